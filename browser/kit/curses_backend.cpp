@@ -1,0 +1,1 @@
+#include "browser/kit/backend.h"

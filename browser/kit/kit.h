@@ -1,0 +1,135 @@
+// The window kit: an 80x25 text screen of cells (character byte + attribute),
+// a stack of windows that each save what lies beneath them, printing,
+// scrolling, an entry form, keys, cursor, whole-screen save and restore and a
+// clock. All drawing goes into the kit's own cell grid; a backend (terminal
+// or in-memory, see backend.h) shows the grid and supplies keys and ticks.
+//
+// Coordinates: screen rows 0..24, columns 0..79; window rows and columns
+// count from 0 inside the border. Attributes: foreground (bits 0-3) +
+// 16 x background (bits 4-6), bit 7 blink. Failure codes are returned where
+// the browser can ignore them.
+#pragma once
+
+#include <cstdint>
+
+constexpr int KIT_ROWS = 25;
+constexpr int KIT_COLS = 80;
+
+// Border types of window_open.
+constexpr int BORDER_SINGLE = 0;
+constexpr int BORDER_DOUBLE = 1;
+constexpr int BORDER_NONE = 5;
+
+// Key codes: scan code x 256 + character code.
+constexpr uint16_t KC_ESC = 0x011B;
+constexpr uint16_t KC_ENTER = 0x1C0D;
+constexpr uint16_t KC_BACKSPACE = 0x0E08;
+constexpr uint16_t KC_TAB = 0x0F09;
+constexpr uint16_t KC_UP = 0x4800;
+constexpr uint16_t KC_DOWN = 0x5000;
+constexpr uint16_t KC_LEFT = 0x4B00;
+constexpr uint16_t KC_RIGHT = 0x4D00;
+constexpr uint16_t KC_PGUP = 0x4900;
+constexpr uint16_t KC_PGDN = 0x5100;
+constexpr uint16_t KC_HOME = 0x4700;
+constexpr uint16_t KC_END = 0x4F00;
+constexpr uint16_t KC_F1 = 0x3B00;  // F1..F10 are 0x3B00..0x4400
+
+// A window handle; 0 is "no window".
+using window_handle = int16_t;
+
+// ---- windows -----------------------------------------------------------
+// Opens a window over screen rows TOP..BOTTOM and columns LEFT..RIGHT (the
+// border included), saving what lies beneath, drawing BORDER in BORDER_ATTR
+// and blanking the inside in TEXT_ATTR. The new window is active, its cursor
+// at 0,0. Returns its handle, or 0 when it cannot be opened (nothing drawn).
+window_handle window_open(int top, int left, int bottom, int right, int border,
+                          uint8_t border_attr, uint8_t text_attr);
+// Closes the active window and restores the screen beneath it; the window
+// below becomes active. Returns 0, or -1 when no window is open.
+int window_close();
+// Recolours (keeping the characters) the two columns right of the active
+// window and the row below it, shifted two columns right, with ATTR.
+int window_shadow(uint8_t attr);
+// Makes HANDLE active and brings it to the front (redrawing it over the
+// others). Returns 0, or -1 for an unknown handle.
+int window_activate(window_handle handle);
+// The active window's handle, 0 when none.
+window_handle window_active();
+// The active window's text attribute.
+uint8_t window_text_attr();
+// Moves the active window's cursor, if ROW, COL lie inside. Returns 0 or -1.
+int window_goto(int row, int col);
+// Writes TEXT at ROW, COL in ATTR, cut at the right edge. Returns 0 or -1.
+int window_print_at(int row, int col, uint8_t attr, const char *text);
+// Writes one character. Returns 0, or -1 outside the window (not drawn).
+int window_put_char(int row, int col, uint8_t attr, char ch);
+// Writes at the cursor in the text attribute; '\n' moves to the next row,
+// column 0. The cursor ends after the text.
+int window_printf(const char *format, ...) __attribute__((format(printf, 1, 2)));
+// Writes TEXT on the top border, PLACEMENT 1 = two columns in from the left
+// corner.
+int window_title(const char *text, int placement, uint8_t attr);
+// Writes TEXT on the bottom border (BOTTOM true) or top border, starting
+// COL columns right of the corner.
+int window_border_text(const char *text, int bottom, int col, uint8_t attr);
+// Blanks the inside in ATTR and puts the cursor at 0,0.
+int window_clear(uint8_t attr);
+// UP true: rows 0..ROW rise one and ROW becomes blank; UP false: rows
+// ROW..last sink one and ROW becomes blank. Blanks take the text attribute.
+int window_scroll(int row, int up);
+
+// ---- entry form (in the active window) ------------------------------------
+// Key source of a form: returns a key for the form to edit with, or sets
+// *DONE to end the form.
+using form_key_routine = uint16_t (*)(int *done);
+void form_begin(uint8_t idle_attr, uint8_t edit_attr);
+// A field at ROW, COL as wide as TEMPLATE; each '*' position takes bytes
+// 0x20-0x7E. BUFFER (template length + 1 bytes) is blanked unless KEEP.
+void form_field(int row, int col, char *buffer, const char *templ, int keep);
+void form_key_source(form_key_routine routine);
+// Edits until the key source sets done. Returns 0.
+int form_run();
+
+// ---- keys, cursor, screen, clock --------------------------------------------
+uint16_t key_get();        // waits for a key
+bool key_waiting();        // a key is waiting (does not wait)
+void key_flush();          // throws away every waiting key
+uint16_t key_wait();       // flushes, then waits for one key
+
+void cursor_hide();
+void cursor_show();        // visible again, with the shape it had
+void cursor_normal();      // normal shape
+void cursor_read(int *row, int *col);   // screen row, column
+void cursor_place(int row, int col);
+
+struct screen_copy;
+// A copy of the whole screen (cells and cursor), or nullptr when memory is
+// short.
+screen_copy *screen_save();
+// Puts COPY back and frees it.
+void screen_restore(screen_copy *copy);
+
+// Waits COUNT ticks of the 18.2 Hz clock.
+void delay_ticks(int count);
+
+// ---- string operations ------------------------------------------------------
+// Pads S with blanks or cuts it to LENGTH characters (S has LENGTH + 1 bytes).
+char *text_set_length(char *s, int length);
+char *text_trim_right(char *s);    // drops trailing white space
+char *text_trim_left(char *s);     // drops leading white space, moving the rest
+char *text_right_justify(char *s); // trailing blanks moved to the front
+// Inserts TEXT into S at POS (S has room).
+char *text_insert(char *s, const char *text, int pos);
+bool text_is_blank(const char *s); // empty or white space only
+// First occurrence of NEEDLE in TEXT, a-z equal to A-Z; nullptr if none.
+const char *text_find_nocase(const char *needle, const char *text);
+
+// ---- the screen model -------------------------------------------------------
+struct kit_cell {
+  uint8_t ch;    // character byte, code page 437: 0x18-0x1B arrows, 0xB3/0xC4/0xDA... single and
+                 // 0xBA/0xCD/0xC9... double box lines; the backend maps them to glyphs
+  uint8_t attr;  // attribute
+};
+// The cell at screen ROW, COL as the kit last drew it.
+kit_cell kit_cell_at(int row, int col);

@@ -1,0 +1,48 @@
+// Open-file journal "indxfile.log" and error log "indxerr.log".
+//
+// Every file the index builder opens or closes goes through fopenlog and
+// indx_fclose, which append an entry to the journal with a running count of
+// open files. Every numbered report goes through report_error: a console
+// line and a record in the error log. Each log is emptied by its first use in
+// a run and appended to afterwards; an entry is on disk before the call
+// returns. This module also owns the builder's one fatal exit and its
+// "wait for a key" helper.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+constexpr const char *JOURNAL_NAME = "indxfile.log";
+constexpr const char *ERROR_LOG_NAME = "indxerr.log";
+
+// Opens PATH with MODE ("rb", "wb", "ab"). On success journals
+// "\r\nOPENING %p  %s  %s  %s  %s   files open=%d" (stream, path, mode,
+// ROLE, LABEL, count after the increment) and returns the stream. On failure
+// returns nullptr, writes no entry and leaves the count alone. When the
+// journal itself cannot be opened, prints "\n ERROR fopenlog file not open",
+// waits for a key and still returns the stream.
+FILE *fopenlog(const char *path, const char *mode, const char *role, const char *label);
+
+// Journals "\r\n          CLOSING  %p %s  files open =%d" (count after the
+// decrement) and closes STREAM. Returns fclose's result.
+int indx_fclose(FILE *stream, const char *label);
+
+// Prints "\n%s %s %s" (MESSAGE, SECOND, THIRD; an empty text shows as " ")
+// and appends "\n%d  %s  %s  %s %d" to the error log. Never ends the program.
+void report_error(int16_t code, const char *message, const char *second, const char *third,
+                  int16_t number);
+
+// The number of files fopenlog has opened and indx_fclose not yet closed.
+int16_t journal_open_count();
+
+// Back to the program-start state: count 0, both logs to be emptied by their
+// next use. For tests.
+void journal_reset();
+
+// The one fatal exit of the builder: flushes the console and ends the process
+// with status 1.
+[[noreturn]] void indexer_fail();
+
+// Waits for one key: read without echo from a terminal; otherwise one byte of
+// standard input (end of input does not block).
+void console_wait_key();

@@ -1,0 +1,3 @@
+#include "indexer/driver.h"
+
+int main(int argc, char **argv) { return wordcat_main(argc, argv); }
