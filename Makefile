@@ -19,3 +19,10 @@ demo: programs
 
 clean:
 	rm -rf $(BUILD)
+
+# Installs the programs into $(PREFIX)/bin and the manual pages into
+# $(PREFIX)/share/man: make install PREFIX=$HOME/.local
+PREFIX ?= /usr/local
+.PHONY: install
+install: programs
+	@cmake --install $(BUILD) --prefix $(PREFIX)
