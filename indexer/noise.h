@@ -1,23 +1,42 @@
-// Noise words: the rejection test every candidate word passes. The list is
-// read once per build from "noise.wds" (first 200 words, white-space
-// separated), sorted case-insensitively and searched by binary search.
+// Noise words: the rejection test every candidate word passes.
+//
+// The list is read once per build, on the first test, from "noise.wds" in
+// the working directory: its first NOISE_MAX_WORDS words, separated by any
+// white space (as "%s" reads them; line structure does not matter). The
+// words are kept whole, whatever their length, sorted by the
+// case-insensitive comparison below and searched by binary search.
+//
+// Comparison: byte by byte after turning 'a'..'z' into 'A'..'Z' (no other
+// byte changes), bytes unsigned; the first difference decides and a prefix
+// sorts first.
+//
+// State: one file-scope table (the words and their count) and the load
+// flag; noise_reset puts them back to program start. Reads "noise.wds"
+// through fopenlog (role "noise_file"); writes no files.
 #pragma once
 
 #include <cstdint>
 
 constexpr const char *NOISE_FILE_NAME = "noise.wds";
 constexpr int NOISE_MAX_WORDS = 200;
+// Words shorter than this are dropped unless they begin with a digit.
+constexpr int NOISE_MIN_WORD_LENGTH = 3;
 
-// 1 when WORD (upper case) is dropped: shorter than 3 characters and not
-// starting with a digit, or a noise word. The first call loads the list; a
-// missing "noise.wds" ends the process.
+// 1 when WORD (zero-terminated, upper case) is dropped: shorter than
+// NOISE_MIN_WORD_LENGTH characters and not beginning with a digit, or found
+// in the noise-word list; else 0. The first call of a build loads the list
+// (load_noise_words), whatever the word.
 int16_t is_rejected_word(const char *word);
 
-// Loads the list; returns the number of words (0..NOISE_MAX_WORDS).
+// Reads "noise.wds" into the table and sorts it; returns the number of
+// words loaded (0..NOISE_MAX_WORDS). When the file cannot be opened, prints
+// "\n ERROR -- cant open file noise.wds" and ends the process with status 1.
 int16_t load_noise_words();
 
-// 1 when the loaded list holds WORD (letter case ignored).
+// 1 when the loaded table holds a word that compares equal to WORD (letter
+// case ignored), else 0. No allocation.
 int16_t is_noise_word(const char *word);
 
-// Back to program start: the list is loaded again by the next test.
+// Back to program start: the table is empty and the next is_rejected_word
+// loads it again. For tests.
 void noise_reset();

@@ -1,6 +1,20 @@
-// The text reader and word scanner: reads a text file in READ_BLOCK_SIZE
-// blocks through the shared read buffer and cuts it into upper-cased words,
-// dropping short and noise words.
+// The text reader and word scanner of the index builder.
+//
+// The reader takes a text file in blocks of READ_BLOCK_SIZE bytes into the
+// shared read buffer (g_build.read_buffer) and hands them out one byte at a
+// time; it keeps the block start offset, the bytes in the block, the index of
+// the next byte and the current position (offset of the byte returned last).
+// A byte can be given back only within the current block: a push-back never
+// reaches into an earlier block.
+//
+// The word scanner cuts the bytes into upper-cased words with a machine of
+// five states (between-words, in-word, after-dot, after-hyphen,
+// marker-check) and drops short and noise words through is_rejected_word.
+// It recognises the separator marker g_build.marker (at most WORD_MAX of its
+// bytes count) when it stands as a word.
+//
+// State: one file-scope reader record, reset by scanner_start_file. Writes
+// no files.
 #pragma once
 
 #include <cstdint>
@@ -10,20 +24,35 @@
 constexpr int TEXT_END = -1;
 // Longest word the scanner delivers.
 constexpr int WORD_MAX = 19;
+// Room a caller gives next_word for the word, terminator included.
+constexpr int WORD_BUFFER_SIZE = WORD_MAX + 4;
+// An in-word append that brings a word to this length ends the word, so a
+// run of 25 letters gives an 18-letter word and a 7-letter one.
+constexpr int WORD_SPLIT_LENGTH = 18;
 
 // Starts a new text file: the block is empty and the current position 0.
 void scanner_start_file();
 
-// Offset of the byte read_text_byte returned last (0 before any).
+// Offset in the text file of the byte read_text_byte returned last (0 before
+// any). A push-back does not change it.
 int32_t scanner_position();
 
-// Next byte of STREAM (0..255) or TEXT_END.
+// Next byte of STREAM (0..255) or TEXT_END. When the block is used up, notes
+// the stream's position as the new block start and reads up to
+// READ_BLOCK_SIZE bytes with one fread into g_build.read_buffer (which must
+// hold READ_BLOCK_SIZE bytes). At end of input the current position stays
+// as it was, and every later call returns TEXT_END again.
 int read_text_byte(FILE *stream);
 
-// Gives back the byte returned last, within the current block only.
+// Gives back the byte returned last, so the next read_text_byte returns it
+// again (with the same current position). Does nothing at the start of a
+// block, also after end of input.
 void unread_text_byte();
 
-// Delivers the next accepted word (upper case, at most WORD_MAX characters,
-// into WORD of at least WORD_MAX + 4 bytes) and its word position. Returns 1,
-// or 0 at end of input.
+// Delivers the next accepted word of STREAM: upper case, at most WORD_MAX
+// characters, zero-terminated into WORD (WORD_BUFFER_SIZE bytes), and its
+// word position (the current position when the scanner last started looking
+// for it) into *POSITION. Returns 1, or 0 at end of input (WORD and
+// *POSITION are then undefined). The first candidate word of a build loads
+// the noise-word list; a missing "noise.wds" ends the process.
 int16_t next_word(FILE *stream, char *word, int32_t *position);

@@ -1,5 +1,22 @@
-// Document splitting: hackfile turns one text file into sorted, checked run
-// files "%08x.%s" and appends one run-list line per run to the run list.
+// Document splitting: hackfile turns one text file of the source list into
+// sorted, checked run files and appends one run-list line per run to the
+// run list.
+//
+// Files written: run files "%s%08x.%s" (run directory, run counter, pass
+// letters), each holding its run-list line and then its word lines in
+// ascending unsigned byte order, every line ended by CR LF; one run-list
+// line per run on the open run list; title records through doctitle_out.
+//
+// Word line: "%s %08lx" of word and posting, at most WORD_LINE_SIZE - 1
+// characters. Posting: low 16 bits of the document number * 65536 + word
+// position / 16, modulo 2^32 (exact for files below 1 MiB). Besides the
+// scanned words a run holds the document-start entries "DSS%05u", "@^@" for
+// the word DOCSTRT, and once per build the separator entry "XQX%s" of the
+// marker.
+//
+// State: one file-scope record with the run counter (runs written this
+// build, at most MAX_RUN_FILES) and the separator-entry flag; it persists
+// from one hackfile call to the next. splitter_reset puts it back.
 #pragma once
 
 #include <cstdint>
@@ -9,16 +26,27 @@
 constexpr int RUN_LINES = 7500;
 // Room of one word line, terminator included.
 constexpr int WORD_LINE_SIZE = 32;
+// Run files a build can name: the names carry a 16-bit counter.
+constexpr int32_t MAX_RUN_FILES = 65536;
 
-// Splits FILE_NAME into documents and runs. RESERVED is 0, PASS_LETTERS the
-// run-file extension ("AAA"), RUN_LIST the open first run list, OUT_DIR the
-// run-file directory ("DEFAULT_DIR" = current), INDEX_NAME names the title
-// file. Every failure ends the process.
+// Splits FILE_NAME into documents and runs. RESERVED is printed in field 3
+// of every run-list line (the indexing pass gives 0); PASS_LETTERS is the
+// run-file extension ("AAA"); RUN_LIST the open first run list; OUT_DIR the
+// run-file directory: "DEFAULT_DIR" (any case) or "" for the current one,
+// else it must end with a backslash; INDEX_NAME names the title file.
+// REQUIRES: g_build.read_buffer holds READ_BLOCK_SIZE bytes; the document
+// number is already advanced for this file.
+// Every failure ends the process with status 1: the reports of codes 24, 25,
+// 26, 8, 9, 10, 28, 29 and 20, a run file that cannot be created, more than
+// MAX_RUN_FILES runs in a build, more than MAX_DOCUMENTS documents.
 void hackfile(const char *file_name, int32_t reserved, const char *pass_letters, FILE *run_list,
               const char *out_dir, const char *index_name);
 
-// Sorts LINES[FIRST..LAST] ascending by unsigned byte-wise comparison.
+// Sorts LINES[FIRST..LAST] (zero-terminated texts; references move, the texts
+// do not) ascending by unsigned byte-wise comparison. LAST < FIRST sorts
+// nothing. REQUIRES: 0 <= FIRST, LAST < RUN_LINES.
 void sort_lines(char **lines, int16_t first, int16_t last);
 
 // Back to program start: run counter 0, separator entry still to be made.
+// For tests.
 void splitter_reset();

@@ -1,4 +1,15 @@
-// Document title file "%s.TIB": one 100-byte record per document start.
+// Document title file "%s.TIB" of the whole index name: one record of
+// TITLE_RECORD_SIZE bytes per document start, back to back, no header.
+//
+// Record: TITLE_TEXT_BYTES bytes of the text file from the title position,
+// copied unchanged ('*' where the text ends first), then LF LF LF, '*', a
+// zero byte and LF.
+//
+// The first record of a build creates the file anew ("wb"); every later one
+// is appended ("ab"). The file is opened and closed for every record, so a
+// record is on disk when doctitle_out returns.
+//
+// State: one file-scope first-record flag; titles_reset sets it again.
 #pragma once
 
 #include <cstdint>
@@ -7,9 +18,14 @@
 constexpr int TITLE_RECORD_SIZE = 100;
 constexpr int TITLE_TEXT_BYTES = 94;
 
-// Appends the title record taken at POSITION of TEXT (the first record of a
-// build empties the file) and leaves TEXT where it was.
+// Writes the title record taken at POSITION (offset from the start of TEXT,
+// 0 or more; at or past the end gives an all-'*' text) to "%s.TIB" of
+// INDEX_NAME (any length), and puts TEXT back at the position it had on
+// entry, so a block reader over TEXT is not disturbed. A short write is
+// reported on the console, a key is awaited and the build goes on. A title
+// file that cannot be opened ends the process with status 1 after a console
+// line naming it.
 void doctitle_out(FILE *text, int32_t position, const char *index_name);
 
-// Back to program start: the next record empties the file.
+// Back to program start: the next record creates the file anew. For tests.
 void titles_reset();

@@ -1,0 +1,102 @@
+// Noise-word table: loaded once, sorted once, searched for every candidate
+// word.
+#include "indexer/noise.h"
+
+#include "indexer/journal.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// The noise-word table of the build.
+struct noise_table {
+  std::string words[NOISE_MAX_WORDS];  // the first COUNT words, kept whole, sorted
+  int16_t count;                       // words loaded, 0..NOISE_MAX_WORDS
+  bool load_pending;                   // set at program start; cleared by the first test
+};
+
+noise_table table = {{}, 0, true};
+
+inline unsigned char fold(unsigned char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 'a' + 'A') : c;
+}
+
+// Case-insensitive comparison of two zero-terminated texts: negative, zero
+// or positive.
+int compare_nocase(const char *a, const char *b) {
+  const unsigned char *p = reinterpret_cast<const unsigned char *>(a);
+  const unsigned char *q = reinterpret_cast<const unsigned char *>(b);
+  while (*p != 0 && fold(*p) == fold(*q)) {
+    ++p;
+    ++q;
+  }
+  return static_cast<int>(fold(*p)) - static_cast<int>(fold(*q));
+}
+
+inline bool is_white(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// Reads the next white-space separated word of STREAM into WORD, as a "%s"
+// conversion does, but of any length. Returns false at end of file.
+bool read_word(FILE *stream, std::string &word) {
+  int c;
+  do {
+    c = std::getc(stream);
+  } while (c != EOF && is_white(c));
+  if (c == EOF) return false;
+  word.clear();
+  while (c != EOF && !is_white(c)) {
+    word.push_back(static_cast<char>(c));
+    c = std::getc(stream);
+  }
+  return true;
+}
+
+}  // namespace
+
+int16_t is_rejected_word(const char *word) {
+  if (table.load_pending) {
+    load_noise_words();
+    table.load_pending = false;
+  }
+  if (std::strlen(word) < NOISE_MIN_WORD_LENGTH && !(word[0] >= '0' && word[0] <= '9')) return 1;
+  return is_noise_word(word);
+}
+
+int16_t load_noise_words() {
+  FILE *file = fopenlog(NOISE_FILE_NAME, "rb", "noise_file", NOISE_FILE_NAME);
+  if (file == nullptr) {
+    std::printf("\n ERROR -- cant open file %s", NOISE_FILE_NAME);
+    indexer_fail();
+  }
+  int16_t count = 0;
+  while (count < NOISE_MAX_WORDS && read_word(file, table.words[count])) ++count;
+  std::sort(table.words, table.words + count, [](const std::string &a, const std::string &b) {
+    return compare_nocase(a.c_str(), b.c_str()) < 0;
+  });
+  indx_fclose(file, "noise_file");
+  table.count = count;
+  return count;
+}
+
+int16_t is_noise_word(const char *word) {
+  int low = 0, high = table.count - 1;
+  while (low <= high) {
+    int middle = low + (high - low) / 2;
+    int order = compare_nocase(word, table.words[middle].c_str());
+    if (order == 0) return 1;
+    if (order < 0)
+      high = middle - 1;
+    else
+      low = middle + 1;
+  }
+  return 0;
+}
+
+void noise_reset() {
+  for (std::string &w : table.words) w.clear();
+  table.count = 0;
+  table.load_pending = true;
+}

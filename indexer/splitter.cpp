@@ -1,0 +1,242 @@
+// hackfile: documents, word lines and runs of one text file.
+#include "indexer/splitter.h"
+
+#include "indexer/build_state.h"
+#include "indexer/journal.h"
+#include "indexer/scanner.h"
+#include "indexer/titles.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// Splitter state of the build, kept from one text file to the next.
+struct splitter_state {
+  int32_t runs_written;          // run files named so far, 0..MAX_RUN_FILES
+  bool separator_entry_pending;  // set at program start; cleared by the separator entry
+};
+
+splitter_state splitter = {0, true};
+
+constexpr int16_t FATAL_NUMBER = 100;       // trailing number of every error report
+constexpr int16_t RUN_NOTE_CODE = 101;      // the "output to file" note
+constexpr int16_t RUN_NOTE_NUMBER = 103;
+constexpr uint32_t POSITION_UNIT = 16;      // bytes per unit of the posting's position
+constexpr int DOCUMENT_SHIFT = 16;          // the document number's place in a posting
+constexpr uint32_t LOW_16_BITS = 0xFFFF;
+constexpr int POSTING_DIGITS = 8;
+constexpr const char *DEFAULT_DIRECTORY = "DEFAULT_DIR";
+
+// Reports CODE with the texts and ends the build.
+[[noreturn]] void fail(int16_t code, const char *message, const char *second, const char *third) {
+  report_error(code, message, second, third, FATAL_NUMBER);
+  indexer_fail();
+}
+
+// snprintf into a std::string of the exact length.
+template <typename... Args>
+std::string format(const char *fmt, Args... args) {
+  int length = std::snprintf(nullptr, 0, fmt, args...);
+  std::string text(static_cast<size_t>(length), '\0');
+  std::snprintf(text.data(), text.size() + 1, fmt, args...);
+  return text;
+}
+
+bool equal_nocase(const char *a, const char *b) {
+  for (; *a != '\0' && *b != '\0'; ++a, ++b) {
+    char x = (*a >= 'a' && *a <= 'z') ? static_cast<char>(*a - 'a' + 'A') : *a;
+    char y = (*b >= 'a' && *b <= 'z') ? static_cast<char>(*b - 'a' + 'A') : *b;
+    if (x != y) return false;
+  }
+  return *a == *b;
+}
+
+// The directory that prefixes run-file names: OUT_DIR when it ends with a
+// backslash, "" for "DEFAULT_DIR" (any case) or "". Anything else: error 25.
+const char *run_directory(const char *out_dir) {
+  size_t length = std::strlen(out_dir);
+  if (length > 0 && out_dir[length - 1] == '\\') return out_dir;
+  if (length == 0 || equal_nocase(out_dir, DEFAULT_DIRECTORY)) return "";
+  fail(25, "outfile_directory string must end with a backslash", "", "");
+}
+
+bool is_ascii_alnum(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// Error 9 unless FILE_NAME begins with a letter, a digit, '\\' or '/'.
+void check_file_name(const char *file_name) {
+  char first = file_name[0];
+  if (is_ascii_alnum(first) || first == '\\' || first == '/') return;
+  std::printf("\nerror -- bad filename\n");
+  fail(9, "bad filename in hackfile", "filename[0] is not alnum", "");
+}
+
+uint32_t make_posting(int32_t document_number, int32_t position) {
+  uint32_t document = static_cast<uint32_t>(document_number) & LOW_16_BITS;
+  return (document << DOCUMENT_SHIFT) + static_cast<uint32_t>(position) / POSITION_UNIT;
+}
+
+// Writes "%s %08lx" of WORD (at most WORD_BUFFER_SIZE - 1 characters) and
+// POSTING into LINE (WORD_LINE_SIZE bytes) and adds its first byte to
+// *CHECKSUM.
+void form_word_line(char *line, const char *word, uint32_t posting, double *checksum) {
+  static const char hex_digits[] = "0123456789abcdef";
+  size_t length = strnlen(word, WORD_BUFFER_SIZE - 1);
+  std::memcpy(line, word, length);
+  char *p = line + length;
+  *p++ = ' ';
+  for (int i = POSTING_DIGITS - 1; i >= 0; --i) {
+    p[i] = hex_digits[posting & 0xF];
+    posting >>= 4;
+  }
+  p[POSTING_DIGITS] = '\0';
+  *checksum += static_cast<unsigned char>(line[0]);
+}
+
+bool line_less(const char *a, const char *b) { return std::strcmp(a, b) < 0; }
+
+// Order check and checksum check of the COUNT sorted LINES against the
+// CHECKSUM summed while they were formed: errors 10 and 28.
+void check_run(char **lines, int count, double checksum, const char *file_name) {
+  double sorted_sum = 0;
+  for (int i = 0; i < count; ++i) {
+    if (i + 1 < count && std::strcmp(lines[i], lines[i + 1]) > 0) {
+      std::string pair = format("\nlines %s,%s", lines[i], lines[i + 1]);
+      fail(10, "invalid sort in hackfile ", pair.c_str(), "");
+    }
+    sorted_sum += static_cast<unsigned char>(lines[i][0]);
+  }
+  if (sorted_sum != checksum) {
+    std::string message =
+        format("SORT ERROR  filename = %s\n%s", file_name, count > 0 ? lines[0] : "");
+    fail(28, message.c_str(), "  ", "  ");
+  }
+}
+
+// The name of the next run file; refuses the build before the 16-bit
+// counter would name a run a second time.
+std::string next_run_name(const char *directory, const char *pass_letters) {
+  if (splitter.runs_written >= MAX_RUN_FILES) {
+    std::printf("\n ERROR -- more than %ld run files: their names would repeat",
+                static_cast<long>(MAX_RUN_FILES));
+    indexer_fail();
+  }
+  unsigned counter = static_cast<unsigned>(splitter.runs_written++);
+  return format("%s%08x.%s", directory, counter, pass_letters);
+}
+
+// One run's totals, as its run-list line shows them.
+struct run_totals {
+  long start_offset;
+  long end_offset;
+  int count;
+  double checksum;
+};
+
+// Creates the run file, notes it (report 101), writes its run-list line to
+// it and to RUN_LIST, then its COUNT sorted lines.
+void write_run(const run_totals &run, char **lines, const char *file_name, int32_t reserved,
+               const char *directory, const char *pass_letters, FILE *run_list) {
+  std::string name = next_run_name(directory, pass_letters);
+  FILE *out = fopenlog(name.c_str(), "wb", "outfile", name.c_str());
+  if (out == nullptr) {
+    std::printf("\n ERROR -- can't create run file %s", name.c_str());
+    indexer_fail();
+  }
+  std::string note = format("output to file %s", name.c_str());
+  report_error(RUN_NOTE_CODE, note.c_str(), "  ", "  ", RUN_NOTE_NUMBER);
+
+  std::string list_line =
+      format("* %-13s %08ld %08ld %08ld %06d %08g %s", file_name, static_cast<long>(reserved),
+             run.start_offset, run.end_offset, run.count, run.checksum, name.c_str());
+  std::fprintf(out, "%s\r\n", list_line.c_str());
+  // The run list is buffered: a refused write shows at the flush.
+  if (std::fprintf(run_list, "%s\r\n", list_line.c_str()) < 0 || std::fflush(run_list) != 0)
+    fail(29, "No output to logfile in hackfile()", "", "");
+
+  for (int i = 0; i < run.count; ++i) {
+    std::fputs(lines[i], out);
+    std::fputs("\r\n", out);
+  }
+  if (std::fflush(out) != 0 || std::ferror(out)) fail(20, "fprintf error in hackfile", "", "");
+  indx_fclose(out, "outfile");
+}
+
+}  // namespace
+
+void sort_lines(char **lines, int16_t first, int16_t last) {
+  if (last <= first) return;
+  std::sort(lines + first, lines + last + 1, line_less);
+}
+
+void hackfile(const char *file_name, int32_t reserved, const char *pass_letters, FILE *run_list,
+              const char *out_dir, const char *index_name) {
+  char **lines = static_cast<char **>(std::malloc(RUN_LINES * sizeof(char *)));
+  if (lines == nullptr) fail(24, "can't allocate array memory in hackfile()", "", "");
+  const char *directory = run_directory(out_dir);
+
+  FILE *text = fopenlog(file_name, "rb", "textinput", file_name);
+  if (text == nullptr) fail(26, "can't open textfile ", file_name, "");
+  scanner_start_file();
+  bool first_word = true;
+
+  // The line buffers: one block, allocated once and reused for every run.
+  char *line_store = static_cast<char *>(std::malloc(RUN_LINES * WORD_LINE_SIZE));
+  if (line_store == nullptr) fail(8, "malloc error in hackfile() ", "lines[ count ]", "");
+  for (int i = 0; i < RUN_LINES; ++i) lines[i] = line_store + i * WORD_LINE_SIZE;
+
+  bool file_done = false;
+  while (!file_done) {
+    run_totals run = {std::ftell(text), 0, 0, 0.0};
+    check_file_name(file_name);
+
+    while (run.count < RUN_LINES) {
+      char word[WORD_BUFFER_SIZE];
+      char set_aside[WORD_BUFFER_SIZE];
+      bool has_set_aside = false;
+      int32_t position = 0;
+      if (splitter.separator_entry_pending) {
+        splitter.separator_entry_pending = false;
+        std::snprintf(word, sizeof word, "XQX%.*s", WORD_MAX, g_build.marker);
+      } else {
+        if (next_word(text, word, &position) == 0) {
+          file_done = true;
+          break;
+        }
+        if (std::strcmp(word, "DOCSTRT") == 0) std::strcpy(word, "@^@");
+        bool separator = std::strcmp(word, g_build.marker) == 0;
+        if (separator || first_word) {
+          // a document starts here; a separator that is the file's first
+          // word opens no further document, it marks the file's first one
+          if (separator && !first_word) advance_document_number();
+          doctitle_out(text, scanner_position(), index_name);
+          if (!separator) {
+            std::memcpy(set_aside, word, sizeof word);
+            has_set_aside = true;
+          }
+          std::snprintf(word, sizeof word, "DSS%05u",
+                        static_cast<unsigned>(g_build.document_number) & LOW_16_BITS);
+        }
+        first_word = false;
+      }
+      uint32_t posting = make_posting(g_build.document_number, position);
+      form_word_line(lines[run.count++], word, posting, &run.checksum);
+      if (has_set_aside) form_word_line(lines[run.count++], set_aside, posting, &run.checksum);
+    }
+
+    run.end_offset = std::ftell(text);
+    sort_lines(lines, 0, static_cast<int16_t>(run.count - 1));
+    check_run(lines, run.count, run.checksum, file_name);
+    write_run(run, lines, file_name, reserved, directory, pass_letters, run_list);
+  }
+
+  indx_fclose(text, "textinput");
+  std::free(line_store);
+  std::free(lines);
+}
+
+void splitter_reset() { splitter = {0, true}; }
