@@ -1,0 +1,177 @@
+// The browsed file's reader, its line index and the shared view state.
+#include "browser/line_index.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int CARRIAGE_RETURN = '\r';
+constexpr int LINE_FEED = '\n';
+constexpr int END_OF_TEXT = 0x1A;  // Ctrl-Z ends a text file
+constexpr int NO_CHAR = -1;
+
+// The line index, filled once per run by build_line_index.
+struct line_index_data {
+  int64_t offsets[LINE_INDEX_ENTRIES];  // entry k: start of line k+1; after the last line, where indexing stopped
+  int16_t count;                        // lines indexed, 0..LINE_INDEX_MAX_LINES
+  bool truncated;                       // the file held more lines than the table
+};
+line_index_data index_data;
+
+// Fetches the next block at the end of the buffered bytes. Returns false at
+// the end of the file or after a read error (file->failed set).
+bool refill(line_file *file) {
+  file->buffer_start += file->buffered;
+  file->buffered = 0;
+  file->next = 0;
+  for (;;) {
+    ssize_t got = pread(file->fd, file->buffer, sizeof file->buffer, file->buffer_start);
+    if (got > 0) {
+      file->buffered = static_cast<int>(got);
+      return true;
+    }
+    if (got == 0) return false;
+    if (errno != EINTR) {
+      file->failed = true;
+      return false;
+    }
+  }
+}
+
+}  // namespace
+
+view_state browse_view = {1, 0, 0, false};
+
+line_open_result line_file_open(const char *path, line_file *file) {
+  file->fd = -1;
+  // Non-blocking, so that a pipe without a writer cannot hold the open.
+  int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return LINE_OPEN_MISSING;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return LINE_OPEN_MISSING;
+  }
+  file->fd = fd;
+  file->buffer_start = 0;
+  file->buffered = 0;
+  file->next = 0;
+  file->at_end = false;
+  file->failed = false;
+  return LINE_OPEN_OK;
+}
+
+void line_file_close(line_file *file) {
+  if (file->fd >= 0) close(file->fd);
+  file->fd = -1;
+}
+
+void line_file_seek(line_file *file, int64_t offset) {
+  file->at_end = false;
+  file->failed = false;
+  // A position inside the buffered block needs no new read.
+  if (offset >= file->buffer_start && offset < file->buffer_start + file->buffered) {
+    file->next = static_cast<int>(offset - file->buffer_start);
+    return;
+  }
+  file->buffer_start = offset;
+  file->buffered = 0;
+  file->next = 0;
+}
+
+int64_t line_file_tell(const line_file *file) { return file->buffer_start + file->next; }
+
+int line_file_getc(line_file *file) {
+  if (file->at_end || file->failed) return NO_CHAR;
+  for (;;) {
+    if (file->next >= file->buffered && !refill(file)) {
+      file->at_end = !file->failed;
+      return NO_CHAR;
+    }
+    unsigned char byte = static_cast<unsigned char>(file->buffer[file->next]);
+    if (byte == END_OF_TEXT) {
+      file->at_end = true;
+      return NO_CHAR;
+    }
+    ++file->next;
+    if (byte != CARRIAGE_RETURN) return byte;
+  }
+}
+
+int line_file_read(line_file *file, char *buffer, int max) {
+  int length = 0;
+  while (length < max) {
+    int ch = line_file_getc(file);
+    if (ch == NO_CHAR) break;
+    buffer[length++] = static_cast<char>(ch);
+    if (ch == LINE_FEED) break;
+  }
+  buffer[length] = '\0';
+  return length;
+}
+
+bool build_line_index(line_file *file) {
+  browse_view.column_shift = 0;
+  browse_view.rows_shown = 0;
+  browse_view.view_moved = false;
+  index_data.count = 0;
+  index_data.truncated = false;
+  line_file_seek(file, 0);
+
+  char line[LINE_BUFFER_SIZE];
+  for (;;) {
+    index_data.offsets[index_data.count++] = line_file_tell(file);
+    if (file->at_end || file->failed || index_data.count >= LINE_INDEX_ENTRIES) break;
+    if (line_file_read(file, line, LINE_MAX_CHARS) == 0) break;
+  }
+  if (index_data.count == LINE_INDEX_ENTRIES && line_file_getc(file) != NO_CHAR)
+    index_data.truncated = true;
+  --index_data.count;
+  return !file->failed;
+}
+
+int64_t line_offset(int n) {
+  if (n < 1 || n > index_data.count + 1) return -1;
+  return index_data.offsets[n - 1];
+}
+
+int line_count() { return index_data.count; }
+
+bool index_truncated() { return index_data.truncated; }
+
+void line_index_reset() {
+  index_data.count = 0;
+  index_data.truncated = false;
+  index_data.offsets[0] = 0;
+  browse_view = {1, 0, 0, false};
+}
+
+bool read_display_line(char *buffer, int n, line_file *file, int *length) {
+  *length = 0;
+  buffer[0] = '\0';
+  int64_t start = line_offset(n);
+  if (start < 0 || n > index_data.count) return false;
+  line_file_seek(file, start);
+  for (int skipped = 0; skipped < browse_view.column_shift; ++skipped) {
+    int ch = line_file_getc(file);
+    if (ch == NO_CHAR) return !file->failed;
+    if (ch == LINE_FEED) return true;
+  }
+  // The file may end right after the skipped part: the line was exactly
+  // column_shift characters long and shows as an empty text.
+  *length = line_file_read(file, buffer, DISPLAY_READ_CHARS);
+  return !file->failed;
+}
+
+bool read_search_line(char *buffer, int n, line_file *file, int *length) {
+  *length = 0;
+  buffer[0] = '\0';
+  int64_t start = line_offset(n);
+  if (start < 0 || n > index_data.count) return false;
+  line_file_seek(file, start);
+  *length = line_file_read(file, buffer, LINE_MAX_CHARS);
+  return *length > 0;
+}

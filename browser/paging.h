@@ -1,0 +1,59 @@
+// The browser's page: 21 rows of the view window (window rows 0-20), row r
+// showing line top + r, every text exactly 77 characters drawn from window
+// column 1 in yellow on blue, a highlighted span in blue on light grey; the
+// line status ("Line: " and the top line padded to 5) on row 1, column 68 of
+// the legend window; and the eight movement keys of the key loop.
+//
+// Keeps no state of its own: it reads lines through read_display_line and
+// changes the view state (bottom_line, rows_shown, column_shift). All drawing
+// goes to the active window, which must be the view window (the line status
+// switches to the legend window and back). A failed line read stops an
+// operation where it stands.
+#pragma once
+
+#include "browser/line_index.h"
+
+#include <cstdint>
+
+constexpr int PAGE_ROWS = 21;            // window rows 0..20
+constexpr int PAGE_LAST_ROW = PAGE_ROWS - 1;
+constexpr int PAGE_TEXT_COLUMN = 1;      // window column where every text starts
+constexpr int PAGE_SHIFT_STEP = 8;       // columns per Left or Right
+constexpr uint8_t PAGE_TEXT_ATTR = 30;   // yellow on blue
+constexpr uint8_t PAGE_MARK_ATTR = 113;  // blue on light grey: a search hit
+constexpr int LINE_STATUS_ROW = 1;       // in the legend window
+constexpr int LINE_STATUS_COLUMN = 68;
+constexpr int LINE_STATUS_WIDTH = 5;
+
+// Turns TEXT (LENGTH characters, 0 <= LENGTH; BUFFER of DISPLAY_BUFFER_SIZE
+// bytes, of which the first min(LENGTH, 76) are read) in place into exactly
+// 77 characters and a terminating 0: the first 76 characters kept, the first
+// carriage return and the first line feed among them made blanks, blanks
+// after them.
+void prepare_display_line(char *text, int length);
+// Draws TEXT (LENGTH characters, any bytes; only the first 76 count) on page
+// ROW from window column 1 as a prepared 77-character text in the text
+// attribute: bytes 0x20-0x7E as themselves, every other byte as a blank.
+// TEXT is not changed.
+void draw_line(int row, const char *text, int length);
+// As draw_line, with the characters at positions END - MARK_LENGTH up to
+// END - 1 (from 0; those outside 0..76 ignored) in the highlight attribute.
+void draw_line_marked(int row, const char *text, int length, int end, int mark_length);
+// Reads and draws up to 21 lines from line FIRST (>= 1) on a cleared page,
+// stopping at the first failed read; sets rows_shown to the lines drawn and
+// bottom_line to FIRST + rows_shown - 1. Window cursor left at 0,1.
+void fill_page(int first, line_file *file);
+// Writes "Line: " and the top line padded to 5 characters in the legend
+// window, then makes the previously active window active again.
+void show_line_status();
+
+// The movement keys. Each shows "End of File" or "Top of File" as a timed
+// note when it cannot move.
+void line_down(line_file *file);      // one row up the page, next line at the foot
+void line_up(line_file *file);        // one row down the page, previous line at the top
+void page_down(line_file *file);      // the bottom line becomes the top line
+void page_up(line_file *file);        // the top line becomes the bottom line
+void go_first_page(line_file *file);
+void go_last_page(line_file *file);
+void shift_right(line_file *file);    // 8 more columns hidden at the left
+void shift_left(line_file *file);     // 8 fewer, nothing below 8

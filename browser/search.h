@@ -1,0 +1,64 @@
+// The browser's search: the S key asks for a text in an entry window and
+// finds it from the top line of the page, the N key goes on to the next hit;
+// letter case is ignored (a-z equal to A-Z, every other byte exact), the
+// search runs forward only and never wraps, and each hit is highlighted on
+// the page.
+//
+// State kept here (file-scope, zero at start, see search_reset): the target
+// of at most 40 characters, the line the search read last with its length,
+// and where the last hit lies (its end column, length, page row and line).
+// Lines are read with read_search_line and searched with their lengths, so a
+// NUL byte in a line hides nothing after it. Progress shows on the status
+// window; "No target string" and "String not found" come in message boxes.
+#pragma once
+
+#include "browser/line_index.h"
+
+#include <cstdint>
+
+constexpr int SEARCH_TARGET_CHARS = 40;
+constexpr int SEARCH_TARGET_SIZE = SEARCH_TARGET_CHARS + 1;
+constexpr int SEARCH_MODE_TOP = 1;       // search_file from the top line of the page
+constexpr int SEARCH_MODE_CONTINUE = 0;  // search_file after the last hit
+constexpr int SEARCH_STATUS_SHOW = 1;    // show_search_status modes
+constexpr int SEARCH_STATUS_CLEAR = 0;
+
+// The S key: asks for a target and, unless it is empty, searches from the
+// top line of the page. The cursor is hidden afterwards.
+void search_command(line_file *file);
+// The N key: the next hit after the last one while the view has not moved,
+// otherwise a search from the top line of the page ("No target string" when
+// there is no target). The cursor is hidden afterwards.
+void next_hit_command(line_file *file);
+
+// Runs the entry window over screen rows 1-5, columns 6-65; Enter sets the
+// target from the field (trailing blanks dropped), Esc keeps the old one.
+void ask_search_string();
+// Key source of the entry form: Esc sets *DONE and returns the key; Enter
+// takes the field's text as the target, sets *DONE and returns 256; any other
+// key is returned for the form to edit with.
+uint16_t search_entry_keys(int *done);
+// MODE SEARCH_STATUS_SHOW writes "Searching for '<TARGET>'..." at column 1 of
+// the status window, any other mode blanks it; the active window is kept.
+void show_search_status(int mode, const char *target);
+// Finds and shows the next hit: MODE SEARCH_MODE_TOP from the top line of the
+// page, SEARCH_MODE_CONTINUE after the last hit in its line and then below
+// it. A hit below the page becomes the top line of a new page; a hit needing
+// another column shift redraws the page under it. Clears view_moved.
+void search_file(int mode, line_file *file);
+// Sets column_shift to the smallest multiple of 8 that leaves COLUMN (a hit's
+// end) within 75 columns of it; true when the shift changed.
+bool fit_shift_to_hit(int column);
+// Column just past a match of TARGET found at MATCH inside LINE.
+int match_end_column(const char *line, const char *target, const char *match);
+// First match of TARGET (letter case ignored) in TEXT[FROM..LENGTH), where
+// TEXT[LENGTH] is 0 and TEXT may hold NUL bytes (never part of a match);
+// nullptr when none or FROM >= LENGTH.
+const char *search_find(const char *text, int length, int from, const char *target);
+
+// The current target ("" when none).
+const char *search_target();
+// Empties the target (the index is being built anew).
+void search_clear_target();
+// Back to the state at program start (for tests).
+void search_reset();
