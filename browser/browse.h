@@ -1,0 +1,48 @@
+// The browser's entry: `browse_file` saves the screen and cursor, opens and
+// indexes the file, lays out its three windows (the page, the key legend with
+// the line status, the search status), runs the key loop until Esc and puts
+// the screen back.
+//
+// State kept here: the saved screen copy and cursor position, the open file,
+// the window handles (shared with the paging and the search through
+// `browse_windows`) and the legend list with its groups.
+#pragma once
+
+#include "browser/kit/kit.h"
+
+#include <cstdint>
+
+// How a browse ended.
+enum browse_result {
+  BROWSE_DONE,        // Esc
+  BROWSE_NOT_FOUND,   // the file could not be opened ("file not found")
+  BROWSE_READ_ERROR,  // a read error while indexing
+};
+
+constexpr int BROWSE_EXIT_DONE = 0;          // after Esc
+constexpr int BROWSE_EXIT_FAILED = 1;        // "file not found", a read error
+constexpr int BROWSE_EXIT_SYSTEM_ERROR = 99; // no memory for the screen copy
+
+// The three windows of the layout, opened in this order by browse_file.
+struct browse_window_set {
+  window_handle status_window;  // row 24, columns 0-65: search progress
+  window_handle legend_window;  // rows 23-24: key legend, line status
+  window_handle view_window;    // rows 0-22, single border: the page
+};
+extern browse_window_set browse_windows;
+
+// Remembers the cursor position and takes a copy of the whole screen; with
+// no memory for the copy, shows "System Error, browser cannot proceed" and
+// ends the program with status 99.
+void save_screen_state();
+// Puts the copy back (and frees it), moves the cursor back and shows it with
+// its normal shape.
+void restore_screen_state();
+
+// Browses the file at PATH until Esc. Returns BROWSE_DONE after Esc,
+// BROWSE_NOT_FOUND when it cannot be opened as a regular readable file (after
+// the "file not found" box), BROWSE_READ_ERROR after a read error while
+// indexing; the screen and cursor are restored in every case.
+browse_result browse_file(const char *path);
+// The exit status for RESULT.
+int browse_exit_status(browse_result result);
