@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# Installs the build folder $1 into a temporary prefix and runs the installed
+# programs from an empty scratch folder: the programs must land in bin/, each
+# manual page of man/ in share/man/manN/, and the installed programs must
+# behave as the built ones on their simplest calls.
+set -u
+build=$(cd "$1" && pwd)
+top=$(cd "$(dirname "$0")/../.." && pwd)
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+prefix=$tmp/prefix
+status=0
+fail() { echo "FAIL: $*"; status=1; }
+
+if ! cmake --install "$build" --prefix "$prefix" >"$tmp/install.log" 2>&1; then
+  cat "$tmp/install.log"
+  echo "FAIL: cmake --install $build --prefix $prefix"
+  exit 1
+fi
+
+programs="wordcat browse nullrun"
+[ -x "$build/wordfind" ] && programs="$programs wordfind"
+for p in $programs; do
+  [ -x "$prefix/bin/$p" ] || fail "$p is not installed in bin/"
+done
+
+work=$tmp/work
+mkdir "$work"
+cd "$work" || exit 1
+
+# nullrun: any arguments, nothing read or written, status 0.
+"$prefix/bin/nullrun" one two --help </dev/null >"$tmp/out" 2>"$tmp/err"
+rc=$?
+[ "$rc" -eq 0 ] || fail "nullrun exited $rc, expected 0"
+if [ -s "$tmp/out" ] || [ -s "$tmp/err" ]; then fail "nullrun wrote output"; fi
+
+# wordcat without arguments: banner and usage text, status 2, no file written.
+"$prefix/bin/wordcat" </dev/null >"$tmp/out" 2>"$tmp/err"
+rc=$?
+[ "$rc" -eq 2 ] || fail "wordcat without arguments exited $rc, expected 2"
+grep -qF 'Quarry Indexer  version 1.52' "$tmp/out" || fail "wordcat printed no banner"
+grep -qxF 'USAGE:  wordcat  list_of_files_file  doc_sep_marker  index_name' "$tmp/out" ||
+  fail "wordcat printed no usage text"
+
+# browse without arguments: the bare message on standard output, status 99.
+"$prefix/bin/browse" </dev/null >"$tmp/out" 2>"$tmp/err"
+rc=$?
+[ "$rc" -eq 99 ] || fail "browse without arguments exited $rc, expected 99"
+printf 'Not enough args supplied' | cmp -s - "$tmp/out" ||
+  fail "browse printed '$(cat "$tmp/out")', expected 'Not enough args supplied'"
+
+if [ -n "$(ls -A "$work")" ]; then fail "files left in the working folder: $(ls -A "$work")"; fi
+
+# Manual pages: every page of man/ installed unchanged under its section.
+for name in wordcat.1 wordcat.5 browse.1 nullrun.1; do
+  [ -f "$top/man/$name" ] || fail "man/$name is missing from the source tree"
+done
+for page in "$top"/man/*.[1-9]; do
+  [ -f "$page" ] || continue
+  name=$(basename "$page")
+  installed=$prefix/share/man/man${name##*.}/$name
+  if [ ! -f "$installed" ]; then
+    fail "$name is not installed as $installed"
+  elif ! cmp -s "$page" "$installed"; then
+    fail "$installed differs from man/$name"
+  fi
+done
+if command -v man >/dev/null 2>&1; then
+  for ref in "1 wordcat" "5 wordcat" "1 browse" "1 nullrun"; do
+    # shellcheck disable=SC2086
+    found=$(man -M "$prefix/share/man" -w $ref 2>/dev/null)
+    case $found in
+      "$prefix"/*) ;;
+      *) fail "man -M $prefix/share/man does not find $ref" ;;
+    esac
+  done
+fi
+
+[ "$status" -eq 0 ] && echo "installed into a temporary prefix: programs and manual pages in place"
+exit "$status"
