@@ -240,3 +240,5 @@ void hackfile(const char *file_name, int32_t reserved, const char *pass_letters,
 }
 
 void splitter_reset() { splitter = {0, true}; }
+
+void splitter_set_runs_written(int32_t runs) { splitter.runs_written = runs; }

@@ -50,3 +50,7 @@ void sort_lines(char **lines, int16_t first, int16_t last);
 // Back to program start: run counter 0, separator entry still to be made.
 // For tests.
 void splitter_reset();
+
+// Sets the number of run files already named in this build (0 <= RUNS <=
+// MAX_RUN_FILES), so that tests reach the limit without writing every run.
+void splitter_set_runs_written(int32_t runs);
