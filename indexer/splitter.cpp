@@ -29,6 +29,8 @@ constexpr int DOCUMENT_SHIFT = 16;          // the document number's place in a 
 constexpr uint32_t LOW_16_BITS = 0xFFFF;
 constexpr int POSTING_DIGITS = 8;
 constexpr const char *DEFAULT_DIRECTORY = "DEFAULT_DIR";
+constexpr const char *DOCSTRT_WORD = "DOCSTRT";   // a text word with an entry of its own
+constexpr const char *DOCSTRT_ENTRY = "@^@";
 
 // Reports CODE with the texts and ends the build.
 [[noreturn]] void fail(int16_t code, const char *message, const char *second, const char *third) {
@@ -207,7 +209,7 @@ void hackfile(const char *file_name, int32_t reserved, const char *pass_letters,
           file_done = true;
           break;
         }
-        if (std::strcmp(word, "DOCSTRT") == 0) std::strcpy(word, "@^@");
+        if (std::strcmp(word, DOCSTRT_WORD) == 0) std::strcpy(word, DOCSTRT_ENTRY);
         bool separator = std::strcmp(word, g_build.marker) == 0;
         if (separator || first_word) {
           // a document starts here; a separator that is the file's first
@@ -215,7 +217,9 @@ void hackfile(const char *file_name, int32_t reserved, const char *pass_letters,
           if (separator && !first_word) advance_document_number();
           doctitle_out(text, scanner_position(), index_name);
           if (!separator) {
-            std::memcpy(set_aside, word, sizeof word);
+            // the first word follows its entry; it comes at line 0 or 1, so
+            // both lines fit the run
+            std::strcpy(set_aside, word);
             has_set_aside = true;
           }
           std::snprintf(word, sizeof word, "DSS%05u",
