@@ -2,6 +2,9 @@
 // keys and waits clock ticks. Two exist: the terminal backend
 // (curses_backend.h, the only code that includes curses) and the in-memory
 // backend below, which tests drive with scripted keys and a fake clock.
+//
+// State kept here: none beyond each backend object; memory_backend keeps
+// its key script, its clock and a copy of the last grid it was shown.
 #pragma once
 
 #include "browser/kit/kit.h"
@@ -18,12 +21,20 @@ class kit_backend {
   virtual bool key_waiting() = 0;
   virtual uint16_t key_read() = 0;      // waits for a key
   virtual void wait_ticks(int count) = 0;
+  // Gives the terminal back (kit_end); later presents show nothing.
+  virtual void end() {}
 };
 
 // Installs BACKEND under the kit (nullptr: none) and resets the kit's state:
-// no windows, a blank screen in attribute 7, cursor 0,0 visible. The kit does
-// not own the backend.
+// no windows, a blank screen in attribute 7, cursor 0,0 visible with its
+// normal shape, no form, no allocation failure planned. The kit does not own
+// the backend. Windows still open are dropped.
 void kit_attach(kit_backend *backend);
+
+// For tests: after COUNT more successful allocations of window cells or
+// screen copies, the next one fails as if memory were short (and the plan
+// ends). A negative COUNT plans no failure.
+void kit_fail_allocation_after(int count);
 
 // In-memory backend: every key is scripted, the clock is a counter.
 class memory_backend : public kit_backend {
@@ -32,19 +43,29 @@ class memory_backend : public kit_backend {
     uint16_t code;
     long at_tick;  // the key arrives when the clock reaches this tick
   };
-  // Queues CODE to arrive at tick AT_TICK (default: already there).
+  // Queues CODE to arrive at tick AT_TICK (default: already there). Keys are
+  // kept in order of arrival; keys of the same tick in the order pushed.
   void push_key(uint16_t code, long at_tick = 0);
+  // Keys pushed and not yet read (arrived or not).
+  int keys_left() const { return static_cast<int>(keys_.size()); }
   long now() const { return ticks_; }
   int presents() const { return presents_; }
+  int ends() const { return ends_; }
 
   void present(const kit_cell (&cells)[KIT_ROWS][KIT_COLS], int cursor_row, int cursor_col,
                bool cursor_visible) override;
+  // A key has arrived (its tick is at most now()).
   bool key_waiting() override;
-  // With no key left the test is wrong: reading one throws
+  // The next key; when it has not arrived yet the clock moves on to its
+  // tick. With no key left the test is wrong: reading one throws
   // std::runtime_error("key queue empty") rather than hanging.
   uint16_t key_read() override;
+  // Moves the clock COUNT ticks on (a negative COUNT counts as 0).
   void wait_ticks(int count) override;
+  void end() override { ++ends_; }
 
+  // What the last present showed: the grid and the cursor.
+  kit_cell shown[KIT_ROWS][KIT_COLS] = {};
   bool cursor_visible = true;
   int cursor_row = 0, cursor_col = 0;
 
@@ -52,4 +73,5 @@ class memory_backend : public kit_backend {
   std::deque<scripted_key> keys_;
   long ticks_ = 0;
   int presents_ = 0;
+  int ends_ = 0;
 };

@@ -8,6 +8,17 @@
 // count from 0 inside the border. Attributes: foreground (bits 0-3) +
 // 16 x background (bits 4-6), bit 7 blink. Failure codes are returned where
 // the browser can ignore them.
+//
+// Each window keeps its own cells (border and inside); the screen is the
+// desktop beneath (blank until a screen copy is put back) with the windows
+// laid over it in stack order and their shadows recolouring what lies
+// beneath them, so closing a window brings back exactly what it covered.
+// The active window is always the front one: opening and activating bring a
+// window to the front, closing makes the next one active.
+//
+// State kept here (kit.cpp, kit_form.cpp, kit_screen.cpp): the cell grid,
+// the window stack, the screen cursor, the entry form and the attached
+// backend, all in one file-scope struct reset by kit_attach (backend.h).
 #pragma once
 
 #include <cstdint>
@@ -34,6 +45,15 @@ constexpr uint16_t KC_PGDN = 0x5100;
 constexpr uint16_t KC_HOME = 0x4700;
 constexpr uint16_t KC_END = 0x4F00;
 constexpr uint16_t KC_F1 = 0x3B00;  // F1..F10 are 0x3B00..0x4400
+constexpr uint16_t KC_F10 = 0x4400;
+constexpr uint16_t KC_INSERT = 0x5200;
+constexpr uint16_t KC_DELETE = 0x5300;
+constexpr uint16_t KC_SHIFT_TAB = 0x0F00;
+
+// Most windows open at once; window_open refuses more.
+constexpr int KIT_MAX_WINDOWS = 32;
+// Most fields of one entry form; form_field ignores more.
+constexpr int KIT_FORM_MAX_FIELDS = 16;
 
 // A window handle; 0 is "no window".
 using window_handle = int16_t;
@@ -42,56 +62,94 @@ using window_handle = int16_t;
 // Opens a window over screen rows TOP..BOTTOM and columns LEFT..RIGHT (the
 // border included), saving what lies beneath, drawing BORDER in BORDER_ATTR
 // and blanking the inside in TEXT_ATTR. The new window is active, its cursor
-// at 0,0. Returns its handle, or 0 when it cannot be opened (nothing drawn).
+// at 0,0, and the screen cursor moves there.
+// REQUIRES: 0 <= TOP, BOTTOM < KIT_ROWS, 0 <= LEFT, RIGHT < KIT_COLS, and at
+// least one inside row and column (TOP + 2 <= BOTTOM and LEFT + 2 <= RIGHT
+// with a border, TOP <= BOTTOM and LEFT <= RIGHT without); BORDER one of
+// the three types. Otherwise, with KIT_MAX_WINDOWS open, or with no memory
+// for the window's cells, nothing is drawn and 0 is returned. Otherwise the
+// window's handle (1, 2, ... in order of opening) is returned.
 window_handle window_open(int top, int left, int bottom, int right, int border,
                           uint8_t border_attr, uint8_t text_attr);
 // Closes the active window and restores the screen beneath it; the window
-// below becomes active. Returns 0, or -1 when no window is open.
+// below becomes active and the screen cursor moves to its cursor (with no
+// window left, back where it was when the closed window was opened).
+// Returns 0, or -1 when no window is open.
 int window_close();
 // Recolours (keeping the characters) the two columns right of the active
-// window and the row below it, shifted two columns right, with ATTR.
+// window and the row below it, shifted two columns right, with ATTR: for a
+// window over rows T..B and columns L..R, columns R+1 and R+2 of rows
+// T+1..B+1 and row B+1 from column L+2. Cells off the screen are skipped.
+// The shadow lasts while the window is open. Returns 0, or -1 with no window.
 int window_shadow(uint8_t attr);
 // Makes HANDLE active and brings it to the front (redrawing it over the
 // others). Returns 0, or -1 for an unknown handle.
 int window_activate(window_handle handle);
 // The active window's handle, 0 when none.
 window_handle window_active();
-// The active window's text attribute.
+// The active window's text attribute (0 with no window).
 uint8_t window_text_attr();
-// Moves the active window's cursor, if ROW, COL lie inside. Returns 0 or -1.
+// Moves the active window's cursor (and the screen cursor with it), if ROW,
+// COL lie inside. Returns 0 or -1.
 int window_goto(int row, int col);
-// Writes TEXT at ROW, COL in ATTR, cut at the right edge. Returns 0 or -1.
+// Writes TEXT at ROW, COL in ATTR, cut at the right edge; the cursor does not
+// move. Returns 0, or -1 when ROW, COL lie outside (nothing drawn).
 int window_print_at(int row, int col, uint8_t attr, const char *text);
 // Writes one character. Returns 0, or -1 outside the window (not drawn).
 int window_put_char(int row, int col, uint8_t attr, char ch);
 // Writes at the cursor in the text attribute; '\n' moves to the next row,
-// column 0. The cursor ends after the text.
+// column 0, '\r' to column 0. A character past the right edge goes to the
+// next row; past the last row the inside scrolls up one row. The cursor ends
+// after the text. Output is cut at KIT_PRINTF_MAX bytes. Returns 0, or -1
+// with no window.
+constexpr int KIT_PRINTF_MAX = 512;
 int window_printf(const char *format, ...) __attribute__((format(printf, 1, 2)));
-// Writes TEXT on the top border, PLACEMENT 1 = two columns in from the left
-// corner.
+// Placements of window_title.
+constexpr int TITLE_LEFT = 1;    // two columns in from the left corner
+constexpr int TITLE_CENTER = 2;  // centred on the border
+constexpr int TITLE_RIGHT = 3;   // ending two columns before the right corner
+// Writes TEXT on the top border at PLACEMENT, cut at the corners. Returns 0,
+// or -1 with no window, no border or an unknown placement.
 int window_title(const char *text, int placement, uint8_t attr);
 // Writes TEXT on the bottom border (BOTTOM true) or top border, starting
-// COL columns right of the corner.
+// COL columns right of the corner, cut before the other corner. Returns 0 or
+// -1 (no window, no border, COL outside the border's run).
 int window_border_text(const char *text, int bottom, int col, uint8_t attr);
 // Blanks the inside in ATTR and puts the cursor at 0,0.
 int window_clear(uint8_t attr);
 // UP true: rows 0..ROW rise one and ROW becomes blank; UP false: rows
 // ROW..last sink one and ROW becomes blank. Blanks take the text attribute.
+// Returns 0, or -1 when ROW lies outside (nothing moved).
 int window_scroll(int row, int up);
 
 // ---- entry form (in the active window) ------------------------------------
 // Key source of a form: returns a key for the form to edit with, or sets
-// *DONE to end the form.
+// *DONE to end the form (the key returned with it is not used).
 using form_key_routine = uint16_t (*)(int *done);
+// Starts a new form, without fields, in the active window: fields are drawn
+// in IDLE_ATTR, the field being edited in EDIT_ATTR while the form runs.
 void form_begin(uint8_t idle_attr, uint8_t edit_attr);
-// A field at ROW, COL as wide as TEMPLATE; each '*' position takes bytes
-// 0x20-0x7E. BUFFER (template length + 1 bytes) is blanked unless KEEP.
+// A field at window ROW, COL as wide as TEMPLATE (at most KIT_COLS
+// characters); each '*' position takes bytes 0x20-0x7E, any other template
+// character stands fixed in the field. BUFFER (template length + 1 bytes)
+// is blanked unless KEEP (a kept text is padded with blanks to the width);
+// it always holds the field's text, edited in place while the form runs. The
+// field is drawn at once in the idle attribute.
 void form_field(int row, int col, char *buffer, const char *templ, int keep);
+// Keys come from ROUTINE (nullptr: key_get, Esc ends the form).
 void form_key_source(form_key_routine routine);
-// Edits until the key source sets done. Returns 0.
+// Edits until the key source sets done, starting in the first field. Keys:
+// printable 0x20-0x7E inserts at the cursor (overwrites after Insert; an
+// insert into a full field is refused), Backspace, Delete, Left, Right,
+// Home, End (after the last non-blank), Tab / Enter / Down to the next
+// field, Shift-Tab / Up to the one before; other keys are ignored. The
+// cursor is shown while editing and left as it was afterwards. Returns 0, or
+// -1 when the form has no field or its window is gone (nothing edited).
 int form_run();
 
 // ---- keys, cursor, screen, clock --------------------------------------------
+// Keys come from the backend; without one, key_get gives KC_ESC and no key
+// is ever waiting. The screen is shown before every wait.
 uint16_t key_get();        // waits for a key
 bool key_waiting();        // a key is waiting (does not wait)
 void key_flush();          // throws away every waiting key
@@ -101,13 +159,16 @@ void cursor_hide();
 void cursor_show();        // visible again, with the shape it had
 void cursor_normal();      // normal shape
 void cursor_read(int *row, int *col);   // screen row, column
-void cursor_place(int row, int col);
+void cursor_place(int row, int col);    // ignored off the screen
+bool kit_cursor_visible();
 
 struct screen_copy;
 // A copy of the whole screen (cells and cursor), or nullptr when memory is
 // short.
 screen_copy *screen_save();
-// Puts COPY back and frees it.
+// Puts COPY back as the desktop beneath every window (with no window open,
+// the screen is then exactly the copy), restores the cursor, and frees COPY.
+// A null COPY is ignored.
 void screen_restore(screen_copy *copy);
 
 // Waits COUNT ticks of the 18.2 Hz clock.
@@ -125,11 +186,17 @@ bool text_is_blank(const char *s); // empty or white space only
 // First occurrence of NEEDLE in TEXT, a-z equal to A-Z; nullptr if none.
 const char *text_find_nocase(const char *needle, const char *text);
 
+// Leaves the terminal (the backend's end) so that an error exit can write to
+// standard error on a usable screen. The kit keeps working on its grid, but
+// nothing is shown any more. Harmless without a backend or when done twice.
+void kit_end();
+
 // ---- the screen model -------------------------------------------------------
 struct kit_cell {
   uint8_t ch;    // character byte, code page 437: 0x18-0x1B arrows, 0xB3/0xC4/0xDA... single and
                  // 0xBA/0xCD/0xC9... double box lines; the backend maps them to glyphs
   uint8_t attr;  // attribute
 };
-// The cell at screen ROW, COL as the kit last drew it.
+// The cell at screen ROW, COL as the kit last drew it; off the screen, a
+// blank in attribute 0.
 kit_cell kit_cell_at(int row, int col);

@@ -1,0 +1,33 @@
+// The terminal backend: shows the kit's 80x25 cell grid at the top-left of
+// the terminal through curses (wide-character build) and reads the keyboard.
+//
+// Colours are explicit for every cell (never the terminal's defaults); every
+// cell is drawn rather than erased. Borders and arrows are drawn as Unicode
+// box drawing and arrows in a UTF-8 locale, from the curses line-drawing set
+// otherwise. Keys come back as the kit's 16-bit codes (terminal_map.h). The
+// terminal's alternate screen holds the whole run, so the user's screen and
+// cursor come back as they were when the backend ends. A resize redraws the
+// grid.
+//
+// State kept here: one backend at a time (curses has a single screen), with
+// its colour-pair table and its read-ahead key; file-scope in
+// curses_backend.cpp.
+#pragma once
+
+#include "browser/kit/backend.h"
+
+// Exit status for a program that cannot start its terminal.
+constexpr int CURSES_EXIT_NO_TERMINAL = 1;
+
+// Starts the terminal and returns the backend (attach it with kit_attach).
+// Returns nullptr, after a message on standard error naming PROGRAM and
+// before anything is drawn, when standard input or output is not a
+// terminal, when the terminal is smaller than 80x25, or when curses cannot
+// start on it; the caller then ends with CURSES_EXIT_NO_TERMINAL. Also
+// nullptr when a backend is already running.
+kit_backend *curses_backend_start(const char *program);
+
+// Leaves curses mode and gives the terminal back; the backend stays
+// attached but shows nothing more. Safe before a start and twice. Also
+// registered to run at exit.
+void curses_backend_end();
