@@ -1,6 +1,183 @@
-// placeholder until the driver lands
+// wordcat's entry and run driver.
 #include "indexer/driver.h"
 
-#include <cstdio>
+#include "indexer/build_state.h"
+#include "indexer/indexing_pass.h"
+#include "indexer/journal.h"
+#include "indexer/merge.h"
 
-int wordcat_main(int, char **) { return 2; }
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr const char *WORDCAT_VERSION = "1.52";
+constexpr int SCROLL_LINES = 24;             // line feeds that scroll the old screen away
+constexpr int WORDCAT_ARGUMENTS = 4;         // program name and three arguments
+constexpr int16_t FATAL_NUMBER = 100;        // trailing number of an error report
+constexpr int16_t COUNT_NUMBER = 102;        // trailing number of the final count
+constexpr int16_t QUOTED_CODE = 21;
+constexpr int16_t OUT_OF_RANGE_CODE = 7;
+constexpr int16_t DOCUMENTS_CODE = 100;
+constexpr int MARKER_CODE_MIN = 33;          // lowest byte the backslash form may spell
+constexpr int MARKER_CODE_MAX = 255;         // highest
+constexpr int MERGE_LIMIT = MERGE_FAN_IN;    // a run list of at most this many runs is merged last
+constexpr char FIRST_PASS_LETTER = 'B';      // merge pass 0 writes "BBB"
+constexpr int PASS_LETTER_COUNT = 3;
+
+constexpr const char *FIRST_RUN_LIST = "log.000";
+constexpr const char *RUN_DIRECTORY = "DEFAULT_DIR";
+constexpr const char *INDEXING_LETTERS = "AAA";
+
+// The usage text, piece by piece as it is printed.
+const char *const usage_text[] = {
+    "\n\n\nUSAGE:  wordcat  list_of_files_file  doc_sep_marker  index_name",
+    "\n\n",
+    "\nlist_of_files_file",
+    "\nA clean ASCII file with the name of one text file per line.",
+    "\nFull path names for text files are OK",
+    "\n\n",
+    "\ndoc_sep_marker",
+    "\nAn ASCII string used within text files to separate documents",
+    "\nEnter 'XXXXXXX', if no separator string is used in the text files",
+    "\n\n",
+    "\n",
+    "\nindex_name",
+    "\nAn 8 letter or fewer name for the index to be created",
+    "\n\n",
+};
+
+void print_usage() {
+  for (const char *piece : usage_text) std::fputs(piece, stdout);
+}
+
+void print_banner() {
+  for (int i = 0; i < SCROLL_LINES; ++i) std::fputc('\n', stdout);
+  std::printf("\nQuarry Indexer  version %s", WORDCAT_VERSION);
+}
+
+// strtol on a 32-bit long: a value beyond the range clamps to its limit.
+long decimal_code(const char *text) {
+  long long value = std::strtoll(text, nullptr, 10);
+  if (value > INT32_MAX) value = INT32_MAX;
+  if (value < INT32_MIN) value = INT32_MIN;
+  return static_cast<long>(value);
+}
+
+std::string log_name(int pass) {
+  char name[16];
+  std::snprintf(name, sizeof name, "log.%03d", pass);
+  return name;
+}
+
+}  // namespace
+
+separator_status decode_separator(const char *argument, std::string &marker) {
+  marker.clear();
+  if (argument[0] == '"') return separator_status::quoted;
+  if (argument[0] != '\\') {
+    marker = argument;
+    return separator_status::ok;
+  }
+  // Each backslash is passed once; the code after it ends at its first
+  // non-digit, and whatever follows up to the next backslash is ignored.
+  for (const char *slash = std::strchr(argument, '\\'); slash != nullptr;
+       slash = std::strchr(slash + 1, '\\')) {
+    int16_t code = static_cast<int16_t>(static_cast<uint16_t>(decimal_code(slash + 1)));
+    if (code != 0 && (code < MARKER_CODE_MIN || code > MARKER_CODE_MAX)) {
+      marker.clear();
+      return separator_status::out_of_range;
+    }
+    if (code == 0) break;
+    marker.push_back(static_cast<char>(code));
+  }
+  return separator_status::ok;
+}
+
+std::string pass_letters(int pass) {
+  return std::string(PASS_LETTER_COUNT, static_cast<char>(FIRST_PASS_LETTER + pass));
+}
+
+int16_t run_indexer(const char *list_name, const char *separator, const char *index_name) {
+  if (std::strlen(separator) > static_cast<size_t>(SEPARATOR_MAX)) {
+    std::printf("\n ERROR -- doc_sep_marker has more than %d characters: no word could match it",
+                SEPARATOR_MAX);
+    std::fflush(stdout);
+    std::exit(WORDCAT_EXIT_USAGE);
+  }
+
+  std::string marker;
+  switch (decode_separator(separator, marker)) {
+    case separator_status::quoted:
+      report_error(QUOTED_CODE, "DON'T quote document_separator_marker", " ", " ", FATAL_NUMBER);
+      indexer_fail();
+    case separator_status::out_of_range:
+      report_error(OUT_OF_RANGE_CODE, "Out of Range Character in Document Separator Parameter ",
+                   "  ", "  ", FATAL_NUMBER);
+      indexer_fail();
+    case separator_status::ok:
+      break;
+  }
+  std::memset(g_build.marker, 0, sizeof g_build.marker);
+  std::memcpy(g_build.marker, marker.data(), std::min(marker.size(), sizeof g_build.marker - 1));
+
+  g_build.read_buffer = static_cast<unsigned char *>(std::malloc(READ_BLOCK_SIZE));
+  if (g_build.read_buffer == nullptr) {
+    std::printf("\n not enough memory to run indexer");
+    return 0;
+  }
+
+  const std::string index(index_name);
+  const std::string alp = index + ".ALP", bin = index + ".BIN", merge_log = index + ".LGF";
+
+  process_file_list(list_name, FIRST_RUN_LIST, RUN_DIRECTORY, INDEXING_LETTERS, index_name);
+
+  int32_t runs = 0;
+  for (int pass = 0;; ++pass) {
+    std::string in_list = log_name(pass);
+    runs = count_file_lines(in_list.c_str());
+    if (runs > MERGE_LIMIT) {
+      std::string out_list = log_name(pass + 1);
+      merge_files(in_list.c_str(), pass_letters(pass).c_str(), out_list.c_str(),
+                  MERGE_INTERMEDIATE, nullptr, nullptr);
+    } else {
+      merge_files(in_list.c_str(), nullptr, merge_log.c_str(), MERGE_FINAL, alp.c_str(),
+                  bin.c_str());
+      break;
+    }
+  }
+
+  char count[64];
+  std::snprintf(count, sizeof count, "%ld documents encountered",
+                static_cast<long>(g_build.document_number));
+  report_error(DOCUMENTS_CODE, count, " ", " ", COUNT_NUMBER);
+
+  std::free(g_build.read_buffer);
+  g_build.read_buffer = nullptr;
+  return 1;
+}
+
+int wordcat_main(int argc, char **argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+    print_usage();
+    std::fflush(stdout);
+    return WORDCAT_EXIT_DONE;
+  }
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::printf("wordcat %s\n", WORDCAT_VERSION);
+    std::fflush(stdout);
+    return WORDCAT_EXIT_DONE;
+  }
+  print_banner();
+  if (argc != WORDCAT_ARGUMENTS) {
+    print_usage();
+    std::fflush(stdout);
+    return WORDCAT_EXIT_USAGE;
+  }
+  int16_t done = run_indexer(argv[1], argv[2], argv[3]);
+  std::fflush(stdout);
+  return done == 1 ? WORDCAT_EXIT_DONE : WORDCAT_EXIT_FAILED;
+}

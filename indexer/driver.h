@@ -1,14 +1,59 @@
 // Command line and run driver of wordcat: banner, usage text, separator
 // decoding, the read buffer, the derived output names, the indexing pass, the
 // merge passes and the final document count.
+//
+// Files: none of its own; the derived names are "%s.ALP", "%s.BIN" and
+// "%s.LGF" of the whole index name, and the run lists "log.%03d" of the pass
+// number. State: the decoded marker and the read buffer live in g_build
+// (build_state.h); the driver keeps nothing else between calls.
+//
+// Exit statuses: 0 after a completed run (and after --help, --version), 1
+// after every fatal error or refusal, 2 after the usage text or a separator
+// argument that is too long.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
-// Program entry. Returns the exit status: 2 after the usage text, 0 after a
-// completed run; fatal errors end the process with status 1.
+constexpr int WORDCAT_EXIT_DONE = 0;
+constexpr int WORDCAT_EXIT_FAILED = 1;
+constexpr int WORDCAT_EXIT_USAGE = 2;
+
+// Longest separator argument taken (a longer marker could never equal a
+// word of at most 19 characters).
+constexpr int SEPARATOR_MAX = 19;
+
+// Program entry. Prints the banner; with other than three arguments the
+// usage text (status 2). A single "--help" prints the usage text, a single
+// "--version" the line "wordcat 1.52"; both return 0. Otherwise runs the
+// build and returns 0 once it is complete, 1 when the read buffer cannot be
+// had; fatal errors end the process with status 1.
 int wordcat_main(int argc, char **argv);
 
-// Runs one build. Returns 1 when the run is complete, 0 when the read buffer
-// cannot be had.
+// Runs one build over LIST_NAME with the separator argument SEPARATOR and
+// the index name INDEX_NAME (any length). Refuses a SEPARATOR of more than
+// SEPARATOR_MAX characters with a console line before anything is written
+// (process ends, status 2), one that begins with a double quote with report
+// 21 and an out-of-range code with report 7 (status 1). Returns 1 when the
+// run is complete, 0 when the read buffer cannot be had.
 int16_t run_indexer(const char *list_name, const char *separator, const char *index_name);
+
+enum class separator_status {
+  ok,            // MARKER holds the decoded marker
+  quoted,        // the argument begins with '"': report 21
+  out_of_range,  // a backslash code outside 33..255 and not 0: report 7
+};
+
+// Decodes the separator argument ARGUMENT into MARKER.
+// Backslash form (ARGUMENT begins with '\\'): after every backslash a
+// decimal code, read as strtol reads it (leading white space, optional sign,
+// digits; none gives 0), clamped to the 32-bit range and then taken as a
+// signed 16-bit value. 0 ends the marker; 33..255 adds one byte; anything
+// else is out of range. Text between the digits and the next backslash is
+// ignored. Plain form (any other first byte): the argument as it stands.
+// MARKER is left empty unless the result is ok.
+separator_status decode_separator(const char *argument, std::string &marker);
+
+// The extension of the run files that merge pass PASS (0, 1, ...) writes:
+// 'B' + PASS three times ("BBB", "CCC", ...). REQUIRES: 0 <= PASS <= 24.
+std::string pass_letters(int pass);

@@ -2,18 +2,41 @@
 // writes the table file "%s.tbl" and section file "%s.sec" of the base name,
 // and hands each file to hackfile. Also split_path, strip_newline and
 // count_file_lines, which other modules use.
+//
+// Source list: one entry per line; the first word (words are separated by
+// any white space) is the path of a text file, the second an optional
+// one-word description, further words are ignored. The list ends at its end
+// or at the first line whose path begins with a byte outside 32..126 (such
+// as the end-of-file byte 26). A line that holds no word is skipped. Lines,
+// paths and descriptions are taken whole, at any length.
+//
+// Table record: "%07ld %-50s  %-12s  %-50s %-100s ENDLINE\r\n" of document
+// number, file-name part, drive part, directory part and description (235
+// bytes while the fields keep within their widths; a longer value is
+// written whole and pushes the rest to the right). Section record:
+// "%07ld  %-40s\r\n" of document number and file-name part.
+//
+// State: none of its own between calls; it advances g_build's document
+// number once per listed file.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // Runs the pass over LIST_NAME; RUN_LIST_NAME is created ("log.000"),
-// RUN_DIR and EXTENSION are passed to hackfile. Fatal errors end the process.
+// RUN_DIR and EXTENSION are passed to hackfile; INDEX_NAME (any length)
+// gives the base name of the table and section files and goes on to
+// hackfile. Fatal errors end the process with status 1: reports 1 to 4 when
+// the table file, the section file or the run list cannot be created or the
+// source list cannot be opened; report 5 when a listed path cannot be opened
+// or is a directory (found before any record is written); and the failures
+// of hackfile.
 void process_file_list(const char *list_name, const char *run_list_name, const char *run_dir,
                        const char *extension, const char *index_name);
 
 // The index name cut after its eighth character, then before its first
-// character that is not a letter, digit or '_'.
+// character that is not a letter, digit or '_' (possibly empty).
 std::string table_base_name(const char *index_name);
 
 // Splits PATH into drive ("C:" or "DEFAULT"), directory (up to the last
@@ -23,7 +46,14 @@ void split_path(const char *path, std::string &drive, std::string &directory, st
 
 // Cuts TEXT at its first CR, then at its first LF, in place.
 void strip_newline(char *text);
+void strip_newline(std::string &text);
+
+// The first and second white-space-delimited words of LINE into PATH and
+// DESCRIPTION (empty when missing). Returns false when LINE holds no word.
+bool source_list_words(std::string_view line, std::string &path, std::string &description);
 
 // Number of lines of FILE_NAME (a last line without LF counts); whole lines of
-// any length count once. A file that cannot be opened ends the process.
+// any length count once. Opened through fopenlog (role "testfile"). A file
+// that cannot be opened: console line "\n can't open file %s for
+// count_file_lines", process ends with status 1.
 int32_t count_file_lines(const char *file_name);

@@ -1,0 +1,193 @@
+// The indexing pass over the source list, and the path and line helpers.
+#include "indexer/indexing_pass.h"
+
+#include "indexer/build_state.h"
+#include "indexer/journal.h"
+#include "indexer/line_reader.h"
+#include "indexer/splitter.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr int16_t FATAL_NUMBER = 100;        // trailing number of an error report
+constexpr int16_t COUNT_NUMBER = 102;        // trailing number of the file count
+constexpr int16_t TABLE_CODE = 1;
+constexpr int16_t SECTION_CODE = 2;
+constexpr int16_t RUN_LIST_CODE = 3;
+constexpr int16_t SOURCE_LIST_CODE = 4;
+constexpr int16_t TEXT_FILE_CODE = 5;
+constexpr int16_t FILE_COUNT_CODE = 23;
+constexpr size_t BASE_NAME_MAX = 8;          // characters of the index name a base name keeps
+constexpr int32_t RESERVED_NUMBER = 0;       // the reserved number hackfile is given
+constexpr unsigned char PATH_FIRST_MIN = 32; // a path beginning outside 32..126 ends the list
+constexpr unsigned char PATH_FIRST_MAX = 126;
+constexpr size_t COUNT_BLOCK_SIZE = 16384;   // bytes count_file_lines reads at a time
+constexpr const char *NO_PART = "DEFAULT";   // drive or directory part a path does not have
+
+[[noreturn]] void fail(int16_t code, const char *message, const std::string &name) {
+  report_error(code, message, name.c_str(), "", FATAL_NUMBER);
+  indexer_fail();
+}
+
+bool is_white(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// The white-space-delimited word of LINE at or after AT; AT moves past it.
+std::string_view next_word_of(std::string_view line, size_t &at) {
+  while (at < line.size() && is_white(line[at])) ++at;
+  size_t start = at;
+  while (at < line.size() && !is_white(line[at])) ++at;
+  return line.substr(start, at - start);
+}
+
+bool is_base_name_char(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// The next entry of the source list into PATH and DESCRIPTION; false at the
+// end of the list. Lines without a word are passed over.
+bool next_entry(FILE *list, line_reader &reader, std::string &path, std::string &description) {
+  while (reader.read(list)) {
+    if (!source_list_words(reader.line(), path, description)) continue;
+    unsigned char first = static_cast<unsigned char>(path[0]);
+    if (first < PATH_FIRST_MIN || first > PATH_FIRST_MAX) return false;
+    strip_newline(path);
+    return true;
+  }
+  return false;
+}
+
+bool is_directory(const std::string &path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+}  // namespace
+
+std::string table_base_name(const char *index_name) {
+  std::string base(index_name, strnlen(index_name, BASE_NAME_MAX));
+  size_t keep = 0;
+  while (keep < base.size() && is_base_name_char(base[keep])) ++keep;
+  base.resize(keep);
+  return base;
+}
+
+void split_path(const char *path, std::string &drive, std::string &directory, std::string &name) {
+  std::string rest(path);
+  size_t colon = rest.find(':');
+  if (colon != std::string::npos) {
+    drive = rest.substr(0, colon + 1);
+    rest.erase(0, colon + 1);
+  } else {
+    drive = NO_PART;
+  }
+  size_t slash = rest.rfind('\\');
+  if (slash != std::string::npos) {
+    directory = rest.substr(0, slash + 1);
+    rest.erase(0, slash + 1);
+  } else {
+    directory = NO_PART;
+  }
+  strip_newline(rest);
+  name = rest;
+}
+
+void strip_newline(char *text) {
+  if (char *cr = std::strchr(text, '\r')) *cr = '\0';
+  if (char *lf = std::strchr(text, '\n')) *lf = '\0';
+}
+
+void strip_newline(std::string &text) {
+  size_t cr = text.find('\r');
+  if (cr != std::string::npos) text.resize(cr);
+  size_t lf = text.find('\n');
+  if (lf != std::string::npos) text.resize(lf);
+}
+
+bool source_list_words(std::string_view line, std::string &path, std::string &description) {
+  size_t at = 0;
+  path.assign(next_word_of(line, at));
+  description.assign(next_word_of(line, at));
+  return !path.empty();
+}
+
+int32_t count_file_lines(const char *file_name) {
+  FILE *file = fopenlog(file_name, "rb", "testfile", file_name);
+  if (file == nullptr) {
+    std::printf("\n can't open file %s for count_file_lines", file_name);
+    indexer_fail();
+  }
+  char block[COUNT_BLOCK_SIZE];
+  int32_t lines = 0;
+  bool open_line = false;  // bytes read since the last LF
+  size_t got;
+  while ((got = std::fread(block, 1, sizeof block, file)) > 0) {
+    for (const char *p = block, *end = block + got; p < end;) {
+      const char *lf = static_cast<const char *>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+      if (lf == nullptr) {
+        open_line = true;
+        break;
+      }
+      ++lines;
+      open_line = false;
+      p = lf + 1;
+    }
+  }
+  if (open_line) ++lines;
+  indx_fclose(file, "testfile");
+  return lines;
+}
+
+void process_file_list(const char *list_name, const char *run_list_name, const char *run_dir,
+                       const char *extension, const char *index_name) {
+  const std::string base = table_base_name(index_name);
+  const std::string table_name = base + ".tbl", section_name = base + ".sec";
+
+  FILE *table = fopenlog(table_name.c_str(), "wb", "table file", table_name.c_str());
+  if (table == nullptr) fail(TABLE_CODE, "can't open TBL file ", table_name);
+  FILE *section = fopenlog(section_name.c_str(), "wb", "section file", section_name.c_str());
+  if (section == nullptr) fail(SECTION_CODE, "can't open SEC file ", section_name);
+  FILE *run_list = fopenlog(run_list_name, "wb", "logfile", run_list_name);
+  if (run_list == nullptr) fail(RUN_LIST_CODE, "can't open LOGFILE file ", run_list_name);
+  FILE *list = fopenlog(list_name, "rb", "list_of_files", list_name);
+  if (list == nullptr) fail(SOURCE_LIST_CODE, "can't open list_of_files_file ", list_name);
+
+  line_reader reader;
+  std::string path, description, drive, directory, name;
+
+  // Checking loop: every listed file must open before the first is indexed.
+  int file_count = 0;
+  while (next_entry(list, reader, path, description)) {
+    split_path(path.c_str(), drive, directory, name);
+    // fopen takes a directory for reading on this system; it is no text file.
+    if (is_directory(path)) fail(TEXT_FILE_CODE, "can't open textfile ", path);
+    FILE *test = fopenlog(path.c_str(), "rb", "testfile", name.c_str());
+    if (test == nullptr) fail(TEXT_FILE_CODE, "can't open textfile ", path);
+    indx_fclose(test, "testfile");
+    ++file_count;
+    std::printf("\nTesting file number: %d", file_count);
+  }
+  char count_text[64];
+  std::snprintf(count_text, sizeof count_text, "%d file(s) to be indexed", file_count);
+  report_error(FILE_COUNT_CODE, count_text, " ", " ", COUNT_NUMBER);
+
+  // Indexing loop.
+  std::rewind(list);
+  while (next_entry(list, reader, path, description)) {
+    split_path(path.c_str(), drive, directory, name);
+    advance_document_number();
+    long number = static_cast<long>(g_build.document_number);
+    std::fprintf(table, "%07ld %-50s  %-12s  %-50s %-100s ENDLINE\r\n", number, name.c_str(),
+                 drive.c_str(), directory.c_str(), description.c_str());
+    std::fprintf(section, "%07ld  %-40s\r\n", number, name.c_str());
+    hackfile(path.c_str(), RESERVED_NUMBER, extension, run_list, run_dir, index_name);
+  }
+
+  indx_fclose(run_list, "logfile");
+  indx_fclose(table, "table_file");
+  indx_fclose(section, "section_file");
+  indx_fclose(list, "indx_fclose");
+}

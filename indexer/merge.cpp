@@ -1,0 +1,234 @@
+// Merge passes over run lists, and the group merge they share.
+#include "indexer/merge.h"
+
+#include "indexer/index_writer.h"
+#include "indexer/journal.h"
+#include "indexer/line_reader.h"
+#include "indexer/splitter.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr int16_t CHECKSUM_CODE = 11;       // report of a group whose checksums differ
+constexpr int16_t FATAL_NUMBER = 100;
+constexpr int RUN_LIST_FIELDS_SKIPPED = 5;  // fields 1-5 of a run-list line are not read
+constexpr const char *NO_LETTERS = "(null)";  // stands for the pass letters of the final pass
+constexpr std::string_view END_MARK("\xff", 1);
+
+bool is_white(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// The white-space-delimited word of LINE at or after AT; AT moves past it.
+std::string_view next_field(std::string_view line, size_t &at) {
+  while (at < line.size() && is_white(line[at])) ++at;
+  size_t start = at;
+  while (at < line.size() && !is_white(line[at])) ++at;
+  return line.substr(start, at - start);
+}
+
+// snprintf into a std::string of the exact length.
+template <typename... Args>
+std::string format(const char *fmt, Args... args) {
+  int length = std::snprintf(nullptr, 0, fmt, args...);
+  std::string text(static_cast<size_t>(length), '\0');
+  std::snprintf(text.data(), text.size() + 1, fmt, args...);
+  return text;
+}
+
+[[noreturn]] void die(const std::string &message) {
+  std::fputs(message.c_str(), stdout);
+  indexer_fail();
+}
+
+// A run file being merged: opened when its group is filled, closed and
+// deleted as soon as its last line has been passed on.
+class run_file_source : public merge_source {
+ public:
+  // Opens the run NAME and passes over its first line, the run's own
+  // run-list line. A run that cannot be opened ends the process.
+  void open(const std::string &name) {
+    name_ = name;
+    handle_ = fopenlog(name_.c_str(), "rb", "FileData[count].handle", name_.c_str());
+    if (handle_ == nullptr) die(format("\n ERROR -- can't open file=%s in merge", name_.c_str()));
+    reader_.read(handle_);
+  }
+
+  bool next_line(std::string_view &line) override {
+    if (handle_ == nullptr || !reader_.read(handle_)) return false;
+    line = reader_.line();
+    return true;
+  }
+
+  void used_up() override {
+    indx_fclose(handle_, "FileDataPoint[0]->handle");
+    handle_ = nullptr;
+    std::remove(name_.c_str());
+  }
+
+  const std::string &name() const { return name_; }
+
+ private:
+  std::string name_;        // field 8 of its run-list line; the file deleted when used up
+  FILE *handle_ = nullptr;  // open from open() until used_up()
+  line_reader reader_;      // holds the current line
+};
+
+// Mode 10: the merged lines go unchanged into the output run.
+class run_file_sink : public merge_sink {
+ public:
+  explicit run_file_sink(FILE *out) : out_(out) {}
+  void put_line(std::string_view line) override { std::fwrite(line.data(), 1, line.size(), out_); }
+
+ private:
+  FILE *out_;
+};
+
+// Mode 11: the merged lines go to the index writer, which refuses the
+// empty line of a run without word lines.
+class index_sink : public merge_sink {
+ public:
+  void put_line(std::string_view line) override {
+    line_.assign(line);
+    output_to_index(line_.c_str(), nullptr, nullptr, INDEX_LINE);
+  }
+
+ private:
+  std::string line_;  // zero-terminated copy, its room reused from line to line
+};
+
+// Fields 6 to 8 of a run-list line.
+struct run_list_entry {
+  long line_count;
+  double checksum;
+  std::string run_name;
+};
+
+void parse_run_list_line(std::string_view line, run_list_entry &entry) {
+  size_t at = 0;
+  for (int i = 0; i < RUN_LIST_FIELDS_SKIPPED; ++i) next_field(line, at);
+  std::string count(next_field(line, at));
+  std::string checksum(next_field(line, at));
+  entry.run_name.assign(next_field(line, at));
+  entry.line_count = std::strtol(count.c_str(), nullptr, 10);
+  entry.checksum = std::strtod(checksum.c_str(), nullptr);
+}
+
+}  // namespace
+
+int compare_heads(const merge_head &a, const merge_head &b) {
+  std::string_view x = a.used_up ? END_MARK : a.line;
+  std::string_view y = b.used_up ? END_MARK : b.line;
+  size_t common = x.size() < y.size() ? x.size() : y.size();
+  int order = common == 0 ? 0 : std::memcmp(x.data(), y.data(), common);
+  if (order != 0) return order;
+  return x.size() < y.size() ? -1 : (x.size() > y.size() ? 1 : 0);
+}
+
+merge_outcome merge_group(merge_source *const *sources, int count, merge_sink &sink) {
+  merge_head heads[MERGE_FAN_IN];
+  for (int i = 0; i < count; ++i) {
+    heads[i] = {sources[i], {}, false};
+    if (!sources[i]->next_line(heads[i].line)) heads[i].line = {};
+  }
+  merge_outcome outcome = {0.0, -1};
+  if (count == 0) return outcome;
+  // A linear scan finds the smallest of at most ten heads; a heap would not
+  // pay for itself at this fan-in.
+  for (;;) {
+    int least = 0;
+    for (int i = 1; i < count; ++i)
+      if (compare_heads(heads[i], heads[least]) < 0) least = i;
+    merge_head &head = heads[least];
+    if (head.used_up) break;
+    sink.put_line(head.line);
+    if (!head.line.empty()) outcome.checksum += static_cast<unsigned char>(head.line[0]);
+    if (!head.source->next_line(head.line)) {
+      head.line = {};
+      head.used_up = true;
+      head.source->used_up();
+      outcome.last_used_up = least;
+    }
+  }
+  return outcome;
+}
+
+void merge_files(const char *in_list, const char *letters, const char *out_list, int16_t mode,
+                 const char *alp, const char *bin) {
+  FILE *in = fopenlog(in_list, "rb", "in_log_file", in_list);
+  if (in == nullptr) die(format("\n FILE ERROR 7 -- can't open input log file=%s", in_list));
+  FILE *out = fopenlog(out_list, "wb", "out_log_file", out_list);
+  if (out == nullptr) die(format("\n FILE ERROR 8 -- can't open output log file=%s", out_list));
+  if (mode != MERGE_INTERMEDIATE && mode != MERGE_FINAL)
+    die("\n ERROR in merge_files -- Mode not selected ");
+
+  line_reader list_reader;
+  run_list_entry entry;
+  run_file_source runs[MERGE_FAN_IN];
+  merge_source *sources[MERGE_FAN_IN];
+  for (int i = 0; i < MERGE_FAN_IN; ++i) sources[i] = &runs[i];
+  index_sink to_index;
+
+  int32_t run_counter = 0;  // output runs named by this pass
+  bool done = false;        // mode 11 merges one group only
+  for (;;) {
+    if (run_counter >= MAX_RUN_FILES)
+      die(format("\n ERROR -- more than %ld run files in a merge pass: their names would repeat",
+                 static_cast<long>(MAX_RUN_FILES)));
+    std::string out_name = format("%08x.%s", static_cast<unsigned>(run_counter++),
+                                  letters != nullptr ? letters : NO_LETTERS);
+    if (done) break;
+
+    FILE *out_run = nullptr;
+    if (mode == MERGE_FINAL) {
+      output_to_index(nullptr, alp, bin, INDEX_OPEN);
+      done = true;
+    } else {
+      out_run = fopenlog(out_name.c_str(), "wb", "output_file", out_name.c_str());
+      if (out_run == nullptr) die(format("\n ERROR -- can't create run file %s", out_name.c_str()));
+    }
+
+    double in_checksum = 0;
+    long line_total = 0;
+    int group_size = 0;
+    while (group_size < MERGE_FAN_IN && list_reader.read(in)) {
+      parse_run_list_line(list_reader.line(), entry);
+      in_checksum += entry.checksum;
+      line_total += entry.line_count;
+      runs[group_size++].open(entry.run_name);
+    }
+
+    std::string list_line = format("* 000 000 000 000 %06ld %.15g %s\r\n", line_total,
+                                   in_checksum, out_name.c_str());
+    bool listed = std::fputs(list_line.c_str(), out) >= 0 && std::fflush(out) == 0;
+    if (out_run != nullptr) std::fputs(list_line.c_str(), out_run);
+    std::printf("\r\nMERGE  lines_out=%06ld  checksum=%.15g  outfile=%s", line_total, in_checksum,
+                out_name.c_str());
+    if (!listed) die("\n ERROR printing to log file");
+
+    run_file_sink to_run(out_run);
+    merge_sink &sink = out_run != nullptr ? static_cast<merge_sink &>(to_run) : to_index;
+    merge_outcome merged = merge_group(sources, group_size, sink);
+    if (merged.checksum != in_checksum) {
+      std::printf("\n input checksum =%.15f  output checksum=%.15f", in_checksum,
+                  merged.checksum);
+      const char *run = merged.last_used_up >= 0 ? runs[merged.last_used_up].name().c_str() : "";
+      report_error(CHECKSUM_CODE, run, "", "", FATAL_NUMBER);
+      indexer_fail();
+    }
+
+    if (out_run == nullptr) {
+      output_to_index(nullptr, nullptr, nullptr, INDEX_CLOSE);
+    } else {
+      // The run is buffered: a write refused by the system shows here.
+      bool written = std::fflush(out_run) == 0 && !std::ferror(out_run);
+      indx_fclose(out_run, "output_file");
+      if (!written) die(format("\n ERROR writing to run file %s", out_name.c_str()));
+    }
+    if (group_size != MERGE_FAN_IN) break;
+  }
+
+  indx_fclose(in, "in_log_file");
+  indx_fclose(out, "out_log_file");
+}
