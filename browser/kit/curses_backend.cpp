@@ -1,1 +1,304 @@
-#include "browser/kit/backend.h"
+// The terminal backend over curses (wide-character build).
+#include "browser/kit/curses_backend.h"
+
+#include "browser/kit/terminal_map.h"
+
+#include <curses.h>
+#include <langinfo.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+namespace {
+
+constexpr double TICKS_PER_SECOND = 18.2;
+constexpr long NANOS_PER_SECOND = 1000000000L;
+constexpr int ESCAPE_DELAY_MS = 25;
+constexpr int BACKGROUND_COLOURS = 8;
+constexpr int FOREGROUNDS_BRIGHT = 16;
+constexpr int FOREGROUNDS_BASE = 8;
+constexpr int NEUTRAL_FOREGROUND = 7;  // light grey, for black on black
+constexpr uint8_t ATTR_BLINK = 0x80;
+constexpr uint8_t ATTR_FOREGROUND = 0x0F;
+constexpr int ATTR_BACKGROUND_SHIFT = 4;
+
+class curses_backend final : public kit_backend {
+ public:
+  void present(const kit_cell (&cells)[KIT_ROWS][KIT_COLS], int cursor_row, int cursor_col,
+               bool cursor_visible) override;
+  bool key_waiting() override;
+  uint16_t key_read() override;
+  void wait_ticks(int count) override;
+  void end() override { curses_backend_end(); }
+};
+
+// The one terminal of the process.
+struct terminal_state {
+  bool running;          // curses mode is on
+  bool started;          // a backend was started (only one per process)
+  bool at_exit_set;      // curses_backend_end registered with atexit
+  bool utf8;             // the locale's character set is UTF-8
+  bool colour;           // colours are used (else reverse and bold only)
+  bool sixteen;          // bright foregrounds are colours of their own
+  bool short_pairs;      // pair 0 (the default colours) would be needed
+  int foregrounds;       // foreground colours in the pair table
+  uint16_t pending;      // key read ahead by key_waiting, 0 for none
+  SCREEN *screen;
+  // The last grid presented, redrawn after a resize.
+  kit_cell shown[KIT_ROWS][KIT_COLS];
+  bool have_shown;
+  int cursor_row, cursor_col;
+  bool cursor_visible;
+  curses_backend backend;
+};
+terminal_state term;
+
+// Keys curses reports as key codes.
+struct special_key {
+  int curses_key;
+  uint16_t code;
+};
+const special_key SPECIAL_KEYS[] = {
+    {KEY_UP, KC_UP},         {KEY_DOWN, KC_DOWN},       {KEY_LEFT, KC_LEFT},
+    {KEY_RIGHT, KC_RIGHT},   {KEY_PPAGE, KC_PGUP},      {KEY_NPAGE, KC_PGDN},
+    {KEY_HOME, KC_HOME},     {KEY_END, KC_END},         {KEY_A1, KC_HOME},
+    {KEY_C1, KC_END},        {KEY_A3, KC_PGUP},         {KEY_C3, KC_PGDN},
+    {KEY_IC, KC_INSERT},     {KEY_DC, KC_DELETE},       {KEY_BTAB, KC_SHIFT_TAB},
+    {KEY_ENTER, KC_ENTER},   {KEY_BACKSPACE, KC_BACKSPACE},
+};
+constexpr int FUNCTION_KEYS = 10;
+constexpr uint16_t FUNCTION_KEY_STEP = 0x0100;
+constexpr int ASCII_LIMIT = 128;
+
+int pair_of(int foreground, int background) {
+  int pair = foreground + term.foregrounds * background;
+  return term.short_pairs ? pair : pair + 1;
+}
+
+void set_up_colours() {
+  term.colour = has_colors() && start_color() == OK;
+  if (!term.colour) return;
+  term.sixteen = COLORS >= FOREGROUNDS_BRIGHT &&
+                 COLOR_PAIRS > FOREGROUNDS_BRIGHT * BACKGROUND_COLOURS;
+  term.foregrounds = term.sixteen ? FOREGROUNDS_BRIGHT : FOREGROUNDS_BASE;
+  term.short_pairs = COLOR_PAIRS <= FOREGROUNDS_BASE * BACKGROUND_COLOURS;
+  if (COLOR_PAIRS < FOREGROUNDS_BASE * BACKGROUND_COLOURS) {
+    term.colour = false;
+    return;
+  }
+  for (int bg = 0; bg < BACKGROUND_COLOURS; ++bg) {
+    for (int fg = 0; fg < term.foregrounds; ++fg) {
+      int pair = pair_of(fg, bg);
+      if (pair > 0) init_pair(static_cast<short>(pair), static_cast<short>(fg), static_cast<short>(bg));
+    }
+  }
+}
+
+chtype line_chtype(terminal_line_glyph line, uint8_t ch) {
+  switch (line) {
+    case GLYPH_TEXT: return ch;
+    case GLYPH_HLINE: return ACS_HLINE;
+    case GLYPH_VLINE: return ACS_VLINE;
+    case GLYPH_ULCORNER: return ACS_ULCORNER;
+    case GLYPH_URCORNER: return ACS_URCORNER;
+    case GLYPH_LLCORNER: return ACS_LLCORNER;
+    case GLYPH_LRCORNER: return ACS_LRCORNER;
+    case GLYPH_UARROW: return ACS_UARROW;
+    case GLYPH_DARROW: return ACS_DARROW;
+    case GLYPH_RARROW: return ACS_RARROW;
+    case GLYPH_LARROW: return ACS_LARROW;
+    case GLYPH_BLANK: break;
+  }
+  return ' ';
+}
+
+void draw_cell(int row, int col, kit_cell cell) {
+  int foreground = cell.attr & ATTR_FOREGROUND;
+  int background = (cell.attr >> ATTR_BACKGROUND_SHIFT) & (BACKGROUND_COLOURS - 1);
+  terminal_glyph glyph = terminal_glyph_of(cell.ch);
+  attr_t attrs = (cell.attr & ATTR_BLINK) ? A_BLINK : A_NORMAL;
+  int pair = 0;
+  if (term.colour) {
+    int fg = terminal_colour(foreground, term.sixteen);
+    int bg = terminal_colour(background, false);
+    if (terminal_bold(foreground, term.sixteen)) attrs |= A_BOLD;
+    pair = pair_of(fg, bg);
+    if (pair == 0) {  // black on black without a pair of its own: a blank
+      pair = pair_of(NEUTRAL_FOREGROUND, 0);
+      glyph = {GLYPH_BLANK, L' '};
+    }
+  } else {
+    if (background != 0) attrs |= A_REVERSE;
+    if (foreground & FOREGROUNDS_BASE) attrs |= A_BOLD;
+  }
+  if (term.utf8) {
+    wchar_t text[2] = {glyph.unicode, L'\0'};
+    cchar_t wide;
+    setcchar(&wide, text, attrs, static_cast<short>(pair), nullptr);
+    mvadd_wch(row, col, &wide);
+  } else {
+    mvaddch(row, col, line_chtype(glyph.line, cell.ch) | attrs | COLOR_PAIR(pair));
+  }
+}
+
+void draw_shown() {
+  for (int r = 0; r < KIT_ROWS; ++r) {
+    for (int c = 0; c < KIT_COLS; ++c) draw_cell(r, c, term.shown[r][c]);
+  }
+  if (term.cursor_visible) {
+    curs_set(1);
+    move(term.cursor_row, term.cursor_col);
+  } else {
+    curs_set(0);
+  }
+  refresh();
+}
+
+void redraw_after_resize() {
+  if (!term.have_shown) return;
+  clearok(curscr, TRUE);
+  draw_shown();
+}
+
+// The kit's code of what wget_wch gave, 0 for nothing the kit knows.
+uint16_t translate(int status, wint_t ch) {
+  if (status == KEY_CODE_YES) {
+    int key = static_cast<int>(ch);
+    if (key == KEY_RESIZE) {
+      redraw_after_resize();
+      return 0;
+    }
+    for (const special_key &k : SPECIAL_KEYS) {
+      if (k.curses_key == key) return k.code;
+    }
+    if (key >= KEY_F(1) && key <= KEY_F(FUNCTION_KEYS)) {
+      return static_cast<uint16_t>(KC_F1 + (key - KEY_F(1)) * FUNCTION_KEY_STEP);
+    }
+    return 0;
+  }
+  return ch < ASCII_LIMIT ? terminal_key_of_char(static_cast<int>(ch)) : 0;
+}
+
+bool terminal_size(int *rows, int *cols) {
+  struct winsize size;
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return false;
+  *rows = size.ws_row;
+  *cols = size.ws_col;
+  return true;
+}
+
+void too_small(const char *program, int rows, int cols) {
+  std::fprintf(stderr, "%s: the terminal is %d columns by %d rows; it needs at least %d by %d\n",
+               program, cols, rows, KIT_COLS, KIT_ROWS);
+}
+
+}  // namespace
+
+void curses_backend::present(const kit_cell (&cells)[KIT_ROWS][KIT_COLS], int cursor_row,
+                             int cursor_col, bool cursor_visible) {
+  std::memcpy(term.shown, cells, sizeof term.shown);
+  term.have_shown = true;
+  term.cursor_row = cursor_row;
+  term.cursor_col = cursor_col;
+  term.cursor_visible = cursor_visible;
+  if (term.running) draw_shown();
+}
+
+bool curses_backend::key_waiting() {
+  if (term.pending != 0) return true;
+  if (!term.running) return false;
+  timeout(0);
+  for (;;) {
+    wint_t ch;
+    int status = get_wch(&ch);
+    if (status == ERR) return false;
+    uint16_t code = translate(status, ch);
+    if (code != 0) {
+      term.pending = code;
+      return true;
+    }
+  }
+}
+
+uint16_t curses_backend::key_read() {
+  if (term.pending != 0) {
+    uint16_t code = term.pending;
+    term.pending = 0;
+    return code;
+  }
+  if (!term.running) return KC_ESC;
+  timeout(-1);
+  for (;;) {
+    wint_t ch;
+    int status = get_wch(&ch);
+    // A blocking read fails only when the terminal has gone: end as with Esc.
+    if (status == ERR) return KC_ESC;
+    uint16_t code = translate(status, ch);
+    if (code != 0) return code;
+  }
+}
+
+void curses_backend::wait_ticks(int count) {
+  if (count <= 0) return;
+  double seconds = count / TICKS_PER_SECOND;
+  struct timespec left;
+  left.tv_sec = static_cast<time_t>(seconds);
+  left.tv_nsec = static_cast<long>((seconds - static_cast<double>(left.tv_sec)) * NANOS_PER_SECOND);
+  while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+  }
+}
+
+kit_backend *curses_backend_start(const char *program) {
+  if (term.started) return nullptr;
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    std::fprintf(stderr, "%s: standard input and output must be a terminal\n", program);
+    return nullptr;
+  }
+  int rows = 0, cols = 0;
+  if (terminal_size(&rows, &cols) && (rows < KIT_ROWS || cols < KIT_COLS)) {
+    too_small(program, rows, cols);
+    return nullptr;
+  }
+  std::setlocale(LC_CTYPE, "");
+  term.utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  term.screen = newterm(nullptr, stdout, stdin);
+  if (term.screen == nullptr) {
+    const char *type = std::getenv("TERM");
+    std::fprintf(stderr, "%s: cannot use the terminal (TERM=%s)\n", program,
+                 type != nullptr ? type : "");
+    return nullptr;
+  }
+  set_term(term.screen);
+  term.started = true;
+  term.running = true;
+  if (!term.at_exit_set) {
+    std::atexit(curses_backend_end);
+    term.at_exit_set = true;
+  }
+  if (LINES < KIT_ROWS || COLS < KIT_COLS) {
+    curses_backend_end();
+    too_small(program, LINES, COLS);
+    return nullptr;
+  }
+  cbreak();
+  noecho();
+  nonl();
+  intrflush(stdscr, FALSE);
+  keypad(stdscr, TRUE);
+  set_escdelay(ESCAPE_DELAY_MS);
+  set_up_colours();
+  return &term.backend;
+}
+
+void curses_backend_end() {
+  if (!term.running) return;
+  term.running = false;
+  endwin();
+  std::fflush(stdout);
+}

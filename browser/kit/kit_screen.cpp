@@ -1,0 +1,157 @@
+// The kit's state and its backend: attaching and resetting, keys, the
+// cursor, whole-screen copies, the clock and the planned allocation
+// failures of tests.
+#include "browser/kit/kit.h"
+
+#include "browser/kit/kit_internal.h"
+
+#include <cstring>
+#include <new>
+
+// A whole-screen copy (screen_save): the cells and the cursor.
+struct screen_copy {
+  kit_cell cells[KIT_ROWS][KIT_COLS];
+  int cursor_row, cursor_col;
+  bool cursor_visible;
+};
+
+namespace {
+
+void initialise(kit_state &s) {
+  for (int r = 0; r < KIT_ROWS; ++r) {
+    for (int c = 0; c < KIT_COLS; ++c) s.desktop[r][c] = {KIT_BLANK, KIT_DEFAULT_ATTR};
+  }
+  std::memcpy(s.grid, s.desktop, sizeof s.grid);
+  for (kit_window &w : s.windows) w = kit_window{};
+  s.count = 0;
+  s.next_handle = 1;
+  s.cursor_row = 0;
+  s.cursor_col = 0;
+  s.cursor_visible = true;
+  s.changed = true;
+  s.allocations_before_failure = -1;
+  s.form = kit_form{};
+}
+
+struct kit_state_holder {
+  kit_state_holder(kit_state &s) {
+    s.backend = nullptr;
+    initialise(s);
+  }
+};
+
+}  // namespace
+
+kit_state kit;
+static kit_state_holder kit_initialised(kit);
+
+void kit_reset_state() {
+  for (int i = 0; i < kit.count; ++i) delete[] kit.windows[i].cells;
+  initialise(kit);
+}
+
+void kit_attach(kit_backend *backend) {
+  kit_reset_state();
+  kit.backend = backend;
+}
+
+void kit_fail_allocation_after(int count) { kit.allocations_before_failure = count < 0 ? -1 : count; }
+
+bool kit_allocation_allowed() {
+  if (kit.allocations_before_failure < 0) return true;
+  if (kit.allocations_before_failure == 0) {
+    kit.allocations_before_failure = -1;
+    return false;
+  }
+  --kit.allocations_before_failure;
+  return true;
+}
+
+void kit_present() {
+  if (kit.backend == nullptr || !kit.changed) return;
+  kit.backend->present(kit.grid, kit.cursor_row, kit.cursor_col, kit.cursor_visible);
+  kit.changed = false;
+}
+
+void kit_end() {
+  if (kit.backend != nullptr) kit.backend->end();
+}
+
+// ---- keys -------------------------------------------------------------------
+
+uint16_t key_get() {
+  kit_present();
+  if (kit.backend == nullptr) return KC_ESC;
+  return kit.backend->key_read();
+}
+
+bool key_waiting() {
+  kit_present();
+  return kit.backend != nullptr && kit.backend->key_waiting();
+}
+
+void key_flush() {
+  while (key_waiting()) kit.backend->key_read();
+}
+
+uint16_t key_wait() {
+  key_flush();
+  return key_get();
+}
+
+// ---- cursor -----------------------------------------------------------------
+
+void cursor_hide() {
+  kit.cursor_visible = false;
+  kit.changed = true;
+}
+
+void cursor_show() {
+  kit.cursor_visible = true;
+  kit.changed = true;
+}
+
+// The kit has a single cursor shape, so the normal shape is the only one.
+void cursor_normal() { kit.changed = true; }
+
+void cursor_read(int *row, int *col) {
+  if (row != nullptr) *row = kit.cursor_row;
+  if (col != nullptr) *col = kit.cursor_col;
+}
+
+void cursor_place(int row, int col) {
+  if (row < 0 || row >= KIT_ROWS || col < 0 || col >= KIT_COLS) return;
+  kit.cursor_row = row;
+  kit.cursor_col = col;
+  kit.changed = true;
+}
+
+bool kit_cursor_visible() { return kit.cursor_visible; }
+
+// ---- screen copies and the clock ---------------------------------------------
+
+screen_copy *screen_save() {
+  if (!kit_allocation_allowed()) return nullptr;
+  screen_copy *copy = new (std::nothrow) screen_copy;
+  if (copy == nullptr) return nullptr;
+  std::memcpy(copy->cells, kit.grid, sizeof copy->cells);
+  copy->cursor_row = kit.cursor_row;
+  copy->cursor_col = kit.cursor_col;
+  copy->cursor_visible = kit.cursor_visible;
+  return copy;
+}
+
+void screen_restore(screen_copy *copy) {
+  if (copy == nullptr) return;
+  std::memcpy(kit.desktop, copy->cells, sizeof kit.desktop);
+  kit_compose();
+  kit.cursor_row = copy->cursor_row;
+  kit.cursor_col = copy->cursor_col;
+  kit.cursor_visible = copy->cursor_visible;
+  delete copy;
+}
+
+void delay_ticks(int count) {
+  kit_present();
+  if (kit.backend != nullptr && count > 0) kit.backend->wait_ticks(count);
+}
