@@ -1,0 +1,89 @@
+// Positioned reading of one index file through a single cached block, and
+// binary search over a file of sorted text lines.
+//
+// The alphabetic index and the table file are searched where they lie on
+// disk: a search seeks to a byte offset, resynchronises on the next line
+// end and reads that one line, so a look-up touches a few blocks instead of
+// the whole file. Lines need not have one length: the alphabetic index has
+// 42-byte lines for ordinary words and longer ones for long entries.
+//
+// State: each block_file keeps its stream, the file's size, one cached
+// block and a count of the blocks read (for tests and the benchmark). No
+// process-wide state.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <string_view>
+
+// Bytes per cached block; reads are aligned to it.
+constexpr int64_t BLOCK_SIZE = 4096;
+
+// Longest line a search accepts. Alphabetic-index lines are at most 71 bytes
+// (a 49-character word, two 10-character fields, CR LF), table lines 235
+// bytes while their fields fit; anything longer marks a damaged file.
+constexpr int64_t BLOCK_LINE_MAX = 1024;
+
+struct block_file {
+  std::FILE *stream = nullptr;  // open "rb", owned
+  std::string name;             // the path as opened, for messages
+  int64_t size = 0;             // file length in bytes
+  int64_t cached_start = -1;    // offset of the cached block, -1 when none
+  std::string cached;           // bytes of the cached block (fewer at the end)
+  int64_t blocks_read = 0;      // blocks fetched from the stream so far
+};
+
+// Opens NAME for reading into FILE and notes its size. Returns false with
+// the reason in ERROR (errno text) when the file cannot be opened or sized;
+// FILE is then left closed.
+bool block_open(block_file &file, const std::string &name, std::string &error);
+
+// Closes FILE's stream (if open) and forgets its cache.
+void block_close(block_file &file);
+
+// Copies up to LENGTH bytes from OFFSET (0 <= OFFSET) into OUT, fewer when
+// the file ends first. Returns false when the stream refuses a read.
+bool block_read(block_file &file, int64_t offset, int64_t length, std::string &out);
+
+// One line of a sorted file: TEXT without its line end (CR LF or LF), START
+// its offset, NEXT the offset just past its LF.
+struct block_line {
+  std::string text;
+  int64_t start = 0;
+  int64_t next = 0;
+};
+
+// Reads the line that begins at START (a line start). Returns false when no
+// LF follows within BLOCK_LINE_MAX bytes or before the end of the file (an
+// unfinished or damaged file) or when the read fails.
+bool block_line_at(block_file &file, int64_t start, block_line &line);
+
+// Offset of the first line that begins at or after OFFSET (0 <= OFFSET <=
+// size): OFFSET itself when it is 0 or follows an LF, else just past the
+// next LF, or the file size when there is none. -1 when a read fails.
+int64_t block_resync(block_file &file, int64_t offset);
+
+// Compares one line with the key being searched: negative when the line
+// sorts before the key, zero or positive otherwise. Sets DAMAGED (leaves it
+// alone otherwise) when the line cannot be understood.
+using block_compare = std::function<int(std::string_view line, bool &damaged)>;
+
+// Result of a search: AT the start of the first line that does not sort
+// before the key (the file size when there is none), BEFORE the start of
+// the line just before it (-1 when AT is where the search began).
+struct block_bound {
+  int64_t at = 0;
+  int64_t before = -1;
+};
+
+// Binary search for the first line in [FROM, file size) that does not sort
+// before the key, in a file whose lines ascend under COMPARE. FROM must be
+// a line start. Each step seeks to the middle of the range, resynchronises
+// on the next line end and reads one line; a range holding no further line
+// start is finished by reading its few lines in order. Returns false when a
+// line is unfinished, too long, refused by COMPARE or a read fails; BOUND
+// then holds nothing useful.
+bool block_lower_bound(block_file &file, int64_t from, const block_compare &compare,
+                       block_bound &bound);

@@ -1,0 +1,32 @@
+// The wordfind command line: options, usage and version texts, and the
+// exit status.
+//
+//   wordfind [-o] [-n] [-d DIR] NAME WORD...
+//
+// Options may stand anywhere before "--"; short ones may be run together
+// ("-on", "-dDIR"). Reads the index files of NAME (in DIR, else here) and
+// the listed text files for -n; writes only to the two streams given.
+// No process-wide state.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+constexpr int WORDFIND_EXIT_FOUND = 0;    // at least one document listed
+constexpr int WORDFIND_EXIT_NONE = 1;     // the look-up found nothing
+constexpr int WORDFIND_EXIT_TROUBLE = 2;  // usage error, missing or damaged file
+
+constexpr const char WORDFIND_VERSION[] = "wordfind 1.52";
+
+// Runs wordfind with ARGS (the arguments after the program name), printing
+// the listing and "--help"/"--version" texts to OUT and messages to ERR.
+// Returns the exit status: WORDFIND_EXIT_FOUND, WORDFIND_EXIT_NONE, or
+// WORDFIND_EXIT_TROUBLE after a usage error (message and usage line on
+// ERR) or an index file that is missing or damaged (one message naming it).
+// "--help" and "--version" print their text and return 0.
+int wordfind_run(const std::vector<std::string> &args, std::FILE *out, std::FILE *err);
+
+// Program entry: wordfind_run over ARGV[1..ARGC-1] with standard output
+// and standard error.
+int wordfind_main(int argc, char **argv);

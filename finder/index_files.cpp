@@ -1,0 +1,294 @@
+// The four index files: names, line and record layouts, opening and checks.
+#include "finder/index_files.h"
+
+#include <climits>
+#include <cstring>
+
+namespace {
+
+constexpr const char PATH_PART_NONE[] = "DEFAULT";
+constexpr const char TABLE_LINE_END[] = "ENDLINE";
+constexpr const char ALP_LINE_END[] = "\r\n";
+// The tail every title record ends with, after its text.
+constexpr const char TITLE_TAIL[INDEX_TITLE_RECORD - INDEX_TITLE_TEXT] = {'\n', '\n', '\n',
+                                                                          '*',  '\0', '\n'};
+constexpr char TITLE_FILL = '*';
+constexpr unsigned char PRINTABLE_FIRST = 32;
+constexpr unsigned char PRINTABLE_LAST = 126;
+
+[[noreturn]] void fail(const block_file &file, const std::string &what) {
+  throw index_error(file.name + ": " + what);
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+bool is_alnum(char c) {
+  return is_digit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// Most digits a number field may have (more could not be held).
+constexpr size_t NUMBER_DIGITS_MAX = 18;
+
+// A field of digits followed by blanks only; 1 to NUMBER_DIGITS_MAX digits.
+bool parse_number_field(std::string_view field, int64_t &value) {
+  size_t digits = 0;
+  value = 0;
+  while (digits < field.size() && is_digit(field[digits])) {
+    if (digits == NUMBER_DIGITS_MAX) return false;
+    value = value * 10 + (field[digits] - '0');
+    digits++;
+  }
+  if (digits == 0) return false;
+  for (size_t i = digits; i < field.size(); i++) {
+    if (field[i] != ' ') return false;
+  }
+  return true;
+}
+
+// Splits LINE at blanks into its words.
+std::vector<std::string_view> blank_words(std::string_view line) {
+  std::vector<std::string_view> words;
+  size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && line[i] == ' ') i++;
+    size_t start = i;
+    while (i < line.size() && line[i] != ' ') i++;
+    if (i > start) words.push_back(line.substr(start, i - start));
+  }
+  return words;
+}
+
+std::string alp_damage(int64_t offset) {
+  return "damaged alphabetic index: no entry can be read at byte " + std::to_string(offset);
+}
+
+}  // namespace
+
+index_names index_file_names(const std::string &dir, const std::string &name) {
+  std::string prefix;
+  if (!dir.empty() && dir != ".") prefix = dir.back() == '/' ? dir : dir + "/";
+  index_names names;
+  names.alp = prefix + name + ".ALP";
+  names.bin = prefix + name + ".BIN";
+  names.tib = prefix + name + ".TIB";
+  names.tbl = prefix + index_base_name(name) + ".tbl";
+  return names;
+}
+
+std::string index_base_name(std::string_view name) {
+  name = name.substr(0, INDEX_BASE_NAME_MAX);
+  size_t keep = 0;
+  while (keep < name.size() && (is_alnum(name[keep]) || name[keep] == '_')) keep++;
+  return std::string(name.substr(0, keep));
+}
+
+bool index_parse_entry(std::string_view line, index_entry &entry) {
+  constexpr size_t numbers = 2 * INDEX_ALP_NUMBER_WIDTH;
+  if (line.size() <= numbers) return false;
+  std::string_view word = line.substr(0, line.size() - numbers);
+  while (!word.empty() && word.back() == ' ') word.remove_suffix(1);
+  if (word.empty()) return false;
+  std::string_view offset = line.substr(line.size() - numbers, INDEX_ALP_NUMBER_WIDTH);
+  std::string_view count = line.substr(line.size() - INDEX_ALP_NUMBER_WIDTH);
+  if (!parse_number_field(offset, entry.offset) || !parse_number_field(count, entry.count)) {
+    return false;
+  }
+  entry.word.assign(word);
+  return true;
+}
+
+bool index_parse_table_line(std::string_view line, index_table_record &record) {
+  std::vector<std::string_view> words = blank_words(line);
+  // number, name, drive, directory, [description], ENDLINE
+  if (words.size() != 5 && words.size() != 6) return false;
+  if (words.back() != TABLE_LINE_END) return false;
+  int64_t first = 0;
+  if (!parse_number_field(words[0], first)) return false;
+  record.first_document = first;
+  record.path.clear();
+  if (words[2] != PATH_PART_NONE) record.path.append(words[2]);
+  if (words[3] != PATH_PART_NONE) record.path.append(words[3]);
+  record.path.append(words[1]);
+  record.description.assign(words.size() == 6 ? words[4] : std::string_view());
+  return true;
+}
+
+std::string index_title_text(std::string_view record) {
+  std::string_view text = record.substr(0, INDEX_TITLE_TEXT);
+  std::string_view first_nonblank;
+  size_t i = 0;
+  while (i < text.size()) {
+    size_t start = i;
+    while (i < text.size() && static_cast<unsigned char>(text[i]) >= PRINTABLE_FIRST &&
+           static_cast<unsigned char>(text[i]) <= PRINTABLE_LAST) {
+      i++;
+    }
+    std::string_view part = text.substr(start, i - start);
+    // A stretch that runs to the end of the text part may end in the '*'
+    // that fills a record whose text ended early.
+    if (i == text.size()) {
+      while (!part.empty() && part.back() == TITLE_FILL) part.remove_suffix(1);
+    }
+    while (!part.empty() && part.front() == ' ') part.remove_prefix(1);
+    while (!part.empty() && part.back() == ' ') part.remove_suffix(1);
+    for (char c : part) {
+      if (is_alnum(c)) return std::string(part);
+    }
+    if (first_nonblank.empty()) first_nonblank = part;
+    i++;  // past the byte that ended the stretch
+  }
+  return std::string(first_nonblank);
+}
+
+void index_open(index_set &index, const index_names &names) {
+  index_close(index);
+  struct wanted {
+    block_file *file;
+    const std::string *name;
+  };
+  const wanted files[] = {{&index.alp, &names.alp},
+                          {&index.bin, &names.bin},
+                          {&index.tib, &names.tib},
+                          {&index.tbl, &names.tbl}};
+  for (const wanted &w : files) {
+    std::string error;
+    if (!block_open(*w.file, *w.name, error)) {
+      index_close(index);
+      throw index_error(*w.name + ": cannot open index file: " + error);
+    }
+  }
+  try {
+    if (index.alp.size == 0) fail(index.alp, "damaged alphabetic index: the file is empty");
+    std::string end;
+    constexpr int64_t end_bytes = sizeof ALP_LINE_END - 1;
+    if (!block_read(index.alp, index.alp.size - end_bytes, end_bytes, end) ||
+        end != ALP_LINE_END) {
+      fail(index.alp, "damaged alphabetic index: the last line is unfinished");
+    }
+    if (index.bin.size % INDEX_POSTING_BYTES != 0) {
+      fail(index.bin, "damaged binary index: its length is not a whole number of postings");
+    }
+    if (index.tib.size % INDEX_TITLE_RECORD != 0) {
+      fail(index.tib, "damaged title file: its length is not a whole number of records");
+    }
+    // An index without words is one line holding the count 0.
+    block_line first;
+    if (!block_line_at(index.alp, 0, first)) fail(index.alp, alp_damage(0));
+    index_entry entry;
+    if (!index_parse_entry(first.text, entry)) {
+      int64_t count = 0;
+      if (first.next == index.alp.size && parse_number_field(first.text, count) && count == 0) {
+        index.no_words = true;
+      } else {
+        fail(index.alp, alp_damage(0));
+      }
+    }
+  } catch (...) {
+    index_close(index);
+    throw;
+  }
+}
+
+void index_close(index_set &index) {
+  block_close(index.alp);
+  block_close(index.bin);
+  block_close(index.tib);
+  block_close(index.tbl);
+  index.no_words = false;
+}
+
+int64_t index_find(index_set &index, std::string_view key, int64_t from) {
+  if (index.no_words) return index.alp.size;
+  block_compare compare = [key](std::string_view line, bool &damaged) {
+    index_entry entry;
+    if (!index_parse_entry(line, entry)) {
+      damaged = true;
+      return 0;
+    }
+    return std::string_view(entry.word).compare(key);
+  };
+  block_bound bound;
+  if (!block_lower_bound(index.alp, from, compare, bound)) {
+    fail(index.alp, "damaged alphabetic index: a line cannot be read as an entry");
+  }
+  return bound.at;
+}
+
+void index_entry_at(index_set &index, int64_t offset, index_entry &entry, int64_t &next) {
+  block_line line;
+  if (index.no_words || !block_line_at(index.alp, offset, line) ||
+      !index_parse_entry(line.text, entry)) {
+    fail(index.alp, alp_damage(offset));
+  }
+  next = line.next;
+}
+
+std::vector<uint32_t> index_postings(index_set &index, const index_entry &entry) {
+  int64_t bytes = entry.count * INDEX_POSTING_BYTES;
+  if (entry.offset % INDEX_POSTING_BYTES != 0 || entry.offset > index.bin.size ||
+      bytes > index.bin.size - entry.offset) {
+    fail(index.bin, "damaged binary index: it does not hold the " +
+                        std::to_string(entry.count) + " postings of " + entry.word +
+                        " at byte " + std::to_string(entry.offset));
+  }
+  std::vector<uint32_t> postings(static_cast<size_t>(entry.count));
+  std::string raw;
+  if (!block_read(index.bin, entry.offset, bytes, raw) || static_cast<int64_t>(raw.size()) != bytes) {
+    fail(index.bin, "cannot read the postings of " + entry.word);
+  }
+  for (size_t i = 0; i < postings.size(); i++) {
+    const unsigned char *b = reinterpret_cast<const unsigned char *>(raw.data()) + i * INDEX_POSTING_BYTES;
+    postings[i] = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 |
+                  uint32_t(b[3]) << 24;
+  }
+  return postings;
+}
+
+bool index_table_find(index_set &index, int64_t document, index_table_record &record,
+                      int64_t &next_first) {
+  // The first record that starts above DOCUMENT; the one before it holds it.
+  block_compare compare = [document](std::string_view line, bool &damaged) {
+    index_table_record r;
+    if (!index_parse_table_line(line, r)) {
+      damaged = true;
+      return 0;
+    }
+    return r.first_document <= document ? -1 : 1;
+  };
+  block_bound bound;
+  if (!block_lower_bound(index.tbl, 0, compare, bound)) {
+    fail(index.tbl, "damaged table file: a line cannot be read as a file record");
+  }
+  if (bound.before < 0) return false;
+  block_line line;
+  if (!block_line_at(index.tbl, bound.before, line) ||
+      !index_parse_table_line(line.text, record)) {
+    fail(index.tbl, "damaged table file at byte " + std::to_string(bound.before));
+  }
+  next_first = INT64_MAX;
+  if (bound.at < index.tbl.size) {
+    index_table_record after;
+    if (!block_line_at(index.tbl, bound.at, line) || !index_parse_table_line(line.text, after)) {
+      fail(index.tbl, "damaged table file at byte " + std::to_string(bound.at));
+    }
+    next_first = after.first_document;
+  }
+  return true;
+}
+
+void index_title_record(index_set &index, int64_t record, std::string &bytes) {
+  int64_t offset = record * INDEX_TITLE_RECORD;
+  if (record < 0 || offset + INDEX_TITLE_RECORD > index.tib.size) {
+    fail(index.tib, "damaged title file: it has no record " + std::to_string(record + 1) +
+                        " (it holds " + std::to_string(index.tib.size / INDEX_TITLE_RECORD) +
+                        ")");
+  }
+  if (!block_read(index.tib, offset, INDEX_TITLE_RECORD, bytes) ||
+      bytes.size() != static_cast<size_t>(INDEX_TITLE_RECORD)) {
+    fail(index.tib, "cannot read title record " + std::to_string(record + 1));
+  }
+  if (std::memcmp(bytes.data() + INDEX_TITLE_TEXT, TITLE_TAIL, sizeof TITLE_TAIL) != 0) {
+    fail(index.tib, "damaged title file: record " + std::to_string(record + 1) +
+                        " does not end as a title record does");
+  }
+}

@@ -1,0 +1,132 @@
+// Readers of the four files a finished wordcat index leaves and wordfind
+// reads: the alphabetic index "NAME.ALP", the binary index "NAME.BIN", the
+// title file "NAME.TIB" and the table file "BASE.tbl" of the base name.
+//
+// Layouts read here:
+//   .ALP  one line per distinct word, ascending in unsigned byte order:
+//         "%-20s%-10ld%-10ld\r\n" of word, byte offset of its first posting
+//         in .BIN and number of postings. A word of 20 characters or more
+//         runs straight into the offset, so the two numbers are always the
+//         last 20 characters of a line. An index without words is the one
+//         line "%-10ld\r\n" of 0.
+//   .BIN  the postings, 4 bytes each, least significant byte first.
+//   .TIB  records of INDEX_TITLE_RECORD bytes: INDEX_TITLE_TEXT bytes of the
+//         text from where the title was taken ('*' where the text ended),
+//         then LF LF LF '*' NUL LF.
+//   .tbl  "%07ld %-50s  %-12s  %-50s %-100s ENDLINE\r\n" per listed file:
+//         first document number, file-name part, drive ("DEFAULT" when
+//         none), directory ("DEFAULT" when none), one-word description.
+//
+// Every damaged or missing file is reported by throwing index_error with a
+// message that names it. No process-wide state: an index_set owns its four
+// open files.
+#pragma once
+
+#include "finder/block_reader.h"
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+constexpr int INDEX_TITLE_RECORD = 100;
+constexpr int INDEX_TITLE_TEXT = 94;
+constexpr int INDEX_POSTING_BYTES = 4;
+// Length of an alphabetic-index line of a word shorter than 20 characters.
+constexpr int64_t INDEX_ALP_LINE_BYTES = 42;
+// Width of each of the two number fields that end an alphabetic-index line.
+constexpr size_t INDEX_ALP_NUMBER_WIDTH = 10;
+// The index name is cut after this many characters for the table file.
+constexpr size_t INDEX_BASE_NAME_MAX = 8;
+
+// A missing, unreadable or damaged index file; what() names the file.
+class index_error : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The paths of the four files of index NAME in folder DIR ("" or "." for
+// the current folder; DIR is not put in front then).
+struct index_names {
+  std::string alp, bin, tib, tbl;
+};
+index_names index_file_names(const std::string &dir, const std::string &name);
+
+// The base name of the table file: NAME cut after its eighth character,
+// then before its first character that is not an ASCII letter, digit or
+// '_' (possibly empty, giving ".tbl").
+std::string index_base_name(std::string_view name);
+
+// One alphabetic-index entry.
+struct index_entry {
+  std::string word;    // the entry's word, trailing blanks removed
+  int64_t offset = 0;  // byte offset of its first posting in .BIN
+  int64_t count = 0;   // number of postings
+};
+
+// Parses LINE (an .ALP line without its CR LF) into ENTRY. Returns false
+// when the line is not an entry: shorter than a word and two numbers, a
+// number field not digits followed by blanks, or an empty word.
+bool index_parse_entry(std::string_view line, index_entry &entry);
+
+// One table-file record.
+struct index_table_record {
+  int64_t first_document = 0;  // number of the file's first document
+  std::string path;            // drive, directory and name joined again,
+                               // "DEFAULT" parts left out: the path as listed
+  std::string description;     // empty when the list gave none
+};
+
+// Parses LINE (a table line without its CR LF) into RECORD. Returns false
+// when it does not have the number, the three path parts, at most one
+// description word and the closing "ENDLINE".
+bool index_parse_table_line(std::string_view line, index_table_record &record);
+
+// The title shown for a title record (RECORD holds INDEX_TITLE_TEXT bytes or
+// more; only those count): the first stretch of printable ASCII (32..126)
+// that holds a letter or digit, blanks trimmed, '*' filling of a text that
+// ended dropped; failing that the first non-blank stretch; else "".
+std::string index_title_text(std::string_view record);
+
+// The four open files of one index.
+struct index_set {
+  block_file alp, bin, tib, tbl;
+  bool no_words = false;  // .ALP is the lone count line of an empty index
+};
+
+// Opens the four files named by NAMES and checks what can be checked
+// cheaply: .ALP not empty and ending in CR LF, .BIN a whole number of
+// postings, .TIB a whole number of records. Throws index_error naming the
+// first file that is missing or fails a check.
+void index_open(index_set &index, const index_names &names);
+
+// Closes all four files.
+void index_close(index_set &index);
+
+// Offset in .ALP of the first entry whose word is not below KEY in unsigned
+// byte order, searching from FROM (an entry start, 0 for the whole file);
+// the size of .ALP when there is none. Throws index_error on a damaged line.
+int64_t index_find(index_set &index, std::string_view key, int64_t from = 0);
+
+// Reads the entry that starts at OFFSET (< size of .ALP) into ENTRY and
+// sets NEXT to the start of the following one. Throws index_error on a
+// damaged line.
+void index_entry_at(index_set &index, int64_t offset, index_entry &entry, int64_t &next);
+
+// The postings of ENTRY from .BIN, in file order. Throws index_error when
+// .BIN does not hold them all or the offset is not a posting boundary.
+std::vector<uint32_t> index_postings(index_set &index, const index_entry &entry);
+
+// Finds the table record of the file that holds DOCUMENT: the record with
+// the greatest first document number not above it. Sets NEXT_FIRST to the
+// first document number of the record after it (INT64_MAX for the last).
+// Returns false when every record starts above DOCUMENT (or there is
+// none). Throws index_error on a damaged table line.
+bool index_table_find(index_set &index, int64_t document, index_table_record &record,
+                      int64_t &next_first);
+
+// Reads title record RECORD (0-based) from .TIB into BYTES (exactly
+// INDEX_TITLE_RECORD bytes). Throws index_error when the file holds no such
+// record or its fixed tail is wrong.
+void index_title_record(index_set &index, int64_t record, std::string &bytes);

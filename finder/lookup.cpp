@@ -1,0 +1,238 @@
+// Word folding, entry search, posting decoding, document selection and the
+// document's file and title.
+#include "finder/lookup.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
+#include <map>
+
+namespace {
+
+constexpr const char DOCSTRT_WORD[] = "DOCSTRT";
+constexpr const char DOCSTRT_ENTRY[] = "@^@";
+constexpr const char DOC_START_PREFIX[] = "DSS";
+constexpr size_t DOC_START_DIGITS = 5;
+constexpr int DOCUMENT_SHIFT = 16;
+constexpr uint32_t POSITION_MASK = 0xffff;
+
+uint32_t posting_document(uint32_t posting) { return posting >> DOCUMENT_SHIFT; }
+
+uint32_t posting_position(uint32_t posting) {
+  return (posting & POSITION_MASK) * LOOKUP_POSITION_UNIT;
+}
+
+std::string doc_start_word(uint32_t document) {
+  char word[sizeof DOC_START_PREFIX + DOC_START_DIGITS + 1];
+  std::snprintf(word, sizeof word, "%s%05u", DOC_START_PREFIX, document & POSITION_MASK);
+  return word;
+}
+
+// The document number of a document-start entry's word, or -1 when WORD is
+// not "DSS" and five digits.
+int64_t doc_start_number(const std::string &word) {
+  if (word.size() != sizeof DOC_START_PREFIX - 1 + DOC_START_DIGITS) return -1;
+  if (word.compare(0, sizeof DOC_START_PREFIX - 1, DOC_START_PREFIX) != 0) return -1;
+  int64_t number = 0;
+  for (size_t i = sizeof DOC_START_PREFIX - 1; i < word.size(); i++) {
+    if (word[i] < '0' || word[i] > '9') return -1;
+    number = number * 10 + (word[i] - '0');
+  }
+  return number;
+}
+
+// Where the document-start entries begin, found once per look-up.
+struct doc_start_range {
+  bool known = false;      // FIRST and FIRST_NUMBER have been looked for
+  int64_t first = -1;      // offset of the first entry, -1 when there is none
+  int64_t first_number = 0;  // its document number
+};
+
+void find_doc_starts(index_set &index, doc_start_range &range) {
+  if (range.known) return;
+  range.known = true;
+  int64_t at = index_find(index, doc_start_word(0));
+  if (at >= index.alp.size) return;
+  index_entry entry;
+  int64_t next = 0;
+  index_entry_at(index, at, entry, next);
+  int64_t number = doc_start_number(entry.word);
+  if (number < 0) return;
+  range.first = at;
+  range.first_number = number;
+}
+
+// The entry at AT when it is a whole entry line whose word is WORD.
+bool entry_is(index_set &index, int64_t at, const std::string &word) {
+  if (at < 0 || at >= index.alp.size) return false;
+  index_entry entry;
+  int64_t next = 0;
+  index_entry_at(index, at, entry, next);
+  return entry.word == word;
+}
+
+int64_t title_record(index_set &index, doc_start_range &range, uint32_t document) {
+  find_doc_starts(index, range);
+  if (range.first < 0) return -1;
+  std::string word = doc_start_word(document);
+  // Document-start entries are 42-byte lines; when every document before
+  // this one started in the index, its entry lies right where its number
+  // says, and one read confirms it.
+  int64_t documents_before = static_cast<int64_t>(document & POSITION_MASK) - range.first_number;
+  if (documents_before >= 0) {
+    int64_t guess = range.first + documents_before * INDEX_ALP_LINE_BYTES;
+    if (guess < index.alp.size && block_resync(index.alp, guess) == guess &&
+        entry_is(index, guess, word)) {
+      return documents_before;
+    }
+  }
+  int64_t at = index_find(index, word, range.first);
+  if (!entry_is(index, at, word)) return -1;
+  return (at - range.first) / INDEX_ALP_LINE_BYTES;
+}
+
+// Which table record holds the documents looked at last.
+struct table_cache {
+  bool valid = false;
+  int64_t first = 0;       // first document of the cached record
+  int64_t next_first = 0;  // first document of the record after it
+  index_table_record record;
+};
+
+bool file_of(index_set &index, table_cache &cache, uint32_t document, std::string &path) {
+  if (!cache.valid || document < cache.first || document >= cache.next_first) {
+    cache.valid = false;
+    int64_t next_first = 0;
+    if (!index_table_find(index, document, cache.record, next_first)) return false;
+    cache.valid = true;
+    cache.first = cache.record.first_document;
+    cache.next_first = next_first;
+  }
+  path = cache.record.path;
+  return true;
+}
+
+}  // namespace
+
+lookup_query lookup_fold(std::string_view word) {
+  lookup_query query;
+  if (!word.empty() && word.back() == '*') {
+    query.prefix = true;
+    word.remove_suffix(1);
+  }
+  std::string &key = query.key;
+  bool after_dot = false;  // the last character taken was a '.'
+  size_t used = 0;
+  for (; used < word.size() && key.size() < LOOKUP_WORD_MAX; used++) {
+    char c = word[used];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    key += c;
+    if (after_dot) {  // taken after a dot: does not count towards the cut
+      after_dot = false;
+      continue;
+    }
+    if (c == '.') {
+      after_dot = true;
+      continue;
+    }
+    if (key.size() == LOOKUP_WORD_CUT) {
+      used++;
+      break;
+    }
+  }
+  // A dot that ends the word is not part of it ("end." is END).
+  if (after_dot && used == word.size()) key.pop_back();
+  if (!query.prefix && key == DOCSTRT_WORD) key = DOCSTRT_ENTRY;
+  return query;
+}
+
+std::vector<index_entry> lookup_entries(index_set &index, const lookup_query &query) {
+  std::vector<index_entry> entries;
+  int64_t at = index_find(index, query.key);
+  while (at < index.alp.size) {
+    index_entry entry;
+    int64_t next = 0;
+    index_entry_at(index, at, entry, next);
+    bool match = query.prefix ? entry.word.compare(0, query.key.size(), query.key) == 0
+                              : entry.word == query.key;
+    if (!match) break;
+    entries.push_back(std::move(entry));
+    at = next;
+  }
+  return entries;
+}
+
+int64_t lookup_title_record(index_set &index, uint32_t document) {
+  doc_start_range range;
+  return title_record(index, range, document);
+}
+
+lookup_result lookup_run(index_set &index, const std::vector<lookup_query> &queries,
+                         lookup_mode mode) {
+  // Postings of every distinct matched entry, read once, and per query the
+  // documents its entries occur in.
+  std::map<std::string, std::vector<uint32_t>> postings;
+  std::vector<std::vector<uint32_t>> query_documents;
+  for (const lookup_query &query : queries) {
+    std::vector<uint32_t> documents;
+    for (const index_entry &entry : lookup_entries(index, query)) {
+      auto found = postings.find(entry.word);
+      if (found == postings.end()) {
+        found = postings.emplace(entry.word, index_postings(index, entry)).first;
+      }
+      for (uint32_t posting : found->second) documents.push_back(posting_document(posting));
+    }
+    std::sort(documents.begin(), documents.end());
+    documents.erase(std::unique(documents.begin(), documents.end()), documents.end());
+    query_documents.push_back(std::move(documents));
+  }
+
+  std::vector<uint32_t> selected;
+  for (size_t q = 0; q < query_documents.size(); q++) {
+    if (q == 0) {
+      selected = query_documents[0];
+      continue;
+    }
+    std::vector<uint32_t> combined;
+    const std::vector<uint32_t> &other = query_documents[q];
+    if (mode == lookup_mode::all) {
+      std::set_intersection(selected.begin(), selected.end(), other.begin(), other.end(),
+                            std::back_inserter(combined));
+    } else {
+      std::set_union(selected.begin(), selected.end(), other.begin(), other.end(),
+                     std::back_inserter(combined));
+    }
+    selected = std::move(combined);
+  }
+
+  lookup_result result;
+  result.documents.resize(selected.size());
+  for (size_t d = 0; d < selected.size(); d++) result.documents[d].number = selected[d];
+  uint32_t word_number = 0;
+  for (const auto &[word, list] : postings) {
+    result.words.push_back(word);
+    for (uint32_t posting : list) {
+      uint32_t document = posting_document(posting);
+      auto at = std::lower_bound(selected.begin(), selected.end(), document);
+      if (at == selected.end() || *at != document) continue;
+      result.documents[at - selected.begin()].hits.push_back(
+          {posting_position(posting), word_number});
+    }
+    word_number++;
+  }
+
+  doc_start_range starts;
+  table_cache table;
+  std::string record;
+  for (lookup_document &document : result.documents) {
+    std::sort(document.hits.begin(), document.hits.end());
+    document.in_table = file_of(index, table, document.number, document.path);
+    int64_t title = title_record(index, starts, document.number);
+    if (title >= 0) {
+      index_title_record(index, title, record);
+      document.has_title = true;
+      document.title = index_title_text(record);
+    }
+  }
+  return result;
+}

@@ -1,0 +1,90 @@
+// Looking words up in an open index: folding the words typed as the
+// indexer folds text words, finding their entries, decoding the postings,
+// selecting the documents that hold all (or any) of the words, and naming
+// each document's text file and title.
+//
+// A posting is (document number & 0xffff) << 16 | (word position / 16); the
+// position is exact for texts under 1 MiB. A document's title record is
+// found through the document-start entries "DSS%05u": records are written
+// one per document start, in document order, so the record of document D
+// is the number of document-start entries before "DSS" D. (A listed file
+// without accepted words takes a document number but writes no record, so
+// record k need not belong to document k + 1.)
+//
+// No process-wide state; every call works on the index_set it is given.
+#pragma once
+
+#include "finder/index_files.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Longest word the scanner makes, and the length at which it cuts a run of
+// word characters.
+constexpr size_t LOOKUP_WORD_MAX = 19;
+constexpr size_t LOOKUP_WORD_CUT = 18;
+// Units of a word position in a posting, in bytes.
+constexpr uint32_t LOOKUP_POSITION_UNIT = 16;
+
+// One word as typed, folded.
+struct lookup_query {
+  std::string key;      // the folded word or prefix
+  bool prefix = false;  // the word ended in '*': every entry starting with KEY
+};
+
+// Folds WORD as the scanner folds text words: "a"-"z" become "A"-"Z"; a run
+// of word characters is cut at LOOKUP_WORD_CUT characters, though characters
+// taken after a '.' do not count towards the cut, and at most
+// LOOKUP_WORD_MAX characters stay; "DOCSTRT" becomes "@^@", the entry under
+// which the indexer files that word. A trailing '*' makes a prefix query of
+// what comes before it.
+lookup_query lookup_fold(std::string_view word);
+
+// One hit: a posting of one of the matched entries in a document.
+struct lookup_hit {
+  uint32_t position = 0;  // byte position in the text file: (low 16 bits) x 16
+  uint32_t word = 0;      // index into lookup_result::words of its entry
+
+  bool operator<(const lookup_hit &other) const {
+    return position != other.position ? position < other.position : word < other.word;
+  }
+  bool operator==(const lookup_hit &other) const = default;
+};
+
+// One document found.
+struct lookup_document {
+  uint32_t number = 0;           // document number (low 16 bits, as indexed)
+  bool in_table = false;         // the table names a file for it
+  std::string path;              // that file's path as listed ("" when none)
+  bool has_title = false;        // a document-start entry leads to its title record
+  std::string title;             // the title shown ("" when none)
+  std::vector<lookup_hit> hits;  // ascending by position, then word
+};
+
+// Everything one look-up found.
+struct lookup_result {
+  std::vector<std::string> words;            // the matched entries, in index order
+  std::vector<lookup_document> documents;    // ascending by number
+};
+
+enum class lookup_mode {
+  all,  // documents holding every query word
+  any,  // documents holding at least one
+};
+
+// Looks QUERIES (one or more) up in INDEX and returns the documents
+// selected by MODE, each with the hits of all the query words it holds (an
+// entry matched by several queries counts once). Throws index_error when an
+// index file turns out damaged.
+lookup_result lookup_run(index_set &index, const std::vector<lookup_query> &queries,
+                         lookup_mode mode);
+
+// The entries QUERY matches, in index order: the entry equal to its key, or
+// every entry starting with it. Throws index_error on damage.
+std::vector<index_entry> lookup_entries(index_set &index, const lookup_query &query);
+
+// The 0-based title record of DOCUMENT, or -1 when the index holds no
+// document-start entry for it. Throws index_error on damage.
+int64_t lookup_title_record(index_set &index, uint32_t document);

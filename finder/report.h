@@ -1,0 +1,51 @@
+// The listing wordfind prints for the documents it found.
+//
+// One line per document, fields separated by one TAB:
+//   number  path  hits  title
+// where PATH is the text file's path as listed to wordcat (put under the
+// index folder when it is relative and the index is read from elsewhere),
+// "?" when the table names no file. With the line option every hit follows
+// on a line of its own:
+//   TAB position TAB word TAB line
+// POSITION is the byte position the index holds for the hit, WORD the
+// index entry, LINE the text-file line the hit stands in (left out, with
+// one note on the error stream per file, when the file cannot be read).
+//
+// Reads the text files only for the line option; writes nothing but the two
+// streams it is given. No process-wide state.
+#pragma once
+
+#include "finder/lookup.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+// Bytes of a text line shown on either side of a hit, at most.
+constexpr uint32_t REPORT_LINE_REACH = 200;
+
+struct report_options {
+  bool show_lines = false;  // print each hit with its line
+  std::string index_dir;    // the folder the index was read from ("" for here)
+};
+
+// Prints RESULT to OUT as described above; notes on ERR each text file
+// that the line option cannot open. Returns nothing; write errors show in
+// OUT's error flag.
+void report_print(std::FILE *out, std::FILE *err, const lookup_result &result,
+                  const report_options &options);
+
+// PATH as seen from here: unchanged when it is absolute or DIR is "" or
+// "."; else DIR, '/', PATH.
+std::string report_text_path(const std::string &dir, const std::string &path);
+
+// The line of TEXT (an open stream, read in place) in which the hit at byte
+// POSITION of entry WORD stands: the word is looked for where the posting
+// puts it, within LOOKUP_POSITION_UNIT bytes after POSITION, letter case
+// ignored ("@^@" stands for the word DOCSTRT); when it is not there, the
+// line of the first letter or digit in that stretch is taken. At most
+// REPORT_LINE_REACH bytes on either side are shown; control bytes become
+// blanks and blanks at both ends are dropped. Returns "" when nothing can
+// be read there.
+std::string report_line_around(std::FILE *text, uint32_t position, std::string_view word);
