@@ -99,7 +99,17 @@ void form_word_line(char *line, const char *word, uint32_t posting, double *chec
   *checksum += static_cast<unsigned char>(line[0]);
 }
 
-bool line_less(const char *a, const char *b) { return std::strcmp(a, b) < 0; }
+// Unsigned byte-wise order of two zero-terminated lines; inlined into the
+// sort, which is where a run spends most of its time.
+inline bool line_less(const char *a, const char *b) {
+  const unsigned char *p = reinterpret_cast<const unsigned char *>(a);
+  const unsigned char *q = reinterpret_cast<const unsigned char *>(b);
+  while (*p != 0 && *p == *q) {
+    ++p;
+    ++q;
+  }
+  return *p < *q;
+}
 
 // Order check and checksum check of the COUNT sorted LINES against the
 // CHECKSUM summed while they were formed: errors 10 and 28.
@@ -172,7 +182,8 @@ void write_run(const run_totals &run, char **lines, const char *file_name, int32
 
 void sort_lines(char **lines, int16_t first, int16_t last) {
   if (last <= first) return;
-  std::sort(lines + first, lines + last + 1, line_less);
+  std::sort(lines + first, lines + last + 1,
+            [](const char *a, const char *b) { return line_less(a, b); });
 }
 
 void hackfile(const char *file_name, int32_t reserved, const char *pass_letters, FILE *run_list,
