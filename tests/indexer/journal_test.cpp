@@ -1,0 +1,193 @@
+// Journal and error log: entry formats, the running count, first-use
+// truncation, blanks for empty texts, failed opens, an unwritable log, the
+// fatal exit and the key wait.
+#include "build_test_support.h"
+
+#include <fcntl.h>
+
+#include <filesystem>
+
+namespace {
+
+using build_test::captured_console;
+using build_test::capture_console;
+using build_test::masked_journal;
+using ::testing::HasSubstr;
+
+using journal_test = build_test::work_dir;
+
+std::string pointer_text(const void *p) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%p", p);
+  return text;
+}
+
+// Runs BODY with standard input read from /dev/null, so that a key wait
+// never blocks on a terminal.
+template <typename Body>
+void with_stdin_at_end(Body body) {
+  int saved = dup(STDIN_FILENO);
+  int null = open("/dev/null", O_RDONLY);
+  dup2(null, STDIN_FILENO);
+  close(null);
+  body();
+  dup2(saved, STDIN_FILENO);
+  close(saved);
+}
+
+TEST_F(journal_test, open_and_close_entries) {
+  write_file("a.txt", "x");
+  FILE *stream = fopenlog("a.txt", "rb", "testfile", "label_a");
+  ASSERT_NE(stream, nullptr);
+  std::string p = pointer_text(stream);
+  EXPECT_EQ(read_file(JOURNAL_NAME), "\r\nOPENING " + p + "  a.txt  rb  testfile  label_a   files open=1");
+  EXPECT_EQ(indx_fclose(stream, "close_label"), 0);
+  EXPECT_EQ(read_file(JOURNAL_NAME), "\r\nOPENING " + p + "  a.txt  rb  testfile  label_a   files open=1"
+                                     "\r\n          CLOSING  " + p + " close_label  files open =0");
+}
+
+TEST_F(journal_test, count_rises_and_falls_and_failed_open_leaves_no_entry) {
+  write_file("a.txt", "x");
+  FILE *a = fopenlog("a.txt", "rb", "r", "A");
+  FILE *b = fopenlog("a.txt", "rb", "r", "B");
+  EXPECT_EQ(fopenlog("missing.txt", "rb", "r", "M"), nullptr);
+  EXPECT_EQ(journal_open_count(), 2);
+  indx_fclose(a, "A");
+  FILE *c = fopenlog("a.txt", "rb", "r", "C");
+  indx_fclose(b, "B");
+  indx_fclose(c, "C");
+  EXPECT_EQ(journal_open_count(), 0);
+  EXPECT_EQ(masked_journal(read_file(JOURNAL_NAME)),
+            "\r\nOPENING PTR  a.txt  rb  r  A   files open=1"
+            "\r\nOPENING PTR  a.txt  rb  r  B   files open=2"
+            "\r\n          CLOSING  PTR A  files open =1"
+            "\r\nOPENING PTR  a.txt  rb  r  C   files open=2"
+            "\r\n          CLOSING  PTR B  files open =1"
+            "\r\n          CLOSING  PTR C  files open =0");
+}
+
+TEST_F(journal_test, first_open_of_a_run_empties_the_journal_and_a_close_never_does) {
+  write_file(JOURNAL_NAME, "earlier run");
+  write_file("a.txt", "x");
+  // A close before any open appends to what is there.
+  indx_fclose(std::fopen("a.txt", "rb"), "early");
+  EXPECT_EQ(masked_journal(read_file(JOURNAL_NAME)),
+            "earlier run\r\n          CLOSING  PTR early  files open =-1");
+  journal_reset();
+  FILE *a = fopenlog("a.txt", "rb", "r", "A");
+  FILE *b = fopenlog("a.txt", "rb", "r", "B");
+  EXPECT_EQ(masked_journal(read_file(JOURNAL_NAME)),
+            "\r\nOPENING PTR  a.txt  rb  r  A   files open=1"
+            "\r\nOPENING PTR  a.txt  rb  r  B   files open=2");
+  indx_fclose(a, "A");
+  indx_fclose(b, "B");
+}
+
+TEST_F(journal_test, journal_that_cannot_be_opened_still_returns_the_stream) {
+  std::filesystem::create_directory(JOURNAL_NAME);
+  write_file("a.txt", "x");
+  capture_console();
+  FILE *stream = nullptr;
+  with_stdin_at_end([&] { stream = fopenlog("a.txt", "rb", "r", "A"); });
+  EXPECT_EQ(captured_console(), "\n ERROR fopenlog file not open");
+  ASSERT_NE(stream, nullptr);
+  EXPECT_EQ(journal_open_count(), 1);
+  capture_console();
+  EXPECT_EQ(indx_fclose(stream, "A"), 0);
+  EXPECT_EQ(captured_console(), "");
+  EXPECT_EQ(journal_open_count(), 0);
+}
+
+struct report_case {
+  const char *name;
+  int16_t code;
+  const char *message, *second, *third;
+  int16_t number;
+  const char *console;
+  const char *record;
+};
+
+[[maybe_unused]] void PrintTo(const report_case &c, std::ostream *os) { *os << c.name; }
+
+// Console "\n%s %s %s" and record "\n%d  %s  %s  %s %d", written piece by
+// piece as the formats spell them.
+const report_case report_cases[] = {
+    {"all_texts", 5, "can't open textfile ", "a.txt", "x", 100,
+     "\n" "can't open textfile " " " "a.txt" " " "x",
+     "\n5" "  " "can't open textfile " "  " "a.txt" "  " "x" " " "100"},
+    {"empty_third_shows_a_blank", 5, "can't open textfile ", "a.txt", "", 100,
+     "\n" "can't open textfile " " " "a.txt" " " " ",
+     "\n5" "  " "can't open textfile " "  " "a.txt" "  " " " " " "100"},
+    {"empty_second_shows_a_blank", 11, "00000000.AAA", "", "", 100,
+     "\n" "00000000.AAA" " " " " " " " ",
+     "\n11" "  " "00000000.AAA" "  " " " "  " " " " " "100"},
+    {"all_empty", 0, "", "", "", 0,
+     "\n" " " " " " " " " " ",
+     "\n0" "  " " " "  " " " "  " " " " " "0"},
+    {"count", 23, "2 file(s) to be indexed", " ", " ", 102,
+     "\n" "2 file(s) to be indexed" " " " " " " " ",
+     "\n23" "  " "2 file(s) to be indexed" "  " " " "  " " " " " "102"},
+    {"run_note", 101, "output to file 00000000.AAA", "  ", "  ", 103,
+     "\n" "output to file 00000000.AAA" " " "  " " " "  ",
+     "\n101" "  " "output to file 00000000.AAA" "  " "  " "  " "  " " " "103"},
+};
+
+class report_format : public journal_test, public ::testing::WithParamInterface<report_case> {};
+
+TEST_P(report_format, console_line_and_record) {
+  const report_case &c = GetParam();
+  capture_console();
+  report_error(c.code, c.message, c.second, c.third, c.number);
+  EXPECT_EQ(captured_console(), c.console);
+  EXPECT_EQ(read_file(ERROR_LOG_NAME), c.record);
+}
+
+INSTANTIATE_TEST_SUITE_P(reports, report_format, ::testing::ValuesIn(report_cases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(journal_test, first_report_of_a_run_empties_the_error_log_later_ones_append) {
+  write_file(ERROR_LOG_NAME, "earlier run");
+  capture_console();
+  report_error(1, "one", "", "", 100);
+  report_error(2, "two", "", "", 100);
+  captured_console();
+  EXPECT_EQ(read_file(ERROR_LOG_NAME), "\n1" "  " "one" "  " " " "  " " " " " "100"
+                                      "\n2" "  " "two" "  " " " "  " " " " " "100");
+}
+
+TEST_F(journal_test, error_log_that_cannot_be_opened_still_prints) {
+  std::filesystem::create_directory(ERROR_LOG_NAME);
+  capture_console();
+  report_error(21, "DON'T quote document_separator_marker", " ", " ", 100);
+  EXPECT_EQ(captured_console(), "\n" "DON'T quote document_separator_marker" " " " " " " " ");
+}
+
+TEST_F(journal_test, fatal_exit_flushes_the_console_and_ends_with_status_1) {
+  EXPECT_EXIT(
+      {
+        build_test::console_to_stderr();
+        std::printf("\nlast words");
+        indexer_fail();
+      },
+      ::testing::ExitedWithCode(1), HasSubstr("\nlast words"));
+}
+
+TEST_F(journal_test, key_wait_takes_one_byte_of_piped_input_and_returns_at_its_end) {
+  int pipe_ends[2];
+  ASSERT_EQ(pipe(pipe_ends), 0);
+  ASSERT_EQ(write(pipe_ends[1], "ab", 2), 2);
+  close(pipe_ends[1]);
+  int saved = dup(STDIN_FILENO);
+  dup2(pipe_ends[0], STDIN_FILENO);
+  close(pipe_ends[0]);
+  console_wait_key();
+  char rest[4] = {};
+  ssize_t left = read(STDIN_FILENO, rest, sizeof rest);
+  console_wait_key();  // at the end of input: returns at once
+  dup2(saved, STDIN_FILENO);
+  close(saved);
+  EXPECT_EQ(left, 1);
+  EXPECT_EQ(rest[0], 'b');
+}
+
+}  // namespace
