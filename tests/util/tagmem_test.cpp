@@ -310,13 +310,26 @@ TEST_F(TagmemDeathTest, SecondFreeIsATagError) {
               ::testing::Eq(error_line(block, "twice.c", 4) + dump));
   EXPECT_EXIT(tagmem_realloc(block, 1, "twice.c", 5), ::testing::ExitedWithCode(1),
               ::testing::Eq(error_line(block, "twice.c", 5) + dump));
-  // Still caught after the heap has handed the memory out again.
-  std::vector<void *> churn;
-  for (int i = 0; i < 50; i++) churn.push_back(std::malloc(16 + TAGMEM_HEADER_SIZE));
-  EXPECT_EXIT(tagmem_free(block, "twice.c", 6), ::testing::ExitedWithCode(1),
-              starts_with(error_line(block, "twice.c", 6)));
-  for (void *p : churn) std::free(p);
-  tagmem_free(kept, "kept.c", 7);
+  tagmem_free(kept, "kept.c", 6);
+}
+
+TEST_F(TagmemDeathTest, SecondFreeAfterTheHeapReusedTheMemory) {
+  void *kept = tagmem_alloc(3, "kept.c", 1);
+  void *block = tagmem_alloc(16, "twice.c", 2);
+  const std::string expected = error_line(block, "twice.c", 4) +
+                               "Index   Size  File(Line) - total size 3\n"
+                               "0          3  kept.c(1)\n";
+  tagmem_free(block, "twice.c", 3);
+  // The heap hands the memory out again (nothing else allocates in between)
+  // and its new owner's bytes look like a live header: a check that read the
+  // header would take the block for live.
+  void *reused = std::malloc(TAGMEM_HEADER_SIZE + 16);
+  tagmem_header forged{TAGMEM_TAG_LIVE, 16, nullptr, nullptr, "forged", 1};
+  std::memcpy(reused, &forged, sizeof forged);
+  EXPECT_EXIT(tagmem_free(block, "twice.c", 4), ::testing::ExitedWithCode(1),
+              ::testing::Eq(expected));
+  std::free(reused);
+  tagmem_free(kept, "kept.c", 5);
 }
 
 TEST_F(TagmemDeathTest, PointersNeverHandedOutAreTagErrors) {
