@@ -1,1 +1,147 @@
-// placeholder until the browser lands
+// The browser's entry: screen save and restore, the layout and the key loop.
+#include "browser/browse.h"
+
+#include "browser/line_index.h"
+#include "browser/message_box.h"
+#include "browser/paging.h"
+#include "browser/search.h"
+#include "browser/util/legend.h"
+#include "browser/util/list.h"
+
+#include <cstdlib>
+
+namespace {
+
+// Windows of the layout: rows, columns, border and attributes.
+constexpr int STATUS_ROW = 24, STATUS_LEFT = 0, STATUS_RIGHT = 65;
+constexpr uint8_t STATUS_ATTR = 215;  // light grey on magenta, blinking
+constexpr int LEGEND_TOP = 23, LEGEND_BOTTOM = 24, LEGEND_LEFT = 0, LEGEND_RIGHT = 79;
+constexpr uint8_t LEGEND_ATTR = 87;   // light grey on magenta
+constexpr int VIEW_TOP = 0, VIEW_BOTTOM = 22, VIEW_LEFT = 0, VIEW_RIGHT = 79;
+constexpr uint8_t VIEW_BORDER_ATTR = 27;  // light cyan on blue
+constexpr uint8_t VIEW_TEXT_ATTR = 30;    // yellow on blue
+constexpr uint8_t NO_BORDER_ATTR = 0;
+constexpr int OPEN_WINDOWS = 3;
+constexpr uint8_t LEGEND_GROUP = 1;
+
+constexpr char FILE_NOT_FOUND[] = "file not found";
+constexpr char FILE_TOO_BIG[] = "File too big, Only the first 15,000 lines are displayed";
+constexpr char SYSTEM_ERROR[] = "System Error, browser cannot proceed";
+
+constexpr uint16_t KEY_S = 0x1F53;
+constexpr uint16_t KEY_N = 0x314E;
+constexpr uint16_t CASE_STEP = 'a' - 'A';  // lower-case letter to upper case
+
+// The key loop's dispatch table.
+struct key_action {
+  uint16_t key;
+  void (*action)(line_file *file);
+  bool discard_waiting;  // keys already typed are thrown away first
+  bool moves_view;       // sets view_moved afterwards
+};
+constexpr key_action KEY_ACTIONS[] = {
+    {KEY_S, search_command, false, false},    {KEY_N, next_hit_command, false, false},
+    {KC_HOME, go_first_page, true, true},     {KC_UP, line_up, false, true},
+    {KC_PGUP, page_up, true, true},           {KC_LEFT, shift_left, true, true},
+    {KC_RIGHT, shift_right, true, true},      {KC_END, go_last_page, true, true},
+    {KC_DOWN, line_down, false, true},        {KC_PGDN, page_down, true, true},
+};
+
+// Browse state: one browse per run.
+struct browse_state {
+  screen_copy *saved_screen;      // the user's screen, taken by save_screen_state
+  int saved_row, saved_column;    // the user's cursor
+  line_file file;                 // the browsed file
+  record_list legend;             // legend_entry records
+  uint8_t current_group, highest_group;
+};
+browse_state state;
+
+// Keys until Esc, each folded to upper case when a letter and dispatched.
+void key_loop() {
+  for (;;) {
+    uint16_t key = key_get();
+    uint8_t low = static_cast<uint8_t>(key & 0xFF);
+    if (low >= 'a' && low <= 'z') key = static_cast<uint16_t>(key - CASE_STEP);
+    if (key == KC_ESC) return;
+    for (const key_action &entry : KEY_ACTIONS) {
+      if (entry.key != key) continue;
+      if (entry.discard_waiting) key_flush();
+      entry.action(&state.file);
+      if (entry.moves_view) browse_view.view_moved = true;
+      break;
+    }
+  }
+}
+
+// Opens the status and legend windows and draws the legend.
+void open_legend() {
+  browse_windows.status_window = window_open(STATUS_ROW, STATUS_LEFT, STATUS_ROW, STATUS_RIGHT,
+                                             BORDER_NONE, NO_BORDER_ATTR, STATUS_ATTR);
+  browse_windows.legend_window = window_open(LEGEND_TOP, LEGEND_LEFT, LEGEND_BOTTOM,
+                                             LEGEND_RIGHT, BORDER_NONE, NO_BORDER_ATTR,
+                                             LEGEND_ATTR);
+  state.current_group = LEGEND_GROUP;
+  state.highest_group = LEGEND_GROUP;
+  legend_register_browser_keys(&state.legend);
+  legend_draw_group(&state.legend, LEGEND_GROUP);
+}
+
+}  // namespace
+
+browse_window_set browse_windows;
+
+void save_screen_state() {
+  cursor_read(&state.saved_row, &state.saved_column);
+  state.saved_screen = screen_save();
+  if (!state.saved_screen) {
+    message_box(SYSTEM_ERROR);
+    std::exit(BROWSE_EXIT_SYSTEM_ERROR);
+  }
+}
+
+void restore_screen_state() {
+  screen_restore(state.saved_screen);
+  state.saved_screen = nullptr;
+  cursor_place(state.saved_row, state.saved_column);
+  cursor_normal();
+  cursor_show();
+}
+
+int browse_exit_status(browse_result result) {
+  return result == BROWSE_DONE ? BROWSE_EXIT_DONE : BROWSE_EXIT_FAILED;
+}
+
+browse_result browse_file(const char *path) {
+  browse_view.bottom_line = 1;
+  cursor_hide();
+  save_screen_state();
+  if (line_file_open(path, &state.file) != LINE_OPEN_OK) {
+    message_box(FILE_NOT_FOUND);
+    restore_screen_state();
+    return BROWSE_NOT_FOUND;
+  }
+  bool indexed = build_line_index(&state.file);
+  search_clear_target();
+  if (!indexed) {
+    line_file_close(&state.file);
+    restore_screen_state();
+    return BROWSE_READ_ERROR;
+  }
+  list_init(&state.legend);
+  open_legend();
+  browse_windows.view_window = window_open(VIEW_TOP, VIEW_LEFT, VIEW_BOTTOM, VIEW_RIGHT,
+                                           BORDER_SINGLE, VIEW_BORDER_ATTR, VIEW_TEXT_ATTR);
+  fill_page(1, &state.file);
+  show_line_status();
+  if (index_truncated()) {
+    message_box(FILE_TOO_BIG);
+    cursor_hide();
+  }
+  key_loop();
+  for (int i = 0; i < OPEN_WINDOWS; ++i) window_close();
+  list_clear(&state.legend);
+  line_file_close(&state.file);
+  restore_screen_state();
+  return BROWSE_DONE;
+}

@@ -1,0 +1,102 @@
+// browse_file's entry and exit on the in-memory backend: the user's screen
+// and cursor come back after Esc, after "file not found" and after a read
+// error; files that are not regular files; no memory for the screen copy.
+#include "browse_fixture.h"
+
+#include <sys/stat.h>
+
+namespace {
+
+class BrowseEntryTest : public BrowseFixture {
+ protected:
+  // Puts something of the user's on the screen: a window with a text, the
+  // cursor at 7,12.
+  void user_screen() {
+    window_open(4, 10, 9, 50, BORDER_SINGLE, 0x4F, 0x1F);
+    window_print_at(1, 1, 0x1E, "the user's screen");
+    cursor_place(7, 12);
+    for (int r = 0; r < KIT_ROWS; ++r)
+      for (int c = 0; c < KIT_COLS; ++c) before.cells[r][c] = kit_cell_at(r, c);
+  }
+  void expect_user_screen_back() {
+    screen_shot now;
+    for (int r = 0; r < KIT_ROWS; ++r)
+      for (int c = 0; c < KIT_COLS; ++c) now.cells[r][c] = kit_cell_at(r, c);
+    EXPECT_TRUE(now.same_cells(before));
+    int row = -1, col = -1;
+    cursor_read(&row, &col);
+    EXPECT_EQ(row, 7);
+    EXPECT_EQ(col, 12);
+    EXPECT_TRUE(kit_cursor_visible());
+  }
+  screen_shot before{};
+};
+
+TEST_F(BrowseEntryTest, EscGivesBackTheScreenAndCursor) {
+  user_screen();
+  window_handle user_window = window_active();
+  write_file("one\ntwo\n");
+  EXPECT_EQ(run(), BROWSE_DONE);
+  expect_user_screen_back();
+  EXPECT_EQ(window_active(), user_window);  // the browser's three windows are closed
+  EXPECT_EQ(backend.keys_left(), 0);
+}
+
+TEST_F(BrowseEntryTest, FilesThatCannotBeBrowsed) {
+  std::string fifo = dir + "/fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string &target : {dir + "/missing.txt", dir, fifo, std::string("/dev/null")}) {
+    SCOPED_TRACE(target);
+    backend.at_keys.clear();
+    user_screen();
+    keys({KC_ENTER});
+    EXPECT_EQ(browse_file(target.c_str()), BROWSE_NOT_FOUND);
+    ASSERT_EQ(backend.at_keys.size(), 1u);
+    const screen_shot &box = backend.at_keys[0];
+    EXPECT_EQ(box.text(11, 34, 14), "file not found");
+    EXPECT_EQ(box.text(9, 33, 1), "\xc9");
+    EXPECT_EQ(box.text(9, 50, 1), "\xbb");
+    expect_user_screen_back();
+  }
+}
+
+TEST_F(BrowseEntryTest, ReadErrorWhileIndexingEndsWithoutMessage) {
+  user_screen();
+  // Reading this process's memory image at offset 0 fails with an I/O error.
+  EXPECT_EQ(browse_file("/proc/self/mem"), BROWSE_READ_ERROR);
+  EXPECT_TRUE(backend.at_keys.empty());
+  expect_user_screen_back();
+}
+
+TEST_F(BrowseEntryTest, BinaryFileBrowses) {
+  std::string bytes;
+  for (int i = 0; i < 4096; ++i) bytes += static_cast<char>((i * 37) & 0xFF);
+  write_file(bytes);
+  keys({KC_PGDN, KC_END, KC_RIGHT});
+  EXPECT_EQ(run(), BROWSE_DONE);
+  for (const screen_shot &shot : backend.at_keys)
+    for (int r = 1; r <= 21; ++r)
+      for (int c = 2; c <= 78; ++c) {
+        uint8_t ch = shot.cells[r][c].ch;
+        EXPECT_TRUE(ch >= 0x20 && ch <= 0x7E) << r << "," << c;
+      }
+}
+
+TEST_F(BrowseEntryTest, NoMemoryForTheScreenCopy) {
+  write_file("one\n");
+  EXPECT_EXIT(
+      {
+        keys({KC_ENTER});
+        kit_fail_allocation_after(0);
+        browse_file(path.c_str());
+      },
+      ::testing::ExitedWithCode(BROWSE_EXIT_SYSTEM_ERROR), "");
+}
+
+TEST(BrowseExitStatus, ByResult) {
+  EXPECT_EQ(browse_exit_status(BROWSE_DONE), 0);
+  EXPECT_EQ(browse_exit_status(BROWSE_NOT_FOUND), 1);
+  EXPECT_EQ(browse_exit_status(BROWSE_READ_ERROR), 1);
+}
+
+}  // namespace
