@@ -1,0 +1,214 @@
+// The entry form on the memory backend: the template, the field's colours
+// while it runs, editing keys, fixed template characters and several fields.
+#include "tests/kit/kit_fixture.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char FORTY_STARS[] = "****************************************";
+
+// The key source of the tests: keys from the kit, Enter and Esc end the form.
+// It records the attribute of the field's first cell and the cursor at every
+// call.
+struct source_log {
+  std::vector<uint8_t> field_attr;
+  std::vector<int> cursor_col;
+  std::vector<bool> cursor_visible;
+  int field_row, field_col;  // screen position of the field watched
+} log_;
+
+uint16_t test_keys(int *done) {
+  log_.field_attr.push_back(kit_cell_at(log_.field_row, log_.field_col).attr);
+  int row, col;
+  cursor_read(&row, &col);
+  log_.cursor_col.push_back(col);
+  log_.cursor_visible.push_back(kit_cursor_visible());
+  uint16_t key = key_get();
+  if (key == KC_ENTER || key == KC_ESC) {
+    *done = 1;
+    return 0x0100;  // returned with done: the form must not use it
+  }
+  return key;
+}
+
+class form_test : public kit_fixture {
+ protected:
+  // The search entry window and its 40-position field at window row 1,
+  // column 15 (screen row 3, columns 22-61).
+  void SetUp() override {
+    kit_fixture::SetUp();
+    log_ = source_log{};
+    log_.field_row = 3;
+    log_.field_col = 22;
+    window_open(1, 6, 5, 65, BORDER_DOUBLE, 27, 87);
+    form_begin(27, 112);
+    std::memset(buffer, 'x', sizeof buffer);  // blanked by form_field
+  }
+  void type(const std::string &text) {
+    for (char c : text) backend.push_key(static_cast<uint16_t>(static_cast<uint8_t>(c)));
+  }
+  std::string run_with(const std::vector<uint16_t> &keys) {
+    for (uint16_t k : keys) backend.push_key(k);
+    backend.push_key(KC_ENTER);
+    form_key_source(test_keys);
+    EXPECT_EQ(form_run(), 0);
+    return std::string(buffer);
+  }
+  static std::string padded(const std::string &s, size_t width = 40) {
+    return s + std::string(width - s.size(), ' ');
+  }
+  char buffer[41];
+};
+
+TEST_F(form_test, FieldIsBlankedAndDrawnIdleThenInTheEditAttributeWhileRunning) {
+  form_field(1, 15, buffer, FORTY_STARS, 0);
+  EXPECT_EQ(std::string(buffer), std::string(40, ' '));
+  EXPECT_TRUE(row_attr(3, 22, 61, 27));
+  EXPECT_TRUE(row_attr(3, 21, 21, 87));
+  EXPECT_TRUE(row_attr(3, 62, 62, 87));
+
+  type("hi");
+  run_with({});
+  ASSERT_EQ(log_.field_attr.size(), 3u);
+  for (uint8_t attr : log_.field_attr) EXPECT_EQ(attr, 112);
+  EXPECT_EQ(log_.cursor_col, (std::vector<int>{22, 23, 24}));
+  EXPECT_EQ(log_.cursor_visible, (std::vector<bool>{true, true, true}));
+  EXPECT_EQ(row_text(3, 22, 25), "hi  ");
+  EXPECT_TRUE(row_attr(3, 22, 61, 27));  // idle again when the form ends
+}
+
+TEST_F(form_test, EditingKeys) {
+  struct edit_case {
+    const char *name;
+    std::vector<uint16_t> keys;
+    const char *expected;
+  };
+  const uint16_t a = 0x1E61, b = 0x3062, c = 0x2E63, d = 0x2064, X = 0x2D58, Y = 0x1559;
+  const edit_case cases[] = {
+      {"typing", {a, b, c}, "abc"},
+      {"insert before the cursor", {a, b, c, KC_LEFT, KC_LEFT, X}, "aXbc"},
+      {"home inserts at the front", {a, b, c, KC_HOME, X}, "Xabc"},
+      {"backspace", {a, b, c, KC_BACKSPACE}, "ab"},
+      {"backspace in the middle", {a, b, c, KC_LEFT, KC_BACKSPACE}, "ac"},
+      {"backspace at the start", {a, KC_HOME, KC_BACKSPACE}, "a"},
+      {"delete at the cursor", {a, b, c, KC_HOME, KC_DELETE}, "bc"},
+      {"insert key overwrites", {a, b, c, KC_HOME, KC_INSERT, X, Y}, "XYc"},
+      {"end goes after the text", {a, b, c, KC_HOME, KC_END, d}, "abcd"},
+      {"right over blanks", {a, KC_RIGHT, KC_RIGHT, b}, "a  b"},
+      {"left at the start", {KC_LEFT, a}, "a"},
+      {"other keys are ignored", {a, KC_F1, 0x00E9, 0x0E7F, KC_PGDN, 0x0001, b}, "ab"},
+      {"blank typed", {a, 0x3920, b}, "a b"},
+  };
+  for (const edit_case &t : cases) {
+    SCOPED_TRACE(t.name);
+    form_begin(27, 112);
+    form_field(1, 15, buffer, FORTY_STARS, 0);
+    EXPECT_EQ(run_with(t.keys), padded(t.expected));
+  }
+}
+
+TEST_F(form_test, AFullFieldRefusesInsertsAndBackspaceTakesTheLastCharacter) {
+  form_field(1, 15, buffer, FORTY_STARS, 0);
+  std::string forty = "0123456789abcdefghijklmnopqrstuvwxyzABCD";
+  type(forty);
+  std::vector<uint16_t> more = {0x2C7A};  // one more character: refused
+  EXPECT_EQ(run_with(more), forty);
+  form_field(1, 15, buffer, FORTY_STARS, 1);
+  backend.push_key(KC_END);
+  EXPECT_EQ(run_with({KC_BACKSPACE}), forty.substr(0, 39) + " ");
+  EXPECT_EQ(log_.cursor_col.back(), 61);
+}
+
+TEST_F(form_test, KeptTextIsPaddedAndEditable) {
+  std::strcpy(buffer, "abc");
+  form_field(1, 15, buffer, FORTY_STARS, 1);
+  EXPECT_EQ(std::string(buffer), padded("abc"));
+  EXPECT_EQ(row_text(3, 22, 25), "abc ");
+  EXPECT_EQ(run_with({0x2D58}), padded("Xabc"));
+}
+
+TEST_F(form_test, FixedTemplateCharactersStayInPlace) {
+  char date[9];
+  form_field(0, 0, date, "**-**-**", 0);
+  EXPECT_EQ(std::string(date), "  -  -  ");
+  EXPECT_EQ(row_text(2, 7, 14), "  -  -  ");
+  type("123456");
+  run_with({});
+  EXPECT_EQ(std::string(date), "12-34-56");
+  form_field(0, 0, date, "**-**-**", 1);
+  EXPECT_EQ(std::string(date), "12-34-56");
+  run_with({KC_DELETE, KC_RIGHT, KC_RIGHT, 0x2D58});
+  EXPECT_EQ(std::string(date), "23-X4-56");  // Delete freed the last position
+}
+
+TEST_F(form_test, TabAndUpMoveBetweenFields) {
+  char first[4], second[4];
+  form_field(0, 0, first, "***", 0);
+  form_field(2, 0, second, "***", 0);
+  log_.field_row = 4;  // watch the second field (screen row 4, column 7)
+  log_.field_col = 7;
+  type("a");
+  backend.push_key(KC_TAB);
+  type("b");
+  backend.push_key(KC_UP);
+  type("c");
+  backend.push_key(KC_DOWN);
+  backend.push_key(KC_DOWN);  // past the last field: the first again
+  type("d");
+  run_with({});
+  EXPECT_EQ(std::string(first), "dca");
+  EXPECT_EQ(std::string(second), "b  ");
+  EXPECT_EQ(log_.field_attr, (std::vector<uint8_t>{27, 27, 112, 112, 27, 27, 112, 27, 27}));
+}
+
+TEST_F(form_test, WithoutAKeySourceEscOrEnterOnTheLastFieldEnds) {
+  form_field(1, 15, buffer, FORTY_STARS, 0);
+  type("ab");
+  backend.push_key(KC_ESC);
+  type("zz");
+  form_key_source(nullptr);
+  EXPECT_EQ(form_run(), 0);
+  EXPECT_EQ(std::string(buffer), padded("ab"));
+  EXPECT_EQ(backend.keys_left(), 2);
+
+  char second[4];
+  form_begin(27, 112);
+  form_field(1, 15, buffer, FORTY_STARS, 0);
+  form_field(2, 0, second, "***", 0);
+  backend.push_key(KC_ENTER);  // to the second field
+  type("q");
+  backend.push_key(KC_ENTER);  // ends
+  EXPECT_EQ(form_run(), 0);
+  EXPECT_EQ(std::string(buffer), padded("zz"));  // the keys left from the first run
+  EXPECT_EQ(std::string(second), "q  ");
+  EXPECT_EQ(backend.keys_left(), 0);
+}
+
+TEST_F(form_test, CursorVisibilityComesBack) {
+  cursor_hide();
+  form_field(1, 15, buffer, FORTY_STARS, 0);
+  run_with({});
+  EXPECT_EQ(log_.cursor_visible, std::vector<bool>{true});
+  EXPECT_FALSE(kit_cursor_visible());
+}
+
+TEST_F(form_test, AFormWithoutFieldsOrWindowDoesNothing) {
+  form_key_source(test_keys);
+  EXPECT_EQ(form_run(), -1);
+  form_field(1, 15, buffer, FORTY_STARS, 0);
+  window_close();
+  EXPECT_EQ(form_run(), -1);
+  EXPECT_TRUE(log_.field_attr.empty());
+
+  kit_attach(&backend);  // no window at all: fields are ignored
+  form_begin(27, 112);
+  std::strcpy(buffer, "keep");
+  form_field(0, 0, buffer, FORTY_STARS, 0);
+  EXPECT_EQ(std::string(buffer), "keep");
+  EXPECT_EQ(form_run(), -1);
+}
+
+}  // namespace
