@@ -1,0 +1,192 @@
+// The wordfind command line against the committed three-file index: the
+// listing for single words, prefixes, several words and -o, the hit lines
+// of -n, exit statuses, usage errors, --help and --version, and the
+// messages for a missing or damaged index and an unreadable text file.
+#include "finder_test_support.h"
+
+#include <gmock/gmock.h>
+
+namespace {
+
+using finder_test::fixture_dir;
+using finder_test::run_output;
+using finder_test::run_wordfind;
+using finder_test::scratch_test;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+struct listing_case {
+  const char *name;
+  std::vector<std::string> args;  // after "-d FIXTURE"
+  int status;
+  std::string out;  // "DIR/" stands for the fixture folder
+};
+
+[[maybe_unused]] void PrintTo(const listing_case &c, std::ostream *os) { *os << c.name; }
+
+const listing_case listing_cases[] = {
+    {"one_word", {"THREE", "report"}, 0, "1\tDIR/annual.txt\t1\treport.\n"},
+    {"case_ignored", {"THREE", "rEpOrT"}, 0, "1\tDIR/annual.txt\t1\treport.\n"},
+    {"not_found", {"THREE", "zebra"}, 1, ""},
+    {"short_word_never_indexed", {"THREE", "of"}, 1, ""},
+    {"prefix", {"THREE", "s*"}, 0,
+     "2\tDIR/annual.txt\t1\tSecond part\n"
+     "5\tDIR/cat.txt\t1\tcat sat.\n"},
+    {"all_words", {"THREE", "second", "part"}, 0, "2\tDIR/annual.txt\t2\tSecond part\n"},
+    {"all_words_none", {"THREE", "cat", "report"}, 1, ""},
+    {"any_word", {"-o", "THREE", "cat", "report", "zebra"}, 0,
+     "1\tDIR/annual.txt\t1\treport.\n"
+     "5\tDIR/cat.txt\t1\tcat sat.\n"},
+    {"options_after_operands", {"THREE", "cat", "report", "-o"}, 0,
+     "1\tDIR/annual.txt\t1\treport.\n"
+     "5\tDIR/cat.txt\t1\tcat sat.\n"},
+    {"document_starts", {"THREE", "dss*"}, 0,
+     "1\tDIR/annual.txt\t1\treport.\n"
+     "2\tDIR/annual.txt\t1\tSecond part\n"
+     "3\tDIR/annual.txt\t1\tThird\n"
+     "5\tDIR/cat.txt\t1\tcat sat.\n"},
+    {"lines", {"-n", "THREE", "the", "sat"}, 0,
+     "5\tDIR/cat.txt\t2\tcat sat.\n"
+     "\t0\tSAT\tThe cat sat.\n"
+     "\t0\tTHE\tThe cat sat.\n"},
+    {"lines_of_later_documents", {"-on", "THREE", "part", "dss00003"}, 0,
+     "2\tDIR/annual.txt\t1\tSecond part\n"
+     "\t16\tPART\tSecond part\n"
+     "3\tDIR/annual.txt\t1\tThird\n"
+     "\t32\tDSS00003\tThird\n"},
+};
+
+std::string with_dir(std::string text) {
+  for (size_t at; (at = text.find("DIR/")) != std::string::npos;) {
+    text.replace(at, 3, fixture_dir());
+  }
+  return text;
+}
+
+class listings : public ::testing::TestWithParam<listing_case> {};
+
+TEST_P(listings, print) {
+  const listing_case &c = GetParam();
+  std::vector<std::string> args = {"-d", fixture_dir()};
+  args.insert(args.end(), c.args.begin(), c.args.end());
+  run_output r = run_wordfind(args);
+  EXPECT_EQ(r.status, c.status);
+  EXPECT_EQ(r.out, with_dir(c.out));
+  EXPECT_EQ(r.err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(three_files, listings, ::testing::ValuesIn(listing_cases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+struct usage_case {
+  const char *name;
+  std::vector<std::string> args;
+  const char *message;
+};
+
+[[maybe_unused]] void PrintTo(const usage_case &c, std::ostream *os) { *os << c.name; }
+
+const usage_case usage_cases[] = {
+    {"nothing", {}, "wordfind: no index name given\n"},
+    {"no_word", {"THREE"}, "wordfind: no word given\n"},
+    {"unknown_short", {"-x", "THREE", "cat"}, "wordfind: unknown option '-x'\n"},
+    {"unknown_long", {"--verbose", "THREE", "cat"}, "wordfind: unknown option '--verbose'\n"},
+    {"d_without_folder", {"THREE", "cat", "-d"}, "wordfind: option '-d' needs a folder\n"},
+    {"only_options", {"-o", "-n"}, "wordfind: no index name given\n"},
+};
+
+class usage_errors : public ::testing::TestWithParam<usage_case> {};
+
+TEST_P(usage_errors, status_2_and_usage) {
+  run_output r = run_wordfind(GetParam().args);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, std::string(GetParam().message) +
+                       "Usage: wordfind [-o] [-n] [-d DIR] NAME WORD...\n"
+                       "Try 'wordfind --help' for more information.\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(args, usage_errors, ::testing::ValuesIn(usage_cases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(help_and_version, print_and_exit_0) {
+  run_output help = run_wordfind({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_THAT(help.out, StartsWith("Usage: wordfind [-o] [-n] [-d DIR] NAME WORD...\n"));
+  EXPECT_THAT(help.out, HasSubstr("Exit status: 0 when"));
+  EXPECT_EQ(help.err, "");
+  run_output version = run_wordfind({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "wordfind 1.52\n");
+  // Either wins over a missing index and words.
+  EXPECT_EQ(run_wordfind({"-d", "/nonexistent", "X", "--version"}).out, "wordfind 1.52\n");
+  // After "--" it is a word like any other.
+  run_output word = run_wordfind({"-d", fixture_dir(), "--", "THREE", "--help"});
+  EXPECT_EQ(word.status, 1);
+  EXPECT_EQ(word.out, "");
+}
+
+class broken_index : public scratch_test {
+ protected:
+  void SetUp() override {
+    scratch_test::SetUp();
+    for (const char *name : {"THREE.ALP", "THREE.BIN", "THREE.TIB", "THREE.tbl", "annual.txt",
+                             "cat.txt", "empty.txt"}) {
+      std::filesystem::copy_file(fixture_dir() + "/" + name, path(name));
+    }
+  }
+  run_output find(std::vector<std::string> words) {
+    std::vector<std::string> args = {"-d", dir_, "THREE"};
+    args.insert(args.end(), words.begin(), words.end());
+    return run_wordfind(args);
+  }
+};
+
+TEST_F(broken_index, missing_file_named_status_2) {
+  std::filesystem::remove(path("THREE.TIB"));
+  run_output r = find({"cat"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err,
+            "wordfind: " + path("THREE.TIB") + ": cannot open index file: No such file or directory\n");
+}
+
+TEST_F(broken_index, wrong_name_names_the_alphabetic_index) {
+  run_output r = run_wordfind({"-d", dir_, "THREEX", "cat"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_THAT(r.err, HasSubstr(path("THREEX.ALP") + ": cannot open index file"));
+}
+
+TEST_F(broken_index, damage_found_during_the_look_up) {
+  // SAT's count now reaches past the end of the binary index.
+  std::string alp = finder_test::read_bytes(path("THREE.ALP"));
+  size_t sat = alp.find("SAT ");
+  ASSERT_NE(sat, std::string::npos);
+  alp.replace(sat + 30, 3, "99 ");
+  finder_test::write_bytes(path("THREE.ALP"), alp);
+  run_output r = find({"cat"});
+  EXPECT_EQ(r.status, 0);  // CAT itself is sound
+  r = find({"sat"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_THAT(r.err, HasSubstr(path("THREE.BIN") + ": damaged binary index"));
+}
+
+TEST_F(broken_index, title_file_short_of_a_record) {
+  std::string tib = finder_test::read_bytes(path("THREE.TIB"));
+  finder_test::write_bytes(path("THREE.TIB"), tib.substr(0, 3 * INDEX_TITLE_RECORD));
+  run_output r = find({"cat"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_THAT(r.err, HasSubstr(path("THREE.TIB") + ": damaged title file: it has no record 4"));
+}
+
+TEST_F(broken_index, unreadable_text_file_keeps_the_hits) {
+  std::filesystem::remove(path("cat.txt"));
+  run_output r = find({"-n", "the", "cat"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "5\t" + path("cat.txt") + "\t2\tcat sat.\n\t0\tCAT\n\t0\tTHE\n");
+  EXPECT_EQ(r.err, "wordfind: " + path("cat.txt") +
+                       ": cannot read the text file: No such file or directory\n");
+}
+
+}  // namespace

@@ -1,0 +1,169 @@
+// Look-ups: folding the typed words as the scanner folds text words, exact
+// and prefix entries, the title record of each document found through the
+// document-start entries (also when a listed file gave no document start),
+// and the documents and hits selected for several words.
+#include "finder_test_support.h"
+
+#include "finder/lookup.h"
+
+namespace {
+
+using finder_test::entry;
+using finder_test::fixture_dir;
+using finder_test::scratch_test;
+using finder_test::table_line;
+using finder_test::title_record;
+
+struct fold_case {
+  const char *name;
+  const char *typed;
+  const char *key;
+  bool prefix;
+};
+
+[[maybe_unused]] void PrintTo(const fold_case &c, std::ostream *os) { *os << c.name; }
+
+const fold_case fold_cases[] = {
+    {"lower_to_upper", "Cat", "CAT", false},
+    {"digits_and_marks_kept", "wow!_9", "WOW!_9", false},
+    {"trailing_star_is_prefix", "ca*", "CA", true},
+    {"lone_star_matches_all", "*", "", true},
+    {"run_cut_at_18", "abcdefghijklmnopqrstuvwxy", "ABCDEFGHIJKLMNOPQR", false},
+    {"prefix_cut_at_18", "abcdefghijklmnopqrstuvwxy*", "ABCDEFGHIJKLMNOPQR", true},
+    {"dotted_word_kept", "u.s.a", "U.S.A", false},
+    {"dot_at_end_dropped", "end.", "END", false},
+    {"after_dot_not_counted", "abcdefghijklmnopq.rstuvw", "ABCDEFGHIJKLMNOPQ.R", false},
+    {"docstrt_entry", "docstrt", "@^@", false},
+    {"docstrt_prefix_stays", "docstrt*", "DOCSTRT", true},
+    {"high_bytes_unchanged", "caf\xe9", "CAF\xe9", false},
+};
+
+class folding : public ::testing::TestWithParam<fold_case> {};
+
+TEST_P(folding, as_the_scanner_folds) {
+  lookup_query q = lookup_fold(GetParam().typed);
+  EXPECT_EQ(q.key, GetParam().key);
+  EXPECT_EQ(q.prefix, GetParam().prefix);
+}
+
+INSTANTIATE_TEST_SUITE_P(words, folding, ::testing::ValuesIn(fold_cases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+class three_files : public ::testing::Test {
+ protected:
+  void SetUp() override { index_open(index_, index_file_names(fixture_dir(), "THREE")); }
+  void TearDown() override { index_close(index_); }
+
+  std::vector<std::string> words(const char *typed) {
+    std::vector<std::string> found;
+    for (const index_entry &e : lookup_entries(index_, lookup_fold(typed))) found.push_back(e.word);
+    return found;
+  }
+
+  index_set index_;
+};
+
+TEST_F(three_files, exact_and_prefix_entries) {
+  using v = std::vector<std::string>;
+  EXPECT_EQ(words("report"), v{"REPORT"});
+  EXPECT_EQ(words("repo"), v{});
+  EXPECT_EQ(words("s*"), (v{"SAT", "SECOND"}));
+  EXPECT_EQ(words("dss*"), (v{"DSS00001", "DSS00002", "DSS00003", "DSS00005"}));
+  EXPECT_EQ(words("xqx*"), v{"XQX###"});
+  EXPECT_EQ(words("zebra*"), v{});
+  EXPECT_EQ(words("*").size(), 12u);
+}
+
+// Documents 1-3 lie in the first file, document 4 is the file without
+// words (no record), document 5 the last file (record 3, not 4).
+TEST_F(three_files, title_records_follow_document_starts) {
+  EXPECT_EQ(lookup_title_record(index_, 1), 0);
+  EXPECT_EQ(lookup_title_record(index_, 2), 1);
+  EXPECT_EQ(lookup_title_record(index_, 3), 2);
+  EXPECT_EQ(lookup_title_record(index_, 4), -1);
+  EXPECT_EQ(lookup_title_record(index_, 5), 3);
+  EXPECT_EQ(lookup_title_record(index_, 6), -1);
+}
+
+struct doc_view {
+  uint32_t number;
+  std::string path;
+  std::string title;
+  std::vector<std::pair<uint32_t, std::string>> hits;
+  bool operator==(const doc_view &) const = default;
+};
+
+[[maybe_unused]] void PrintTo(const doc_view &d, std::ostream *os) {
+  *os << d.number << " " << d.path << " '" << d.title << "' " << d.hits.size() << " hits";
+}
+
+std::vector<doc_view> view(const lookup_result &result) {
+  std::vector<doc_view> docs;
+  for (const lookup_document &d : result.documents) {
+    doc_view v{d.number, d.path, d.title, {}};
+    for (const lookup_hit &h : d.hits) v.hits.push_back({h.position, result.words[h.word]});
+    docs.push_back(v);
+  }
+  return docs;
+}
+
+TEST_F(three_files, selection_of_documents) {
+  auto run = [this](std::vector<const char *> typed, lookup_mode mode) {
+    std::vector<lookup_query> queries;
+    for (const char *t : typed) queries.push_back(lookup_fold(t));
+    return view(lookup_run(index_, queries, mode));
+  };
+  const doc_view doc1{1, "annual.txt", "report.", {{0, "ANNUAL"}}};
+  const doc_view doc5{5, "cat.txt", "cat sat.", {{0, "CAT"}}};
+  EXPECT_EQ(run({"annual"}, lookup_mode::all), std::vector<doc_view>{doc1});
+  EXPECT_EQ(run({"cat", "annual"}, lookup_mode::all), std::vector<doc_view>{});
+  EXPECT_EQ(run({"cat", "annual"}, lookup_mode::any), (std::vector<doc_view>{doc1, doc5}));
+  EXPECT_EQ(run({"second", "part"}, lookup_mode::all),
+            (std::vector<doc_view>{
+                {2, "annual.txt", "Second part", {{16, "PART"}, {16, "SECOND"}}}}));
+  // A word matched by two queries counts once.
+  EXPECT_EQ(run({"s*", "sat", "SAT"}, lookup_mode::all),
+            (std::vector<doc_view>{{5, "cat.txt", "cat sat.", {{0, "SAT"}}}}));
+  EXPECT_EQ(run({"dss00003"}, lookup_mode::all),
+            (std::vector<doc_view>{{3, "annual.txt", "Third", {{32, "DSS00003"}}}}));
+  EXPECT_EQ(run({"nothing"}, lookup_mode::any), std::vector<doc_view>{});
+}
+
+// Many documents, some without a document start (files without words, a
+// posting beyond the table's first file): the title of each found document
+// is its own, whether its entry is where its number puts it or earlier.
+class many_documents : public scratch_test {};
+
+TEST_F(many_documents, titles_found_by_number_or_search) {
+  // Files: one per document from 1 to 40; documents 7 and 20 have no words
+  // (no start entry, no record).
+  std::vector<entry> entries;
+  std::vector<std::string> records;
+  std::string table;
+  std::vector<uint32_t> word_postings;
+  for (uint32_t d = 1; d <= 40; d++) {
+    table += table_line(d, "f" + std::to_string(d) + ".txt");
+    if (d == 7 || d == 20) continue;
+    char word[16];
+    std::snprintf(word, sizeof word, "DSS%05u", d);
+    entries.push_back({word, {d << 16}});
+    records.push_back(title_record("Word title" + std::to_string(d) + "\r\n", 4));
+    word_postings.push_back(d << 16 | 1);
+  }
+  entries.insert(entries.begin(), {"COMMON", word_postings});
+  write_index("MANY", entries, records, table);
+  index_set index;
+  index_open(index, index_file_names(dir_, "MANY"));
+  lookup_result result = lookup_run(index, {lookup_fold("common")}, lookup_mode::all);
+  ASSERT_EQ(result.documents.size(), 38u);
+  for (const lookup_document &d : result.documents) {
+    EXPECT_TRUE(d.has_title) << d.number;
+    EXPECT_EQ(d.title, "title" + std::to_string(d.number)) << d.number;
+    EXPECT_EQ(d.path, "f" + std::to_string(d.number) + ".txt");
+    ASSERT_EQ(d.hits.size(), 1u);
+    EXPECT_EQ(d.hits[0].position, 16u);
+  }
+  index_close(index);
+}
+
+}  // namespace
