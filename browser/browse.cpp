@@ -96,6 +96,7 @@ void save_screen_state() {
   state.saved_screen = screen_save();
   if (!state.saved_screen) {
     message_box(SYSTEM_ERROR);
+    kit_end();
     std::exit(BROWSE_EXIT_SYSTEM_ERROR);
   }
 }

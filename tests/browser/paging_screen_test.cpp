@@ -108,6 +108,26 @@ TEST_F(PagingTest, HundredLines) {
   expect_numbered(last_before_esc(), 1, 21);  // PgUp on 10-30
 }
 
+TEST_F(PagingTest, PageKeysDropKeysTypedAheadLineKeysDoNot) {
+  write_file(numbered_lines(100));
+  // Each pair arrives at once: the second of a page key is thrown away.
+  for (uint16_t key : {KC_PGDN, KC_DOWN, KC_RIGHT, KC_LEFT}) {
+    next_tick += KEY_SPACING;
+    backend.push_key(key, next_tick);
+    backend.push_key(key, next_tick);
+  }
+  run();
+  // Reads: PgDn, the second PgDn (thrown away), Down, Down, Right, the
+  // second Right (thrown away), Left, the second Left (thrown away), Esc.
+  ASSERT_EQ(backend.at_keys.size(), 9u);
+  expect_numbered(before_key(1), 1, 21);
+  expect_numbered(before_key(2), 21, 21);  // one PgDn
+  expect_numbered(before_key(3), 22, 21);  // both Downs act
+  expect_numbered(before_key(4), 23, 21);
+  EXPECT_EQ(before_key(6).page_row(0), std::string(77, ' '));  // one Right: shift 8
+  expect_numbered(before_key(8), 23, 21);  // one Left: shift 0
+}
+
 TEST_F(PagingTest, EmptyFile) {
   write_file("");
   keys({KC_UP, KC_PGUP, KC_HOME, KC_DOWN, KC_PGDN, KC_END, KC_RIGHT});

@@ -107,6 +107,19 @@ TEST_F(SearchTest, HitsShiftThePageAndBack) {
   expect_mark(back, 2, 27, 3);
 }
 
+TEST_F(SearchTest, DrawingAHitLeavesTheLineWhole) {
+  // The second hit lies beyond the 76 columns the first page shows of it.
+  const std::string line = "fox" + std::string(84, '.') + "fox";  // second hit ends at 90
+  write_file(line + "\n");
+  search_for("fox");
+  keys({KEY_N_UPPER});
+  run();
+  expect_mark(before_key(5), 0, 0, 3);
+  const screen_shot &second = last_before_esc();
+  EXPECT_EQ(second.page_row(0), padded(line.substr(16)));
+  expect_mark(second, 0, 71, 3);
+}
+
 TEST_F(SearchTest, HitBelowThePageBecomesTheTopLine) {
   std::string text;
   for (int i = 1; i <= 100; ++i) text += i == 50 ? "the target line\n" : "line " + std::to_string(i) + "\n";
