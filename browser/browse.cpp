@@ -31,6 +31,7 @@ constexpr char SYSTEM_ERROR[] = "System Error, browser cannot proceed";
 constexpr uint16_t KEY_S = 0x1F53;
 constexpr uint16_t KEY_N = 0x314E;
 constexpr uint16_t CASE_STEP = 'a' - 'A';  // lower-case letter to upper case
+constexpr uint16_t CHARACTER_MASK = 0x00FF;  // the character code of a key
 
 // The key loop's dispatch table.
 struct key_action {
@@ -61,7 +62,7 @@ browse_state state;
 void key_loop() {
   for (;;) {
     uint16_t key = key_get();
-    uint8_t low = static_cast<uint8_t>(key & 0xFF);
+    uint8_t low = static_cast<uint8_t>(key & CHARACTER_MASK);
     if (low >= 'a' && low <= 'z') key = static_cast<uint16_t>(key - CASE_STEP);
     if (key == KC_ESC) return;
     for (const key_action &entry : KEY_ACTIONS) {
