@@ -1,9 +1,9 @@
 #!/bin/bash
 # Drives kitdemo on the real terminal backend inside tmux (TERM=tmux-256color,
 # 80x25, UTF-8) and checks the characters and colours of its screen as tmux
-# captured them: the double-bordered box with its text and shadow, a single
-# border with its title, the arrow glyphs, a blinking cell and the key codes
-# of the keys sent. Then Esc must end it with status 0 and give the shell's
+# captured them, after a resize to 50x15 and back: the double-bordered box
+# with its text and shadow, a single border with its title, the arrow glyphs,
+# a blinking cell and the key codes of the keys sent. Then Esc must end it with status 0 and give the shell's
 # screen back; a terminal of 60x20 and a standard output that is not a
 # terminal must both be refused with a message and status 1.
 #
@@ -75,6 +75,11 @@ wait_for kit "Terminal backend" || {
   tmx capture-pane -p -t kit >&2
   die "the demonstration did not draw its box"
 }
+# A resize to less than 80x25 and back must not end it; the grid is redrawn.
+tmx resize-window -t kit -x 50 -y 15
+sleep 0.3
+tmx resize-window -t kit -x 80 -y 25
+sleep 0.3
 tmx send-keys -t kit s S Enter Up F1 BSpace Tab
 wait_for kit "Keys: 1F73 1F53 1C0D 4800 3B00 0E08 0F09" ||
   echo "kit_terminal: the key codes did not show" >&2
