@@ -2,6 +2,7 @@
 #include "browser/browse.h"
 #include "browser/kit/backend.h"
 #include "browser/kit/curses_backend.h"
+#include "browser/util/tagmem.h"
 
 #include <cstdio>
 #include <cstring>
@@ -43,6 +44,8 @@ int main(int argc, char **argv) {
   kit_backend *backend = curses_backend_start(PROGRAM);
   if (!backend) return CURSES_EXIT_NO_TERMINAL;
   kit_attach(backend);
+  // A tag error prints to standard error: leave the screen to the shell first.
+  tagmem_set_error_hook(kit_end);
   browse_result result = browse_file(argv[1]);
   curses_backend_end();
   return browse_exit_status(result);
