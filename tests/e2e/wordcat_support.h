@@ -1,0 +1,127 @@
+// Support for wordcat's end-to-end tests: each test gets a fresh temporary
+// working directory holding an empty "noise.wds", runs build/wordcat there
+// with standard input at its end, and reads back the console (standard
+// output), the exit status and the files the run left.
+#pragma once
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace wordcat_e2e {
+
+struct run_result {
+  int status;           // exit status, or -1 when the program did not exit normally
+  std::string console;  // everything written to standard output
+  std::string errors;   // everything written to standard error
+};
+
+inline std::string slurp(const std::filesystem::path &path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A golden file of tests/e2e/golden/.
+inline std::string golden(const std::string &name) {
+  std::filesystem::path path = std::filesystem::path(QUARRY_SOURCE_DIR) / "tests/e2e/golden" / name;
+  EXPECT_TRUE(std::filesystem::exists(path)) << path;
+  return slurp(path);
+}
+
+// The journal with every stream pointer replaced by "PTR".
+inline std::string masked_journal(const std::string &journal) {
+  static const std::regex pointer("(OPENING|CLOSING ) (0x[0-9a-f]+|\\(nil\\))");
+  return std::regex_replace(journal, pointer, "$1 PTR");
+}
+
+class wordcat_test : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (std::filesystem::temp_directory_path() / "quarry_e2e_XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    write_file("noise.wds", "");
+  }
+
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  // Runs wordcat with ARGS in the working directory.
+  run_result run(const std::vector<std::string> &args) const {
+    std::filesystem::path out = dir_.parent_path() / (dir_.filename().string() + ".out");
+    std::filesystem::path err = dir_.parent_path() / (dir_.filename().string() + ".err");
+    std::string program = std::string(QUARRY_BINARY_DIR) + "/wordcat";
+    std::vector<char *> argv;
+    argv.push_back(program.data());
+    std::vector<std::string> copies(args);
+    for (auto &a : copies) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t child = fork();
+    if (child == 0) {
+      if (chdir(dir_.c_str()) != 0) _exit(127);
+      int in = open("/dev/null", O_RDONLY);
+      int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(in, STDIN_FILENO);
+      dup2(o, STDOUT_FILENO);
+      dup2(e, STDERR_FILENO);
+      execv(program.c_str(), argv.data());
+      _exit(127);
+    }
+    int wait_status = 0;
+    waitpid(child, &wait_status, 0);
+    run_result result{WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1, slurp(out), slurp(err)};
+    std::filesystem::remove(out);
+    std::filesystem::remove(err);
+    return result;
+  }
+
+  void write_file(const std::string &name, const std::string &bytes) const {
+    std::ofstream file(dir_ / name, std::ios::binary | std::ios::trunc);
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+
+  std::string read_file(const std::string &name) const { return slurp(dir_ / name); }
+
+  bool file_exists(const std::string &name) const {
+    return std::filesystem::exists(std::filesystem::symlink_status(dir_ / name));
+  }
+
+  // The names in the working directory, sorted.
+  std::set<std::string> files() const {
+    std::set<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(dir_))
+      names.insert(entry.path().filename().string());
+    return names;
+  }
+
+  // Names in the working directory with extension EXT (such as "AAA").
+  std::vector<std::string> files_with_extension(const std::string &ext) const {
+    std::vector<std::string> names;
+    for (const auto &name : files())
+      if (name.size() > ext.size() + 1 && name.compare(name.size() - ext.size() - 1, std::string::npos, "." + ext) == 0)
+        names.push_back(name);
+    return names;
+  }
+
+  const std::filesystem::path &dir() const { return dir_; }
+
+ private:
+  std::filesystem::path dir_;
+};
+
+// Number of LF-ended lines of TEXT.
+inline size_t line_count(const std::string &text) {
+  return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+}  // namespace wordcat_e2e
