@@ -10,12 +10,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <regex>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace wordcat_e2e {
@@ -122,6 +124,39 @@ class wordcat_test : public ::testing::Test {
 // Number of LF-ended lines of TEXT.
 inline size_t line_count(const std::string &text) {
   return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+// The alphabetic and binary index of the sorted word lines LINES
+// ("WORD %08x" each), as the index formats spell them: one entry
+// "%-20s%-10ld%-10ld\r\n" per run of equal words, each posting 4 bytes, least
+// significant first.
+inline std::pair<std::string, std::string> index_of(const std::vector<std::string> &lines) {
+  std::string alp, bin;
+  std::string word;
+  long count = 0, offset = 0;
+  char piece[64];
+  for (const auto &line : lines) {
+    size_t blank = line.find(' ');
+    std::string w = line.substr(0, blank);
+    unsigned long posting = std::stoul(line.substr(blank + 1), nullptr, 16);
+    if (count == 0 || w != word) {
+      if (count > 0) {
+        std::snprintf(piece, sizeof piece, "%-10ld\r\n", count);
+        alp += piece;
+      }
+      alp += w + std::string(w.size() < 20 ? 20 - w.size() : 0, ' ');
+      std::snprintf(piece, sizeof piece, "%-10ld", offset);
+      alp += piece;
+      word = w;
+      count = 0;
+    }
+    for (int i = 0; i < 4; ++i) bin.push_back(static_cast<char>((posting >> (8 * i)) & 0xff));
+    ++count;
+    offset += 4;
+  }
+  std::snprintf(piece, sizeof piece, "%-10ld\r\n", count);
+  alp += piece;
+  return {alp, bin};
 }
 
 }  // namespace wordcat_e2e

@@ -14,43 +14,13 @@ using ::testing::EndsWith;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 using wordcat_e2e::golden;
+using wordcat_e2e::index_of;
 using wordcat_e2e::line_count;
 using wordcat_e2e::masked_journal;
 using wordcat_e2e::run_result;
 using wordcat_e2e::wordcat_test;
 
 const std::string banner = std::string(24, '\n') + "\nQuarry Indexer  version 1.52";
-
-// The alphabetic and binary index of the sorted word lines LINES
-// ("WORD %08x" each): one entry per run of equal words.
-std::pair<std::string, std::string> index_of(const std::vector<std::string> &lines) {
-  std::string alp, bin;
-  std::string word;
-  long count = 0, offset = 0;
-  char piece[64];
-  for (const auto &line : lines) {
-    size_t blank = line.find(' ');
-    std::string w = line.substr(0, blank);
-    unsigned long posting = std::stoul(line.substr(blank + 1), nullptr, 16);
-    if (count == 0 || w != word) {
-      if (count > 0) {
-        std::snprintf(piece, sizeof piece, "%-10ld\r\n", count);
-        alp += piece;
-      }
-      alp += w + std::string(w.size() < 20 ? 20 - w.size() : 0, ' ');
-      std::snprintf(piece, sizeof piece, "%-10ld", offset);
-      alp += piece;
-      word = w;
-      count = 0;
-    }
-    for (int i = 0; i < 4; ++i) bin.push_back(static_cast<char>((posting >> (8 * i)) & 0xff));
-    ++count;
-    offset += 4;
-  }
-  std::snprintf(piece, sizeof piece, "%-10ld\r\n", count);
-  alp += piece;
-  return {alp, bin};
-}
 
 // ---- command line -----------------------------------------------------------
 
