@@ -11,8 +11,12 @@ configure:
 programs: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
+# `make test`: the normal build and its tests, then the sanitizer build and
+# its tests, then a short pass of every fuzz target.
 test: programs
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	@$(MAKE) --no-print-directory sanitize
+	@$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=$(FUZZ_SHORT_SECONDS)
 
 demo: programs
 	@bash sample/demo.sh $(BUILD)
@@ -26,3 +30,30 @@ PREFIX ?= /usr/local
 .PHONY: install
 install: programs
 	@cmake --install $(BUILD) --prefix $(PREFIX)
+
+# The whole tree with AddressSanitizer and UndefinedBehaviorSanitizer
+# (warnings are errors), every unit and end-to-end test run under it; any
+# sanitizer report fails the run.
+ASAN_BUILD ?= build-asan
+SANITIZE_CXX ?= clang++
+.PHONY: sanitize
+sanitize:
+	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_CXX_COMPILER=$(SANITIZE_CXX) \
+	  -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
+	  -DQUARRY_WERROR=ON -DCMAKE_PROJECT_INCLUDE=$(CURDIR)/cmake/sanitize.cmake >/dev/null
+	@cmake --build $(ASAN_BUILD) -j $(JOBS)
+	@bash cmake/run_sanitized_tests.sh $(ASAN_BUILD) $(JOBS)
+
+# libFuzzer targets of fuzz/ (clang): `make fuzz` runs each for
+# FUZZ_SECONDS, `make test` for FUZZ_SHORT_SECONDS.
+FUZZ_BUILD ?= build-fuzz
+FUZZ_CXX ?= clang++
+FUZZ_SECONDS ?= 60
+FUZZ_SHORT_SECONDS ?= 4
+.PHONY: fuzz fuzz-programs
+fuzz-programs:
+	@cmake -S fuzz -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=$(FUZZ_CXX) >/dev/null
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS)
+
+fuzz: fuzz-programs
+	@bash fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(JOBS)
