@@ -260,6 +260,20 @@ TEST_F(indexing_pass_test, unopenable_listed_file_stops_before_any_record) {
   }
 }
 
+TEST_F(indexing_pass_test, listed_file_past_the_last_document_number_is_refused_before_its_records) {
+  write_file("a.txt", "alpha\r\n");
+  write_file("list", "a.txt\r\n");
+  g_build.document_number = MAX_DOCUMENTS;
+  EXPECT_EXIT(
+      {
+        build_test::console_to_stderr();
+        process_file_list("list", "log.000", "DEFAULT_DIR", "AAA", "IDX");
+      },
+      ::testing::ExitedWithCode(1), HasSubstr("more than 65535 documents"));
+  EXPECT_EQ(read_file("IDX.tbl"), "");
+  EXPECT_EQ(read_file("IDX.sec"), "");
+}
+
 struct open_failure_case {
   const char *name;
   const char *blocked;  // made a directory so that it cannot be created
