@@ -81,6 +81,22 @@ TEST_F(wordcat_test, separator_longer_than_19_is_refused_before_anything_is_writ
   EXPECT_EQ(files(), (std::set<std::string>{"noise.wds", "list"}));
 }
 
+TEST_F(wordcat_test, long_list_and_index_names_work) {
+  const std::string list_name = std::string(150, 'l') + ".lst";
+  const std::string index_name = "MY_INDEX1" + std::string(90, 'i');
+  write_file(list_name, "cat.txt\r\n");
+  write_file("cat.txt", "The cat sat.\r\n");
+  run_result r = run({list_name, "XXXXXXX", index_name});
+  ASSERT_EQ(r.status, 0) << r.console;
+  // The table and section files take the base name, the others the whole name.
+  EXPECT_EQ(read_file("MY_INDEX.tbl"), golden("cat_sat/IDX.tbl"));
+  EXPECT_EQ(read_file("MY_INDEX.sec"), golden("cat_sat/IDX.sec"));
+  EXPECT_EQ(read_file(index_name + ".ALP"), golden("cat_sat/IDX.ALP"));
+  EXPECT_EQ(read_file(index_name + ".BIN"), golden("cat_sat/IDX.BIN"));
+  EXPECT_EQ(read_file(index_name + ".TIB"), golden("cat_sat/IDX.TIB"));
+  EXPECT_EQ(read_file(index_name + ".LGF"), golden("cat_sat/IDX.LGF"));
+}
+
 // ---- worked examples with golden files --------------------------------------
 
 struct example_case {
