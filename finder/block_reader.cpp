@@ -1,6 +1,8 @@
 // Cached block reads and the line-resynchronising binary search.
 #include "finder/block_reader.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -30,25 +32,48 @@ bool block_open(block_file &file, const std::string &name, std::string &error) {
 void block_close(block_file &file) {
   if (file.stream != nullptr) std::fclose(file.stream);
   file.stream = nullptr;
-  file.cached_start = -1;
-  file.cached.clear();
+  block_forget(file);
+}
+
+void block_forget(block_file &file) {
+  for (block_slot &slot : file.slots) {
+    slot.start = -1;
+    slot.bytes.clear();
+  }
 }
 
 namespace {
 
-// Makes the block holding OFFSET (0 <= OFFSET < size) the cached one.
-bool load_block(block_file &file, int64_t offset) {
+// The cached block holding OFFSET (0 <= OFFSET < size), read into the
+// least recently used slot when it is not cached; nullptr when the read
+// fails.
+const block_slot *load_block(block_file &file, int64_t offset) {
   int64_t start = offset - offset % BLOCK_SIZE;
-  if (start == file.cached_start) return true;
-  file.cached_start = -1;
-  file.cached.resize(BLOCK_SIZE);
-  if (std::fseek(file.stream, static_cast<long>(start), SEEK_SET) != 0) return false;
-  size_t got = std::fread(file.cached.data(), 1, BLOCK_SIZE, file.stream);
-  if (got == 0 && std::ferror(file.stream)) return false;
-  file.cached.resize(got);
-  file.cached_start = start;
+  block_slot *oldest = &file.slots[0];
+  for (block_slot &slot : file.slots) {
+    if (slot.start == start) {
+      slot.last_use = ++file.uses;
+      return &slot;
+    }
+    if (slot.last_use < oldest->last_use) oldest = &slot;
+  }
+  // Positioned reads leave the stream's own position alone.
+  oldest->start = -1;
+  oldest->bytes.resize(BLOCK_SIZE);
+  size_t got = 0;
+  while (got < static_cast<size_t>(BLOCK_SIZE)) {
+    ssize_t n = pread(fileno(file.stream), oldest->bytes.data() + got, BLOCK_SIZE - got,
+                      static_cast<off_t>(start + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return nullptr;
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  oldest->bytes.resize(got);
+  oldest->start = start;
+  oldest->last_use = ++file.uses;
   file.blocks_read++;
-  return true;
+  return oldest;
 }
 
 }  // namespace
@@ -57,12 +82,13 @@ bool block_read(block_file &file, int64_t offset, int64_t length, std::string &o
   out.clear();
   if (file.stream == nullptr) return false;
   while (length > 0 && offset < file.size) {
-    if (!load_block(file, offset)) return false;
-    int64_t in_block = offset - file.cached_start;
-    int64_t available = static_cast<int64_t>(file.cached.size()) - in_block;
+    const block_slot *block = load_block(file, offset);
+    if (block == nullptr) return false;
+    int64_t in_block = offset - block->start;
+    int64_t available = static_cast<int64_t>(block->bytes.size()) - in_block;
     if (available <= 0) break;  // the file shrank under us
     int64_t take = available < length ? available : length;
-    out.append(file.cached, static_cast<size_t>(in_block), static_cast<size_t>(take));
+    out.append(block->bytes, static_cast<size_t>(in_block), static_cast<size_t>(take));
     offset += take;
     length -= take;
   }

@@ -1,4 +1,4 @@
-// Positioned reading of one index file through a single cached block, and
+// Positioned reading of one index file through a few cached blocks, and
 // binary search over a file of sorted text lines.
 //
 // The alphabetic index and the table file are searched where they lie on
@@ -7,9 +7,8 @@
 // the whole file. Lines need not have one length: the alphabetic index has
 // 42-byte lines for ordinary words and longer ones for long entries.
 //
-// State: each block_file keeps its stream, the file's size, one cached
-// block and a count of the blocks read (for tests and the benchmark). No
-// process-wide state.
+// State: each block_file keeps its stream, the file's size, a few cached
+// blocks and a count of the blocks read (for tests). No process-wide state.
 #pragma once
 
 #include <cstdint>
@@ -20,19 +19,30 @@
 
 // Bytes per cached block; reads are aligned to it.
 constexpr int64_t BLOCK_SIZE = 4096;
+// Blocks kept per file: a line may straddle two blocks, and a look-up walks
+// two places of the alphabetic index at once (its entries and the
+// document-start entries).
+constexpr int BLOCK_CACHE_SLOTS = 4;
 
 // Longest line a search accepts. Alphabetic-index lines are at most 71 bytes
 // (a 49-character word, two 10-character fields, CR LF), table lines 235
 // bytes while their fields fit; anything longer marks a damaged file.
 constexpr int64_t BLOCK_LINE_MAX = 1024;
 
+// One cached block.
+struct block_slot {
+  int64_t start = -1;    // offset of the block, -1 when the slot is empty
+  std::string bytes;     // its bytes (fewer than BLOCK_SIZE at the end)
+  uint64_t last_use = 0; // use stamp; the oldest slot is refilled first
+};
+
 struct block_file {
-  std::FILE *stream = nullptr;  // open "rb", owned
-  std::string name;             // the path as opened, for messages
-  int64_t size = 0;             // file length in bytes
-  int64_t cached_start = -1;    // offset of the cached block, -1 when none
-  std::string cached;           // bytes of the cached block (fewer at the end)
-  int64_t blocks_read = 0;      // blocks fetched from the stream so far
+  std::FILE *stream = nullptr;            // open "rb", owned
+  std::string name;                       // the path as opened, for messages
+  int64_t size = 0;                       // file length in bytes
+  block_slot slots[BLOCK_CACHE_SLOTS];    // the cached blocks
+  uint64_t uses = 0;                      // use stamps handed out so far
+  int64_t blocks_read = 0;                // blocks fetched from the file so far
 };
 
 // Opens NAME for reading into FILE and notes its size. Returns false with
@@ -42,6 +52,9 @@ bool block_open(block_file &file, const std::string &name, std::string &error);
 
 // Closes FILE's stream (if open) and forgets its cache.
 void block_close(block_file &file);
+
+// Empties FILE's cache, so that the next reads go to the file. For tests.
+void block_forget(block_file &file);
 
 // Copies up to LENGTH bytes from OFFSET (0 <= OFFSET) into OUT, fewer when
 // the file ends first. Returns false when the stream refuses a read.

@@ -244,8 +244,23 @@ std::vector<uint32_t> index_postings(index_set &index, const index_entry &entry)
   return postings;
 }
 
-bool index_table_find(index_set &index, int64_t document, index_table_record &record,
-                      int64_t &next_first) {
+void index_table_at(index_set &index, int64_t offset, index_table_place &place) {
+  block_line line;
+  if (!block_line_at(index.tbl, offset, line) || !index_parse_table_line(line.text, place.record)) {
+    fail(index.tbl, "damaged table file at byte " + std::to_string(offset));
+  }
+  place.next_offset = line.next;
+  place.next_first = INT64_MAX;
+  if (line.next < index.tbl.size) {
+    index_table_record after;
+    if (!block_line_at(index.tbl, line.next, line) || !index_parse_table_line(line.text, after)) {
+      fail(index.tbl, "damaged table file at byte " + std::to_string(place.next_offset));
+    }
+    place.next_first = after.first_document;
+  }
+}
+
+bool index_table_find(index_set &index, int64_t document, index_table_place &place) {
   // The first record that starts above DOCUMENT; the one before it holds it.
   block_compare compare = [document](std::string_view line, bool &damaged) {
     index_table_record r;
@@ -260,19 +275,7 @@ bool index_table_find(index_set &index, int64_t document, index_table_record &re
     fail(index.tbl, "damaged table file: a line cannot be read as a file record");
   }
   if (bound.before < 0) return false;
-  block_line line;
-  if (!block_line_at(index.tbl, bound.before, line) ||
-      !index_parse_table_line(line.text, record)) {
-    fail(index.tbl, "damaged table file at byte " + std::to_string(bound.before));
-  }
-  next_first = INT64_MAX;
-  if (bound.at < index.tbl.size) {
-    index_table_record after;
-    if (!block_line_at(index.tbl, bound.at, line) || !index_parse_table_line(line.text, after)) {
-      fail(index.tbl, "damaged table file at byte " + std::to_string(bound.at));
-    }
-    next_first = after.first_document;
-  }
+  index_table_at(index, bound.before, place);
   return true;
 }
 

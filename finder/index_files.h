@@ -118,13 +118,23 @@ void index_entry_at(index_set &index, int64_t offset, index_entry &entry, int64_
 // .BIN does not hold them all or the offset is not a posting boundary.
 std::vector<uint32_t> index_postings(index_set &index, const index_entry &entry);
 
+// Where a table record lies and what follows it.
+struct index_table_place {
+  index_table_record record;
+  int64_t next_offset = 0;  // offset of the record after it (the file size for the last)
+  int64_t next_first = 0;   // that record's first document (INT64_MAX for none)
+};
+
 // Finds the table record of the file that holds DOCUMENT: the record with
-// the greatest first document number not above it. Sets NEXT_FIRST to the
-// first document number of the record after it (INT64_MAX for the last).
-// Returns false when every record starts above DOCUMENT (or there is
-// none). Throws index_error on a damaged table line.
-bool index_table_find(index_set &index, int64_t document, index_table_record &record,
-                      int64_t &next_first);
+// the greatest first document number not above it. Returns false when
+// every record starts above DOCUMENT (or there is none). Throws index_error
+// on a damaged table line.
+bool index_table_find(index_set &index, int64_t document, index_table_place &place);
+
+// Reads the table record at OFFSET (a record start before the end of the
+// file) into PLACE, for walking the table in order. Throws index_error on a
+// damaged table line.
+void index_table_at(index_set &index, int64_t offset, index_table_place &place);
 
 // Reads title record RECORD (0-based) from .TIB into BYTES (exactly
 // INDEX_TITLE_RECORD bytes). Throws index_error when the file holds no such

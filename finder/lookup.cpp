@@ -94,21 +94,26 @@ int64_t title_record(index_set &index, doc_start_range &range, uint32_t document
 // Which table record holds the documents looked at last.
 struct table_cache {
   bool valid = false;
-  int64_t first = 0;       // first document of the cached record
-  int64_t next_first = 0;  // first document of the record after it
-  index_table_record record;
+  index_table_place place;
 };
 
+// The path of the file holding DOCUMENT. Documents come in ascending order,
+// so the record wanted is most often the cached one or the one after it;
+// only a jump further on takes a search.
 bool file_of(index_set &index, table_cache &cache, uint32_t document, std::string &path) {
-  if (!cache.valid || document < cache.first || document >= cache.next_first) {
-    cache.valid = false;
-    int64_t next_first = 0;
-    if (!index_table_find(index, document, cache.record, next_first)) return false;
-    cache.valid = true;
-    cache.first = cache.record.first_document;
-    cache.next_first = next_first;
+  index_table_place &place = cache.place;
+  bool held = cache.valid && document >= place.record.first_document &&
+              document < place.next_first;
+  if (!held && cache.valid && document >= place.next_first &&
+      place.next_offset < index.tbl.size) {
+    index_table_at(index, place.next_offset, place);
+    held = document < place.next_first;
   }
-  path = cache.record.path;
+  if (!held) {
+    cache.valid = index_table_find(index, document, place);
+    if (!cache.valid) return false;
+  }
+  path = place.record.path;
   return true;
 }
 

@@ -142,7 +142,7 @@ TEST_F(sorted_lines, search_reads_few_blocks) {
   int64_t blocks_in_file = file_.size / BLOCK_SIZE + 1;
   for (const char *key : {"W000000", "W031337", "W099999", "W100000"}) {
     file_.blocks_read = 0;
-    file_.cached_start = -1;
+    block_forget(file_);
     search(key);
     EXPECT_LT(file_.blocks_read, 40) << key << " of " << blocks_in_file << " blocks";
   }

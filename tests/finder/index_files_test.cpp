@@ -220,9 +220,8 @@ TEST_F(open_checks, index_without_words_finds_nothing) {
   index_open(index, index_file_names(dir_, "IDX"));
   EXPECT_TRUE(index.no_words);
   EXPECT_EQ(index_find(index, "CAT"), index.alp.size);
-  index_table_record r;
-  int64_t next = 0;
-  EXPECT_FALSE(index_table_find(index, 1, r, next));
+  index_table_place place;
+  EXPECT_FALSE(index_table_find(index, 1, place));
   index_close(index);
 }
 
@@ -286,13 +285,19 @@ TEST_F(open_checks, table_search_finds_the_file_of_each_document) {
                         {3, true, "a.txt", 4},   {4, true, "b.txt", 5},
                         {5, true, "c.txt", INT64_MAX}, {900, true, "c.txt", INT64_MAX}};
   for (const want &w : wants) {
-    index_table_record r;
-    int64_t next = 0;
-    ASSERT_EQ(index_table_find(index, w.document, r, next), w.found) << w.document;
+    index_table_place place;
+    ASSERT_EQ(index_table_find(index, w.document, place), w.found) << w.document;
     if (!w.found) continue;
-    EXPECT_EQ(r.path, w.path) << w.document;
-    EXPECT_EQ(next, w.next) << w.document;
+    EXPECT_EQ(place.record.path, w.path) << w.document;
+    EXPECT_EQ(place.next_first, w.next) << w.document;
   }
+  // Walking on from the first record.
+  index_table_place place;
+  index_table_at(index, 0, place);
+  EXPECT_EQ(place.record.path, "a.txt");
+  index_table_at(index, place.next_offset, place);
+  EXPECT_EQ(place.record.path, "b.txt");
+  EXPECT_EQ(place.next_first, 5);
   index_close(index);
 }
 
