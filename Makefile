@@ -57,3 +57,9 @@ fuzz-programs:
 
 fuzz: fuzz-programs
 	@bash fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(JOBS)
+
+# Release build in build-release, the benchmark corpora (kept there) and the
+# table of timings side by side: bench/run_bench.sh. Not part of `make test`.
+.PHONY: bench
+bench:
+	@BENCH_BUILD=$(or $(BENCH_BUILD),build-release) bash bench/run_bench.sh

@@ -1,0 +1,297 @@
+#!/usr/bin/env bash
+# `make bench`: wordcat and browse timed side by side with the programs they
+# are measured against, on this machine (not a test; never part of make test).
+#
+#   bash bench/run_bench.sh            (or: make bench)
+#
+# Environment: BENCH_BUILD (default build-release), BENCH_RUNS (runs per
+# index builder and corpus, default 5), BENCH_PTY_RUNS (browser sessions per
+# program and step, default 11), BENCH_MICRO=0 to leave out the
+# microbenchmarks.
+#
+# Steps:
+#  1. tools: GNU time (/usr/bin/time, Debian package "time"), less, Xapian's
+#     scriptindex and Google Benchmark are installed with apt-get when
+#     missing; a row whose tool cannot be had is skipped with a note.
+#  2. a Release build of the programs in BENCH_BUILD (tests off), and of the
+#     benchmark's own programs (bench/CMakeLists.txt) in BENCH_BUILD/bench.
+#  3. the corpora, kept under BENCH_BUILD/bench-corpus between runs: about
+#     50 MB and 10 MB of real text (bench/make_corpus.sh), the scriptindex
+#     input of the 50 MB one, and a 15,000-line file for the browser.
+#  4. index building, in rounds (every program once per round, so drift hits
+#     all alike): wordcat, floor_indexer, the Unix pipeline of
+#     bench/unix_pipeline.sh and scriptindex on the 50 MB corpus, wordcat on
+#     the 10 MB one. Wall time from the clock, peak memory from GNU time's
+#     %M (maximum resident set size; for the pipeline, that of its largest
+#     process).
+#  5. browse and `less -i` in an 80x25 pseudo-terminal (bench/pty_driver):
+#     start to a stable first page, End to the last page, a search of about
+#     14,000 lines to its only hit; peak memory.
+#  6. the microbenchmarks (bench/micro_*.cpp).
+# The table of medians and ratios is printed and kept in
+# BENCH_BUILD/bench-results.txt.
+set -euo pipefail
+export LC_ALL=C
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${BENCH_BUILD:-$root/build-release}
+case "$build" in /*) ;; *) build=$root/$build ;; esac
+runs=${BENCH_RUNS:-5}
+pty_runs=${BENCH_PTY_RUNS:-11}
+micro=${BENCH_MICRO:-1}
+jobs=$(nproc 2>/dev/null || echo 2)
+
+corpora=$build/bench-corpus
+work=$build/bench-work
+results=$work/results
+marker=XXXXXXX
+term=xterm
+end_key='\eOF'          # End as an xterm in keypad mode sends it
+search_word=qzxjvwkq    # stands once in the browser's file, at the start of line 14001
+
+say() { echo "bench: $*" >&2; }
+die() { say "$*"; exit 1; }
+
+notes=()
+note() { notes+=("$*"); say "$*"; }
+
+# ---- 1. tools --------------------------------------------------------------
+apt_updated=0
+apt_install() {  # PACKAGE: true when it could be installed
+  command -v apt-get > /dev/null || return 1
+  if [ "$apt_updated" -eq 0 ]; then
+    apt-get update -qq > /dev/null 2>&1 || true
+    apt_updated=1
+  fi
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$1" > /dev/null 2>&1
+}
+
+if [ ! -x /usr/bin/time ]; then
+  say "/usr/bin/time (GNU time, for the peak memory) is missing: installing Debian's package \"time\" with apt-get ..."
+  apt_install time || die "could not install the package \"time\"; install it (apt-get install time) and run again"
+fi
+have_less=1
+if ! command -v less > /dev/null; then
+  say "less is missing: installing it with apt-get ..."
+  apt_install less || { have_less=0; note "less could not be installed: the browse rows have no less column"; }
+fi
+have_scriptindex=1
+if ! command -v scriptindex > /dev/null; then
+  # Debian ships scriptindex in xapian-omega; xapian-tools has the other tools
+  say "scriptindex is missing: installing xapian-tools and xapian-omega with apt-get ..."
+  apt_install xapian-tools || true
+  apt_install xapian-omega || true
+  command -v scriptindex > /dev/null ||
+    { have_scriptindex=0; note "scriptindex could not be installed (xapian-omega): its row is skipped"; }
+fi
+if [ "$micro" = 1 ] && [ ! -e /usr/include/benchmark/benchmark.h ]; then
+  say "Google Benchmark is missing: installing libbenchmark-dev with apt-get ..."
+  apt_install libbenchmark-dev || note "libbenchmark-dev could not be installed: no microbenchmarks"
+fi
+
+# ---- 2. Release builds -------------------------------------------------------
+say "Release build in $build ..."
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUARRY_TESTS=OFF > /dev/null
+cmake --build "$build" -j "$jobs" --target wordcat browse > /dev/null
+cmake -S "$root/bench" -B "$build/bench" -DCMAKE_BUILD_TYPE=Release > /dev/null
+cmake --build "$build/bench" -j "$jobs" > /dev/null
+wordcat=$build/wordcat
+browse=$build/browse
+floor=$build/bench/floor_indexer
+pty=$build/bench/pty_driver
+
+# ---- 3. corpora --------------------------------------------------------------
+bash "$root/bench/make_corpus.sh" "$corpora/c50" 50
+bash "$root/bench/make_corpus.sh" "$corpora/c10" 10
+
+si_input=$corpora/c50.scriptindex
+if [ ! -f "$si_input" ] || [ "$si_input" -ot "$corpora/c50/stamp" ]; then
+  say "writing the scriptindex input of the 50 MB corpus ..."
+  (cd "$corpora/c50" && awk '
+    FNR == 1 { if (records++) print ""; print "path=" FILENAME; prefix = "text=" }
+    { print prefix $0; prefix = "=" }' $(sed 's|^corpus/||' list.txt)) > "$si_input.tmp"
+  mv "$si_input.tmp" "$si_input"
+fi
+
+browse_file=$corpora/browse-15000.txt
+if [ ! -f "$browse_file" ] || [ "$browse_file" -ot "$corpora/c50/stamp" ]; then
+  say "writing the 15,000-line file for the browser ..."
+  (cd "$corpora/c50" && cat $(sed 's|^corpus/||' list.txt)) | tr -d '\r\032' | awk -v word="$search_word" '
+    length($0) > 0 && n < 15000 {
+      n++;
+      text = substr($0, 1, 160);
+      if (n == 14001) printf "ln%05d %s %s\n", n, word, text;
+      else printf "ln%05d %s\n", n, text;
+    }' > "$browse_file.tmp"
+  [ "$(grep -ci "$search_word" "$browse_file.tmp")" = 1 ] || die "the search word is not unique in $browse_file"
+  mv "$browse_file.tmp" "$browse_file"
+fi
+
+files50=$(wc -l < "$corpora/c50/list.txt")
+bytes50=$(cd "$corpora/c50" && cat $(sed 's|^corpus/||' list.txt) | wc -c)
+files10=$(wc -l < "$corpora/c10/list.txt")
+bytes10=$(cd "$corpora/c10" && cat $(sed 's|^corpus/||' list.txt) | wc -c)
+
+# ---- measuring helpers -------------------------------------------------------
+rm -rf "$work"
+mkdir -p "$results"
+
+# A fresh working folder NAME for CORPUS (c50 or c10): an empty noise.wds and
+# "corpus" pointing to the corpus.
+fresh_dir() {
+  local dir=$work/$1
+  rm -rf "$dir"
+  mkdir -p "$dir"
+  : > "$dir/noise.wds"
+  ln -s "$corpora/$2" "$dir/corpus"
+  echo "$dir"
+}
+
+# timed NAME DIR COMMAND...: runs COMMAND in DIR with its output to DIR/out.txt,
+# appends the wall time (s) to results/NAME.wall and the peak memory (KB) to
+# results/NAME.rss; ends the benchmark when COMMAND fails.
+timed() {
+  local name=$1 dir=$2
+  shift 2
+  local start end status=0
+  start=$(date +%s%N)
+  (cd "$dir" && /usr/bin/time -f %M -o "$dir/rss.txt" "$@" > "$dir/out.txt" 2>&1 < /dev/null) || status=$?
+  end=$(date +%s%N)
+  if [ "$status" -ne 0 ]; then
+    tail -n 5 "$dir/out.txt" >&2 || true
+    die "$name ended with status $status (working folder $dir)"
+  fi
+  awk -v s="$start" -v e="$end" 'BEGIN { printf "%.4f\n", (e - s) / 1e9 }' >> "$results/$name.wall"
+  tail -n 1 "$dir/rss.txt" >> "$results/$name.rss"
+}
+
+# median FILE: the median of the numbers in FILE (one a line), or "-".
+median() {
+  [ -s "$1" ] || { echo -; return; }
+  sort -g "$1" | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
+# ---- 4. index building -------------------------------------------------------
+cat "$corpora"/c50/*.txt "$corpora"/c10/*.txt "$si_input" > /dev/null  # warm the page cache
+floor_same=unchecked
+for round in $(seq 1 "$runs"); do
+  say "index building, round $round of $runs ..."
+  d=$(fresh_dir wordcat50 c50)
+  timed wordcat50 "$d" "$wordcat" corpus/list.txt "$marker" BENCH
+  [ -s "$d/BENCH.ALP" ] || die "wordcat wrote no alphabetic index (see $d/out.txt)"
+
+  f=$(fresh_dir floor50 c50)
+  timed floor50 "$f" "$floor" corpus/list.txt "$marker" BENCH
+  if [ "$round" = 1 ]; then
+    if cmp -s "$d/BENCH.ALP" "$f/BENCH.ALP" && cmp -s "$d/BENCH.BIN" "$f/BENCH.BIN"; then
+      floor_same=yes
+    else
+      floor_same=NO
+      note "floor_indexer's index files differ from wordcat's (compare $d and $f)"
+    fi
+  fi
+
+  p=$(fresh_dir pipeline50 c50)
+  timed pipeline50 "$p" bash "$root/bench/unix_pipeline.sh" corpus/list.txt PIPE
+
+  if [ "$have_scriptindex" = 1 ]; then
+    x=$(fresh_dir scriptindex50 c50)
+    timed scriptindex50 "$x" scriptindex "$x/db" "$root/bench/scriptindex.script" "$si_input"
+  fi
+
+  d10=$(fresh_dir wordcat10 c10)
+  timed wordcat10 "$d10" "$wordcat" corpus/list.txt "$marker" BENCH
+done
+
+# ---- 5. browse and less -----------------------------------------------------
+# session NAME PROGRAM... : two sessions (start then End; start then search),
+# appending to results/NAME.start, .end, .search and .rss (the larger of the
+# two sessions' peaks).
+session() {
+  local name=$1 search_keys=$2
+  shift 2
+  local a b quit='\e'
+  [ "$name" = less ] && quit=q
+  a=$("$pty" --term "$term" --quit "$quit" --show ln00001 --keys "$end_key" --show ln15000 -- "$@") ||
+    die "$name: the first page or the last page did not show"
+  b=$("$pty" --term "$term" --quit "$quit" --show ln00001 --keys "$search_keys" --show ln14001 -- "$@") ||
+    die "$name: the search hit did not show"
+  set -- $a
+  echo "$1" >> "$results/$name.start"
+  echo "$2" >> "$results/$name.end"
+  local rss_a=$3
+  set -- $b
+  echo "$1" >> "$results/$name.start"
+  echo "$2" >> "$results/$name.search"
+  echo $(( rss_a > $3 ? rss_a : $3 )) >> "$results/$name.rss"
+}
+
+say "browse and less -i in an 80x25 pty, $pty_runs sessions each ..."
+for round in $(seq 1 "$pty_runs"); do
+  session browse "S$search_word\\r" "$browse" "$browse_file"
+  if [ "$have_less" = 1 ]; then
+    session less "/$search_word\\r" less -i "$browse_file"
+  fi
+done
+
+# ---- the table ---------------------------------------------------------------
+# row LABEL A B TARGET: medians A and B, their ratio and whether it holds.
+row() {
+  awk -v label="$1" -v a="$2" -v b="$3" -v target="$4" 'BEGIN {
+    if (a == "-" || b == "-" || b + 0 == 0) { printf "  %-34s %10s %10s %8s  <= %-5s %s\n", label, a, b, "-", target, "-"; exit }
+    r = a / b;
+    printf "  %-34s %10.3f %10.3f %7.2fx  <= %-5s %s\n", label, a, b, r, target "x", (r <= target ? "yes" : "NO");
+  }'
+}
+mb() { awk -v k="$1" 'BEGIN { if (k == "-") print "-"; else printf "%.1f", k / 1024 }'; }
+
+table() {
+  local wc50 fl50 pi50 si50 wc10
+  wc50=$(median "$results/wordcat50.wall")
+  fl50=$(median "$results/floor50.wall")
+  pi50=$(median "$results/pipeline50.wall")
+  si50=$(median "$results/scriptindex50.wall")
+  wc10=$(median "$results/wordcat10.wall")
+  echo "Quarry benchmark, $(date -u +%Y-%m-%d) on $(nproc) CPUs ($(uname -m)); Release build"
+  echo
+  printf 'Index building: 50 MB corpus (%d files, %d bytes), medians of %d runs\n' "$files50" "$bytes50" "$runs"
+  printf '  %-34s %10s %10s\n' program "wall s" "peak MB"
+  printf '  %-34s %10s %10s\n' wordcat "$wc50" "$(mb "$(median "$results/wordcat50.rss")")"
+  printf '  %-34s %10s %10s\n' "floor_indexer (same index: $floor_same)" "$fl50" "$(mb "$(median "$results/floor50.rss")")"
+  printf '  %-34s %10s %10s\n' "Unix pipeline (awk, sort, awk)" "$pi50" "$(mb "$(median "$results/pipeline50.rss")")"
+  if [ "$have_scriptindex" = 1 ]; then
+    printf '  %-34s %10s %10s\n' "scriptindex (Xapian)" "$si50" "$(mb "$(median "$results/scriptindex50.rss")")"
+  else
+    printf '  %-34s %10s %10s\n' "scriptindex (Xapian)" skipped -
+  fi
+  echo
+  printf '  %-34s %10s %10s %8s  %-8s %s\n' ratio "a" "b" "a/b" target holds
+  row "wordcat / floor_indexer" "$wc50" "$fl50" 2.0
+  row "wordcat / Unix pipeline" "$wc50" "$pi50" 0.2
+  row "wordcat / scriptindex" "$wc50" "$si50" 0.2
+  echo
+  printf 'wordcat peak memory (target: at most 10 MB, the same for both corpora)\n'
+  printf '  10 MB corpus (%d files): %s MB in %s s;  50 MB corpus: %s MB in %s s\n' "$files10" \
+    "$(mb "$(median "$results/wordcat10.rss")")" "$wc10" "$(mb "$(median "$results/wordcat50.rss")")" "$wc50"
+  echo
+  printf 'browse vs less -i: 15,000-line file in an 80x25 pty (TERM=%s), medians of %d sessions\n' "$term" "$pty_runs"
+  printf '  %-34s %10s %10s %8s  %-8s %s\n' step "browse ms" "less ms" ratio target holds
+  row "start to a stable first page" "$(median "$results/browse.start")" "$(median "$results/less.start")" 1.0
+  row "End to the last page" "$(median "$results/browse.end")" "$(median "$results/less.end")" 0.25
+  row "search of ~14,000 lines to its hit" "$(median "$results/browse.search")" "$(median "$results/less.search")" 0.15
+  row "peak memory (MB)" "$(mb "$(median "$results/browse.rss")")" "$(mb "$(median "$results/less.rss")")" 1.0
+  for n in "${notes[@]+"${notes[@]}"}"; do echo "note: $n"; done
+}
+
+table | tee "$build/bench-results.txt"
+
+# ---- 6. microbenchmarks ------------------------------------------------------
+if [ "$micro" = 1 ] && [ -x "$build/bench/micro_bench" ]; then
+  say "microbenchmarks ..."
+  # the modules print their console lines to standard output: keep them apart
+  "$build/bench/micro_bench" --benchmark_out="$work/micro.txt" --benchmark_out_format=console \
+    > /dev/null 2> "$work/micro.err" || die "micro_bench failed (see $work/micro.err)"
+  { echo; echo "Microbenchmarks (Google Benchmark)"; sed -n '/^Benchmark/,$p' "$work/micro.txt"; } |
+    tee -a "$build/bench-results.txt"
+fi
+say "table kept in $build/bench-results.txt"
