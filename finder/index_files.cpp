@@ -8,6 +8,10 @@ namespace {
 
 constexpr const char PATH_PART_NONE[] = "DEFAULT";
 constexpr const char TABLE_LINE_END[] = "ENDLINE";
+// Words of a table line: number, name, drive, directory, ENDLINE, and the
+// description between the last two when the list gave one.
+constexpr size_t TABLE_WORDS = 5;
+constexpr size_t TABLE_WORDS_DESCRIBED = 6;
 constexpr const char ALP_LINE_END[] = "\r\n";
 // The tail every title record ends with, after its text.
 constexpr const char TITLE_TAIL[INDEX_TITLE_RECORD - INDEX_TITLE_TEXT] = {'\n', '\n', '\n',
@@ -99,8 +103,7 @@ bool index_parse_entry(std::string_view line, index_entry &entry) {
 
 bool index_parse_table_line(std::string_view line, index_table_record &record) {
   std::vector<std::string_view> words = blank_words(line);
-  // number, name, drive, directory, [description], ENDLINE
-  if (words.size() != 5 && words.size() != 6) return false;
+  if (words.size() != TABLE_WORDS && words.size() != TABLE_WORDS_DESCRIBED) return false;
   if (words.back() != TABLE_LINE_END) return false;
   int64_t first = 0;
   if (!parse_number_field(words[0], first)) return false;
@@ -109,7 +112,8 @@ bool index_parse_table_line(std::string_view line, index_table_record &record) {
   if (words[2] != PATH_PART_NONE) record.path.append(words[2]);
   if (words[3] != PATH_PART_NONE) record.path.append(words[3]);
   record.path.append(words[1]);
-  record.description.assign(words.size() == 6 ? words[4] : std::string_view());
+  record.description.assign(words.size() == TABLE_WORDS_DESCRIBED ? words[TABLE_WORDS - 1]
+                                                                   : std::string_view());
   return true;
 }
 
