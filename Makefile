@@ -3,7 +3,10 @@ BUILD ?= build
 JOBS  ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: demo test programs configure clean
+.PHONY: all demo test programs configure clean
+
+# A bare `make` builds the programs.
+all: programs
 
 configure:
 	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
