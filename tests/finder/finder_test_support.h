@@ -20,7 +20,11 @@
 
 namespace finder_test {
 
-// The committed index of three listed files (see fixtures/three_files).
+// The committed index THREE, byte for byte as wordcat leaves it with the
+// marker "###" and an empty noise-word list, over three listed files:
+// annual.txt (documents 1-3: "Annual report." / "Second part" / "Third"),
+// empty.txt (document 4, no accepted word, so no title record) and cat.txt
+// (document 5, "The cat sat.", title record 3).
 inline std::string fixture_dir() {
   return std::string(QUARRY_SOURCE_DIR) + "/tests/finder/fixtures/three_files";
 }
