@@ -18,8 +18,7 @@ if ! cmake --install "$build" --prefix "$prefix" >"$tmp/install.log" 2>&1; then
   exit 1
 fi
 
-programs="wordcat browse nullrun"
-[ -x "$build/wordfind" ] && programs="$programs wordfind"
+programs="wordcat browse nullrun wordfind"
 for p in $programs; do
   [ -x "$prefix/bin/$p" ] || fail "$p is not installed in bin/"
 done
@@ -49,10 +48,16 @@ rc=$?
 printf 'Not enough args supplied' | cmp -s - "$tmp/out" ||
   fail "browse printed '$(cat "$tmp/out")', expected 'Not enough args supplied'"
 
+# wordfind: the version, and status 2 for an index that is not there.
+out=$("$prefix/bin/wordfind" --version 2>&1); rc=$?
+[ "$rc" -eq 0 ] && [ "$out" = "wordfind 1.52" ] || fail "wordfind --version gave '$out' with status $rc"
+"$prefix/bin/wordfind" NOSUCH word >/dev/null 2>&1; rc=$?
+[ "$rc" -eq 2 ] || fail "wordfind on a missing index exited $rc, expected 2"
+
 if [ -n "$(ls -A "$work")" ]; then fail "files left in the working folder: $(ls -A "$work")"; fi
 
 # Manual pages: every page of man/ installed unchanged under its section.
-for name in wordcat.1 wordcat.5 browse.1 nullrun.1; do
+for name in wordcat.1 wordcat.5 browse.1 nullrun.1 wordfind.1; do
   [ -f "$top/man/$name" ] || fail "man/$name is missing from the source tree"
 done
 for page in "$top"/man/*.[1-9]; do
@@ -66,7 +71,7 @@ for page in "$top"/man/*.[1-9]; do
   fi
 done
 if command -v man >/dev/null 2>&1; then
-  for ref in "1 wordcat" "5 wordcat" "1 browse" "1 nullrun"; do
+  for ref in "1 wordcat" "5 wordcat" "1 browse" "1 nullrun" "1 wordfind"; do
     # shellcheck disable=SC2086
     found=$(man -M "$prefix/share/man" -w $ref 2>/dev/null)
     case $found in
