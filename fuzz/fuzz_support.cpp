@@ -52,6 +52,7 @@ void fuzz_enter_temp_dir(const char *name) {
 }
 
 void fuzz_quiet() {
+  if (std::getenv("QUARRY_FUZZ_VERBOSE") != nullptr) return;
   if (std::freopen("/dev/null", "w", stdout) == nullptr) fuzz_die("cannot silence stdout");
   if (std::freopen("/dev/null", "r", stdin) == nullptr) fuzz_die("cannot silence stdin");
 }

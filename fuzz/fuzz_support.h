@@ -18,7 +18,9 @@ void fuzz_enter_temp_dir(const char *name);
 
 // Standard output goes to /dev/null and standard input comes from it, so
 // that console lines do not flood the fuzzer's log and key waits return at
-// once. libFuzzer's own reports go to standard error and stay.
+// once. libFuzzer's own reports go to standard error and stay. With
+// QUARRY_FUZZ_VERBOSE set in the environment both streams stay as they are
+// (to see the console lines of one input).
 void fuzz_quiet();
 
 // Removes every entry of the working folder (folders with their contents)
