@@ -108,6 +108,8 @@ int16_t run_indexer(const char *list_name, const char *separator, const char *in
     std::fflush(stdout);
     std::exit(WORDCAT_EXIT_USAGE);
   }
+  // Before the first report or open: both write files an input might be.
+  refuse_overwritten_inputs(list_name, index_name);
 
   std::string marker;
   switch (decode_separator(separator, marker)) {

@@ -6,10 +6,12 @@
 #include "indexer/line_reader.h"
 #include "indexer/splitter.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -27,9 +29,27 @@ constexpr unsigned char PATH_FIRST_MIN = 32; // a path beginning outside 32..126
 constexpr unsigned char PATH_FIRST_MAX = 126;
 constexpr size_t COUNT_BLOCK_SIZE = 16384;   // bytes count_file_lines reads at a time
 constexpr const char *NO_PART = "DEFAULT";   // drive or directory part a path does not have
+constexpr const char *TABLE_SUFFIX = ".tbl";    // of the base name
+constexpr const char *SECTION_SUFFIX = ".sec";
+// Files of the whole index name: titles, merge log, alphabetic and binary index.
+constexpr const char *INDEX_SUFFIXES[] = {".TIB", ".LGF", ".ALP", ".BIN"};
+constexpr const char *RUN_LIST_PREFIX = "log.";  // run lists "log.%03d"
+constexpr size_t RUN_LIST_DIGITS = 3;
+constexpr size_t RUN_NAME_DIGITS = 8;            // run files "%08x.%s"
+constexpr size_t RUN_LETTER_COUNT = 3;           // pass letters "AAA" to "ZZZ"
 
 [[noreturn]] void fail(int16_t code, const char *message, const std::string &name) {
   report_error(code, message, name.c_str(), "", FATAL_NUMBER);
+  indexer_fail();
+}
+
+// Ends the build when the records written to STREAM (the WHAT file NAME)
+// were refused: at once when the stream has met an error, and with
+// FLUSH also when the buffered rest cannot be written.
+void check_records(FILE *stream, const char *what, const std::string &name, bool flush) {
+  bool failed = std::ferror(stream) != 0 || (flush && std::fflush(stream) != 0);
+  if (!failed) return;
+  std::printf("\n ERROR writing to %s file %s", what, name.c_str());
   indexer_fail();
 }
 
@@ -65,7 +85,103 @@ bool is_directory(const std::string &path) {
   return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+// A file as the system knows it, whatever name leads to it.
+struct file_identity {
+  dev_t device;
+  ino_t inode;
+};
+
+// The identity of the regular file PATH leads to (links followed); false
+// for anything else, or when there is nothing there.
+bool regular_file_identity(const char *path, file_identity &identity) {
+  struct stat info;
+  if (stat(path, &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  identity = {info.st_dev, info.st_ino};
+  return true;
+}
+
+// A file the build may write or delete: its name and identity.
+struct written_file {
+  std::string name;
+  file_identity identity;
+};
+
+bool all_of_class(const char *text, size_t count, int (*in_class)(int)) {
+  for (size_t i = 0; i < count; ++i)
+    if (!in_class(static_cast<unsigned char>(text[i]))) return false;
+  return true;
+}
+
+int is_lower_hex(int c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
+int is_decimal(int c) { return c >= '0' && c <= '9'; }
+int is_upper_letter(int c) { return c >= 'A' && c <= 'Z'; }
+
+// NAME has the form of a run list ("log.%03d") or a run file ("%08x." and
+// three equal capital letters) of the working directory.
+bool is_run_list_or_run_name(const char *name) {
+  size_t length = std::strlen(name);
+  size_t prefix = std::strlen(RUN_LIST_PREFIX);
+  if (length == prefix + RUN_LIST_DIGITS && std::strncmp(name, RUN_LIST_PREFIX, prefix) == 0)
+    return all_of_class(name + prefix, RUN_LIST_DIGITS, is_decimal);
+  if (length != RUN_NAME_DIGITS + 1 + RUN_LETTER_COUNT || name[RUN_NAME_DIGITS] != '.') return false;
+  const char *letters = name + RUN_NAME_DIGITS + 1;
+  return all_of_class(name, RUN_NAME_DIGITS, is_lower_hex) &&
+         all_of_class(letters, RUN_LETTER_COUNT, is_upper_letter) && letters[1] == letters[0] &&
+         letters[2] == letters[0];
+}
+
+// The files that exist now under the names a build under INDEX_NAME writes
+// or deletes.
+std::vector<written_file> existing_written_files(const char *index_name) {
+  std::vector<std::string> names;
+  const std::string base = table_base_name(index_name);
+  names.push_back(base + TABLE_SUFFIX);
+  names.push_back(base + SECTION_SUFFIX);
+  for (const char *suffix : INDEX_SUFFIXES) names.push_back(std::string(index_name) + suffix);
+  names.push_back(JOURNAL_NAME);
+  names.push_back(ERROR_LOG_NAME);
+  if (DIR *directory = opendir(".")) {
+    while (const dirent *entry = readdir(directory))
+      if (is_run_list_or_run_name(entry->d_name)) names.push_back(entry->d_name);
+    closedir(directory);
+  }
+  std::vector<written_file> files;
+  for (const auto &name : names) {
+    file_identity identity;
+    if (regular_file_identity(name.c_str(), identity)) files.push_back({name, identity});
+  }
+  return files;
+}
+
+// Ends the process when PATH is one of WRITTEN; ROLE names PATH in the
+// console line.
+void refuse_if_written(const char *role, const std::string &path,
+                       const std::vector<written_file> &written) {
+  file_identity identity;
+  if (!regular_file_identity(path.c_str(), identity)) return;
+  for (const auto &file : written) {
+    if (file.identity.device == identity.device && file.identity.inode == identity.inode) {
+      std::printf("\n ERROR -- the %s %s is %s, which this run writes or deletes: nothing is done",
+                  role, path.c_str(), file.name.c_str());
+      indexer_fail();
+    }
+  }
+}
+
 }  // namespace
+
+void refuse_overwritten_inputs(const char *list_name, const char *index_name) {
+  const std::vector<written_file> written = existing_written_files(index_name);
+  if (written.empty()) return;
+  refuse_if_written("list_of_files_file", list_name, written);
+  // A plain open: the journal is one of the files that must not be written yet.
+  FILE *list = std::fopen(list_name, "rb");
+  if (list == nullptr) return;
+  line_reader reader;
+  std::string path, description;
+  while (next_entry(list, reader, path, description)) refuse_if_written("textfile", path, written);
+  std::fclose(list);
+}
 
 std::string table_base_name(const char *index_name) {
   std::string base(index_name, strnlen(index_name, BASE_NAME_MAX));
@@ -144,7 +260,7 @@ int32_t count_file_lines(const char *file_name) {
 void process_file_list(const char *list_name, const char *run_list_name, const char *run_dir,
                        const char *extension, const char *index_name) {
   const std::string base = table_base_name(index_name);
-  const std::string table_name = base + ".tbl", section_name = base + ".sec";
+  const std::string table_name = base + TABLE_SUFFIX, section_name = base + SECTION_SUFFIX;
 
   FILE *table = fopenlog(table_name.c_str(), "wb", "table file", table_name.c_str());
   if (table == nullptr) fail(TABLE_CODE, "can't open TBL file ", table_name);
@@ -183,9 +299,13 @@ void process_file_list(const char *list_name, const char *run_list_name, const c
     std::fprintf(table, "%07ld %-50s  %-12s  %-50s %-100s ENDLINE\r\n", number, name.c_str(),
                  drive.c_str(), directory.c_str(), description.c_str());
     std::fprintf(section, "%07ld  %-40s\r\n", number, name.c_str());
+    check_records(table, "table", table_name, false);
+    check_records(section, "section", section_name, false);
     hackfile(path.c_str(), RESERVED_NUMBER, extension, run_list, run_dir, index_name);
   }
 
+  check_records(table, "table", table_name, true);
+  check_records(section, "section", section_name, true);
   indx_fclose(run_list, "logfile");
   indx_fclose(table, "table_file");
   indx_fclose(section, "section_file");

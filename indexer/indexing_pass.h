@@ -16,6 +16,10 @@
 // written whole and pushes the rest to the right). Section record:
 // "%07ld  %-40s\r\n" of document number and file-name part.
 //
+// Nothing lost: before a build writes anything, refuse_overwritten_inputs
+// makes sure that neither the source list nor a listed file is one of the
+// files the build writes or deletes. Every input is opened read-only ("rb").
+//
 // State: none of its own between calls; it advances g_build's document
 // number once per listed file.
 #pragma once
@@ -34,6 +38,20 @@
 // of hackfile.
 void process_file_list(const char *list_name, const char *run_list_name, const char *run_dir,
                        const char *extension, const char *index_name);
+
+// Refuses the build when the source list LIST_NAME, or a file it lists, is
+// the same file (same device and inode, links followed: "./log.000", a
+// symbolic or a hard link to it count) as a file a build under INDEX_NAME
+// writes or deletes: the table and section files of the base name, the
+// title, merge log, alphabetic and binary index files of the whole name,
+// the journal and the error log, and in the working directory every run
+// list "log.%03d" and every run file "%08x.%s" (pass letters AAA to ZZZ).
+// "noise.wds" is only read and may be listed. Only regular files count; a
+// list or a listed file that cannot be read is left to the pass's own
+// checks. The list is read with a plain open and nothing is written, not
+// even the journal; a refusal is a console line naming both files, and the
+// process ends with status 1.
+void refuse_overwritten_inputs(const char *list_name, const char *index_name);
 
 // The index name cut after its eighth character, then before its first
 // character that is not a letter, digit or '_' (possibly empty).
