@@ -165,7 +165,8 @@ void index_open(index_set &index, const index_names &names) {
     if (index.alp.size == 0) fail(index.alp, "damaged alphabetic index: the file is empty");
     std::string end;
     constexpr int64_t end_bytes = sizeof ALP_LINE_END - 1;
-    if (!block_read(index.alp, index.alp.size - end_bytes, end_bytes, end) ||
+    if (index.alp.size < end_bytes ||
+        !block_read(index.alp, index.alp.size - end_bytes, end_bytes, end) ||
         end != ALP_LINE_END) {
       fail(index.alp, "damaged alphabetic index: the last line is unfinished");
     }
