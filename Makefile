@@ -19,7 +19,8 @@ programs: configure
 test: programs
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	@$(MAKE) --no-print-directory sanitize
-	@$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=$(FUZZ_SHORT_SECONDS)
+	@$(MAKE) --no-print-directory fuzz-programs
+	@bash fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SHORT_SECONDS) $(JOBS) fresh
 
 demo: programs
 	@bash sample/demo.sh $(BUILD)
@@ -59,7 +60,7 @@ fuzz-programs:
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS)
 
 fuzz: fuzz-programs
-	@bash fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(JOBS)
+	@bash fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(JOBS) keep
 
 # Release build in build-release, the benchmark corpora (kept there) and the
 # table of timings side by side: bench/run_bench.sh. Not part of `make test`.

@@ -2,10 +2,13 @@
 # Runs every fuzz target of a fuzz build for SECONDS each, JOBS at a time,
 # over its committed seeds.
 #
-#   bash fuzz/run.sh BUILD SECONDS [JOBS]
+#   bash fuzz/run.sh BUILD SECONDS [JOBS] [keep|fresh]
 #
 # Target fuzz_NAME reads the seeds in fuzz/corpus/NAME/ (never written to)
-# and keeps what it finds in BUILD/corpus/NAME/. A crash, leak, sanitizer
+# and keeps what it finds in BUILD/corpus/NAME/ ("keep", the default: a
+# longer run goes on from where the last one stopped) or starts from the
+# seeds alone ("fresh": a short run is not slowed down by replaying all
+# that earlier runs found). A crash, leak, sanitizer
 # report, broken property, timeout or exit is saved as
 # BUILD/findings/NAME-crash-* (or -leak-, -timeout-, ...) and fails the run;
 # each target's log is BUILD/logs/NAME.log. At the end one line per target
@@ -14,6 +17,7 @@ set -u
 build=$(cd "${1:?usage: run.sh BUILD SECONDS [JOBS]}" && pwd)
 seconds=${2:?usage: run.sh BUILD SECONDS [JOBS]}
 jobs=${3:-$(nproc 2>/dev/null || echo 2)}
+corpus_mode=${4:-keep}
 here=$(cd "$(dirname "$0")" && pwd)
 
 mkdir -p "$build/corpus" "$build/findings" "$build/logs" "$build/times"
@@ -36,8 +40,10 @@ fi
 run_one() {
   local program=$1 name=${1#fuzz_}
   local seeds=$here/corpus/$name
-  mkdir -p "$build/corpus/$name"
-  local dirs=("$build/corpus/$name")
+  local found=$build/corpus/$name
+  [ "$corpus_mode" = fresh ] && found=$build/corpus-fresh/$name && rm -rf "$found"
+  mkdir -p "$found"
+  local dirs=("$found")
   [ -d "$seeds" ] && dirs+=("$seeds")
   local TIMEFORMAT='%U %S'
   { time "$build/$program" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
