@@ -1,0 +1,204 @@
+// Support for the fault-injection tests of wordcat: a run started in the
+// background, so that a test can act while wordcat waits at a point it
+// knows (a named pipe that wordcat opens, noticed through the journal and
+// the error log, which wordcat completes on disk entry by entry), a kill, a
+// file-size limit, and snapshots of every file of the working directory for
+// before/after comparisons.
+#pragma once
+
+#include "wordcat_support.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <thread>
+
+namespace faults_e2e {
+
+using wordcat_e2e::run_result;
+
+// How long a test waits for wordcat to reach a point before it gives up.
+constexpr auto PATIENCE = std::chrono::seconds(60);
+constexpr auto POLL_PAUSE = std::chrono::milliseconds(2);
+
+// Every file of a folder: name and bytes.
+using file_map = std::map<std::string, std::string>;
+
+class fault_test : public wordcat_e2e::wordcat_test {
+ protected:
+  // Starts wordcat with ARGS in the working directory, standard input at
+  // its end. IN_CHILD, when given, runs in the new process just before
+  // wordcat takes its place (after the change of directory). One run at a
+  // time.
+  void start(const std::vector<std::string> &args, const std::function<void()> &in_child = {}) {
+    ASSERT_EQ(child_, -1) << "a run is still going";
+    std::string program = std::string(QUARRY_BINARY_DIR) + "/wordcat";
+    std::vector<std::string> copies(args);
+    std::vector<char *> argv{program.data()};
+    for (auto &a : copies) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::string out = console_path().string();
+    child_ = fork();
+    if (child_ == 0) {
+      if (chdir(dir().c_str()) != 0) _exit(127);
+      int in = open("/dev/null", O_RDONLY);
+      int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(in, STDIN_FILENO);
+      dup2(o, STDOUT_FILENO);
+      if (in_child) in_child();
+      execv(program.c_str(), argv.data());
+      _exit(127);
+    }
+    ASSERT_GT(child_, 0);
+  }
+
+  // start, then finish.
+  run_result run_with(const std::vector<std::string> &args, const std::function<void()> &in_child) {
+    start(args, in_child);
+    return finish();
+  }
+
+  // Waits for the run to end (killing it after PATIENCE) and returns its
+  // exit status (-1 after a signal) and console.
+  run_result finish() {
+    int wait_status = 0;
+    auto deadline = std::chrono::steady_clock::now() + PATIENCE;
+    while (waitpid(child_, &wait_status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        ADD_FAILURE() << "wordcat did not end; killed";
+        kill(child_, SIGKILL);
+        waitpid(child_, &wait_status, 0);
+        break;
+      }
+      std::this_thread::sleep_for(POLL_PAUSE);
+    }
+    child_ = -1;
+    run_result result{WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1,
+                      wordcat_e2e::slurp(console_path()), ""};
+    std::filesystem::remove(console_path());
+    return result;
+  }
+
+  // Kills the run at once and reaps it.
+  void kill_run() {
+    ASSERT_GT(child_, 0);
+    kill(child_, SIGKILL);
+    int wait_status = 0;
+    waitpid(child_, &wait_status, 0);
+    child_ = -1;
+    std::filesystem::remove(console_path());
+  }
+
+  // Waits until the journal holds TEXT: wordcat has then done every step up
+  // to that entry. False when the run ended first or PATIENCE ran out.
+  bool wait_for_journal(const std::string &text) const {
+    auto deadline = std::chrono::steady_clock::now() + PATIENCE;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (read_file("indxfile.log").find(text) != std::string::npos) return true;
+      if (has_ended()) return read_file("indxfile.log").find(text) != std::string::npos;
+      std::this_thread::sleep_for(POLL_PAUSE);
+    }
+    return false;
+  }
+
+  // Waits until the error log holds TEXT (see wait_for_journal).
+  bool wait_for_error_log(const std::string &text) const {
+    auto deadline = std::chrono::steady_clock::now() + PATIENCE;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (read_file("indxerr.log").find(text) != std::string::npos) return true;
+      if (has_ended()) return read_file("indxerr.log").find(text) != std::string::npos;
+      std::this_thread::sleep_for(POLL_PAUSE);
+    }
+    return false;
+  }
+
+  // The run has ended (it is not reaped).
+  bool has_ended() const {
+    siginfo_t info = {};
+    return waitid(P_PID, static_cast<id_t>(child_), &info, WEXITED | WNOHANG | WNOWAIT) != 0 ||
+           info.si_pid != 0;
+  }
+
+  // Makes NAME a named pipe: wordcat's open of it waits until this side
+  // opens the other end.
+  void make_pipe(const std::string &name) const {
+    ASSERT_EQ(mkfifo((dir() / name).c_str(), 0644), 0) << name;
+  }
+
+  // Every regular file of the working directory with its bytes.
+  file_map snapshot() const {
+    file_map files;
+    for (const auto &entry : std::filesystem::directory_iterator(dir()))
+      if (entry.is_regular_file() && !entry.is_symlink())
+        files[entry.path().filename().string()] = wordcat_e2e::slurp(entry.path());
+    return files;
+  }
+
+  void TearDown() override {
+    if (child_ > 0) kill_run();
+    wordcat_test::TearDown();
+  }
+
+ private:
+  std::filesystem::path console_path() const {
+    return dir().parent_path() / (dir().filename().string() + ".console");
+  }
+
+  pid_t child_ = -1;  // the run started by start(), until finish() or kill_run()
+};
+
+// For start's IN_CHILD: caps every file the run writes at BYTES
+// (RLIMIT_FSIZE) and ignores the signal the cap raises, so that a write past
+// it fails as it does on a full disk.
+inline void limit_file_size(rlim_t bytes) {
+  signal(SIGXFSZ, SIG_IGN);
+  struct rlimit limit = {bytes, bytes};
+  if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+}
+
+// Opens the named pipe PATH for reading and returns what wordcat writes into
+// it until it closes its end. Never waits for more than PATIENCE: a run that
+// never opens the pipe gives "".
+inline std::string drain_pipe(const std::filesystem::path &path) {
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+  if (fd < 0) return "";
+  std::string bytes;
+  char block[4096];
+  auto deadline = std::chrono::steady_clock::now() + PATIENCE;
+  while (std::chrono::steady_clock::now() < deadline) {
+    struct pollfd ready = {fd, POLLIN, 0};
+    if (poll(&ready, 1, 100) <= 0) continue;
+    ssize_t got = read(fd, block, sizeof block);
+    if (got > 0) {
+      bytes.append(block, static_cast<size_t>(got));
+      continue;
+    }
+    // The writer has come and closed its end.
+    if (got == 0 && (ready.revents & POLLHUP) != 0) break;
+  }
+  close(fd);
+  return bytes;
+}
+
+// Opens the named pipe PATH for writing as soon as wordcat holds it open for
+// reading (or is waiting in its open). -1 when that does not happen within
+// PATIENCE.
+inline int open_pipe_for_writing(const std::filesystem::path &path) {
+  auto deadline = std::chrono::steady_clock::now() + PATIENCE;
+  while (std::chrono::steady_clock::now() < deadline) {
+    int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) return fd;
+    if (errno != ENXIO) return -1;
+    std::this_thread::sleep_for(POLL_PAUSE);
+  }
+  return -1;
+}
+
+}  // namespace faults_e2e

@@ -1,0 +1,427 @@
+// wordcat under faults, end to end: no room to write (a name taken by a
+// directory, a file that leads to the full device, a file-size limit), a
+// working directory that cannot be written, a listed file removed between
+// its test-open and its indexing, a run file deleted or altered between
+// passes, a missing or empty "noise.wds", and a run killed in the middle of
+// its merges and then run again. In every case the inputs stay as they
+// were, and wordcat ends with a console line and its exit status.
+#include "faults_support.h"
+
+#include <gmock/gmock.h>
+
+namespace {
+
+using ::testing::EndsWith;
+using ::testing::HasSubstr;
+using faults_e2e::fault_test;
+using faults_e2e::file_map;
+using wordcat_e2e::line_count;
+using wordcat_e2e::masked_journal;
+using wordcat_e2e::run_result;
+
+const std::string END_OF_RUN = " documents encountered    ";
+
+// The run lists of one and of eleven small files: one run each, so eleven
+// take an intermediate pass (log.001, runs BBB) before the final one.
+class faults : public fault_test {
+ protected:
+  void write_texts(int files) {
+    std::string list;
+    for (int i = 0; i < files; ++i) {
+      std::string name = "t" + std::to_string(i) + ".txt";
+      write_file(name, "The cat number" + std::to_string(i) + " sat on the mat.\r\n");
+      list += name + "\r\n";
+    }
+    write_file("list", list);
+    inputs_ = snapshot();
+  }
+
+  // The inputs (and "noise.wds") are as they were before the run.
+  void expect_inputs_kept() const {
+    file_map now = snapshot();
+    for (const auto &[name, bytes] : inputs_) {
+      ASSERT_TRUE(now.count(name)) << name << " is gone";
+      EXPECT_EQ(now.at(name), bytes) << name << " was changed";
+    }
+  }
+
+  file_map inputs_;
+};
+
+// ---- no room to write ---------------------------------------------------------
+
+enum class blocker {
+  directory,    // a directory stands under the name
+  full_device,  // the name is a link to /dev/full: it opens, every write fails
+};
+
+struct blocked_case {
+  const char *name;     // test name
+  const char *file;     // the name wordcat writes
+  blocker kind;
+  int texts;            // 1: final pass only; 11: an intermediate pass first
+  std::string console;  // what the console ends with (or holds, with goes_on)
+  int status;           // exit status
+  bool goes_on;         // the build completes all the same
+};
+
+[[maybe_unused]] void PrintTo(const blocked_case &c, std::ostream *os) { *os << c.name; }
+
+const blocked_case blocked_cases[] = {
+    {"table_dir", "IDX.tbl", blocker::directory, 1, "\ncan't open TBL file  IDX.tbl  ", 1, false},
+    {"section_dir", "IDX.sec", blocker::directory, 1, "\ncan't open SEC file  IDX.sec  ", 1, false},
+    {"run_list_dir", "log.000", blocker::directory, 1, "\ncan't open LOGFILE file  log.000  ", 1, false},
+    {"run_file_dir", "00000000.AAA", blocker::directory, 1,
+     "\n ERROR -- can't create run file 00000000.AAA", 1, false},
+    {"title_dir", "IDX.TIB", blocker::directory, 1, "\n ERROR -- can't open title file IDX.TIB", 1, false},
+    {"merge_log_dir", "IDX.LGF", blocker::directory, 1,
+     "\n FILE ERROR 8 -- can't open output log file=IDX.LGF", 1, false},
+    {"alpha_dir", "IDX.ALP", blocker::directory, 1,
+     "\nFILE ERROR 9 -- can't open alpha index file IDX.ALP", 1, false},
+    {"binary_dir", "IDX.BIN", blocker::directory, 1,
+     "\nFILE ERROR 10 -- can't open binary index file IDX.BIN", 1, false},
+    {"second_run_list_dir", "log.001", blocker::directory, 11,
+     "\n FILE ERROR 8 -- can't open output log file=log.001", 1, false},
+    {"merged_run_dir", "00000000.BBB", blocker::directory, 11,
+     "\n ERROR -- can't create run file 00000000.BBB", 1, false},
+    // The logs are kept as well as they can be: the build goes on.
+    {"journal_dir", "indxfile.log", blocker::directory, 1, "\n ERROR fopenlog file not open", 0,
+     true},
+    {"error_log_dir", "indxerr.log", blocker::directory, 1, "\n1 file(s) to be indexed    ", 0,
+     true},
+    {"table_full", "IDX.tbl", blocker::full_device, 1, "\n ERROR writing to table file IDX.tbl", 1, false},
+    {"section_full", "IDX.sec", blocker::full_device, 1,
+     "\n ERROR writing to section file IDX.sec", 1, false},
+    {"run_list_full", "log.000", blocker::full_device, 1,
+     "\nNo output to logfile in hackfile()    ", 1, false},
+    {"run_file_full", "00000000.AAA", blocker::full_device, 1, "\nfprintf error in hackfile    ",
+     1, false},
+    {"merge_log_full", "IDX.LGF", blocker::full_device, 1, "\n ERROR printing to log file", 1, false},
+    {"alpha_full", "IDX.ALP", blocker::full_device, 1, "\n ERROR printing to alpha_index_file",
+     1, false},
+    {"binary_full", "IDX.BIN", blocker::full_device, 1, "\n ERROR writing to binary_index_file",
+     1, false},
+    {"second_run_list_full", "log.001", blocker::full_device, 11, "\n ERROR printing to log file",
+     1, false},
+    {"merged_run_full", "00000000.BBB", blocker::full_device, 11,
+     "\n ERROR writing to run file 00000000.BBB", 1, false},
+    {"journal_full", "indxfile.log", blocker::full_device, 1, "\n1 file(s) to be indexed    ", 0,
+     true},
+    {"error_log_full", "indxerr.log", blocker::full_device, 1, "\n1 file(s) to be indexed    ", 0,
+     true},
+};
+
+class blocked_output : public faults, public ::testing::WithParamInterface<blocked_case> {};
+
+TEST_P(blocked_output, ends_with_its_message_and_keeps_the_inputs) {
+  const blocked_case &c = GetParam();
+  write_texts(c.texts);
+  if (c.kind == blocker::directory)
+    std::filesystem::create_directory(dir() / c.file);
+  else
+    std::filesystem::create_symlink("/dev/full", dir() / c.file);
+  run_result r = run({"list", "XXXXXXX", "IDX"});
+  EXPECT_EQ(r.status, c.status);
+  if (c.goes_on) {
+    EXPECT_THAT(r.console, HasSubstr(c.console));
+    EXPECT_THAT(r.console, EndsWith("\n" + std::to_string(c.texts) + END_OF_RUN));
+    EXPECT_FALSE(read_file("IDX.ALP").empty());
+  } else {
+    EXPECT_THAT(r.console, EndsWith(c.console));
+    EXPECT_THAT(r.console, ::testing::Not(HasSubstr(END_OF_RUN)));
+  }
+  expect_inputs_kept();
+}
+
+INSTANTIATE_TEST_SUITE_P(names, blocked_output, ::testing::ValuesIn(blocked_cases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(faults, short_title_write_is_shown_and_the_build_goes_on) {
+  // The one write wordcat reports and then passes over (after a key, here
+  // the end of standard input): the titles of the build are lost.
+  write_texts(1);
+  std::filesystem::create_symlink("/dev/full", dir() / "IDX.TIB");
+  run_result r = run({"list", "XXXXXXX", "IDX"});
+  EXPECT_THAT(r.console, HasSubstr("\nlow count of chars_written\n\ntext_input="));
+  EXPECT_THAT(r.console, EndsWith("\n1" + END_OF_RUN));
+  EXPECT_FALSE(read_file("IDX.ALP").empty());
+  expect_inputs_kept();
+}
+
+// Distinct words of LETTERS letters, one per line, WORDS of them.
+std::string distinct_words(int words, int letters) {
+  std::string text;
+  for (int i = 0; i < words; ++i) {
+    int n = i;
+    for (int k = 0; k < letters; ++k, n /= 26) text.push_back(static_cast<char>('a' + n % 26));
+    text += "\r\n";
+  }
+  return text;
+}
+
+struct limit_case {
+  const char *name;
+  rlim_t bytes;         // the file-size limit
+  std::string console;  // what the console ends with
+};
+
+[[maybe_unused]] void PrintTo(const limit_case &c, std::ostream *os) { *os << c.name; }
+
+// 7000 distinct words of 12 letters: a run of about 161,000 bytes, an
+// alphabetic index of about 294,000.
+const limit_case limit_cases[] = {
+    {"run_file_first", 64 * 1024, "\nfprintf error in hackfile    "},
+    {"alphabetic_index_next", 200 * 1024, "\n ERROR printing to alpha_index_file"},
+};
+
+class file_size_limit : public faults, public ::testing::WithParamInterface<limit_case> {};
+
+TEST_P(file_size_limit, write_past_the_limit_ends_the_build) {
+  const limit_case &c = GetParam();
+  write_file("words.txt", distinct_words(7000, 12));
+  write_file("list", "words.txt\r\n");
+  inputs_ = snapshot();
+  rlim_t bytes = c.bytes;
+  run_result r = run_with({"list", "XXXXXXX", "IDX"}, [bytes] { faults_e2e::limit_file_size(bytes); });
+  EXPECT_EQ(r.status, 1);
+  EXPECT_THAT(r.console, EndsWith(c.console));
+  expect_inputs_kept();
+}
+
+INSTANTIATE_TEST_SUITE_P(limits, file_size_limit, ::testing::ValuesIn(limit_cases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(faults, working_directory_that_cannot_be_written) {
+  // The run's working directory is removed under it: nothing can be
+  // created there. The inputs lie elsewhere, named by full paths.
+  write_texts(1);
+  std::filesystem::create_directory(dir() / "work");
+  std::string list = (dir() / "list").string();
+  std::string work = (dir() / "work").string();
+  write_file("list", (dir() / "t0.txt").string() + "\r\n");
+  inputs_ = snapshot();
+  run_result r = run_with({list, "XXXXXXX", "IDX"}, [work] {
+    if (chdir(work.c_str()) != 0 || rmdir(work.c_str()) != 0) _exit(125);
+  });
+  EXPECT_EQ(r.status, 1);
+  EXPECT_THAT(r.console, EndsWith("\ncan't open TBL file  IDX.tbl  "));
+  EXPECT_FALSE(std::filesystem::exists(dir() / "work"));
+  expect_inputs_kept();
+}
+
+// ---- inputs that change while wordcat runs -------------------------------------
+
+TEST_F(faults, listed_file_removed_between_its_test_open_and_its_indexing) {
+  // The first listed file is a named pipe: wordcat's test-open and its
+  // indexing open each wait for this side, which removes the second file in
+  // between (after the count report, before the pipe gives wordcat its end).
+  make_pipe("first");
+  write_file("second.txt", "second file words\r\n");
+  write_file("list", "first\r\nsecond.txt\r\n");
+  start({"list", "XXXXXXX", "IDX"});
+  int test_open = faults_e2e::open_pipe_for_writing(dir() / "first");
+  ASSERT_GE(test_open, 0);
+  close(test_open);
+  ASSERT_TRUE(wait_for_error_log("\n23  2 file(s) to be indexed"));
+  int indexing = faults_e2e::open_pipe_for_writing(dir() / "first");
+  ASSERT_GE(indexing, 0);
+  std::filesystem::remove(dir() / "second.txt");
+  close(indexing);
+  run_result r = finish();
+  EXPECT_EQ(r.status, 1);
+  EXPECT_THAT(r.console, EndsWith("\ncan't open textfile  second.txt  "));
+  EXPECT_THAT(read_file("indxerr.log"), EndsWith("\n26  can't open textfile   second.txt    100"));
+  EXPECT_EQ(line_count(read_file("IDX.tbl")), 2u);
+}
+
+struct run_change_case {
+  const char *name;
+  std::function<void(const std::filesystem::path &run)> change;  // applied to the second run
+  long output_checksum;  // what the merge adds up; 0: the run cannot be opened
+};
+
+[[maybe_unused]] void PrintTo(const run_change_case &c, std::ostream *os) { *os << c.name; }
+
+// Each text "The cat numberN sat on the mat." gives a run of the lines CAT,
+// DSSnnnnn, MAT, NUMBERN, SAT, THE and THE (checksum 67 + 68 + 77 + 78 +
+// 83 + 2 * 84 = 541); the first run also holds the separator entry (88):
+// 1170 in all.
+constexpr long INPUT_CHECKSUM = 1170;
+
+void rewrite(const std::filesystem::path &path, const std::string &bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+const run_change_case run_change_cases[] = {
+    {"deleted", [](const auto &run) { std::filesystem::remove(run); }, 0},
+    {"last_line_removed",
+     [](const auto &run) {
+       std::string bytes = wordcat_e2e::slurp(run);
+       rewrite(run, bytes.substr(0, bytes.rfind("\r\n", bytes.size() - 3) + 2));
+     },
+     INPUT_CHECKSUM - 'T'},
+    {"first_byte_changed",
+     [](const auto &run) {
+       std::string bytes = wordcat_e2e::slurp(run);
+       bytes[bytes.find("MAT ")] = 'N';
+       rewrite(run, bytes);
+     },
+     INPUT_CHECKSUM + 1},
+    {"line_added",
+     [](const auto &run) { rewrite(run, wordcat_e2e::slurp(run) + "ZEBRA 00020000\r\n"); },
+     INPUT_CHECKSUM + 'Z'},
+    {"emptied", [](const auto &run) { rewrite(run, ""); }, INPUT_CHECKSUM - 541},
+};
+
+class run_changed_between_passes : public faults,
+                                   public ::testing::WithParamInterface<run_change_case> {};
+
+TEST_P(run_changed_between_passes, fails_the_merge) {
+  // The merge log is a named pipe: the final pass waits in its open, after
+  // the indexing pass has written both runs and the pass has opened the run
+  // list, while the second run is changed.
+  const run_change_case &c = GetParam();
+  write_texts(2);
+  make_pipe("IDX.LGF");
+  start({"list", "XXXXXXX", "IDX"});
+  ASSERT_TRUE(wait_for_journal("log.000  rb  in_log_file  log.000   files open="));
+  c.change(dir() / "00000001.AAA");
+  faults_e2e::drain_pipe(dir() / "IDX.LGF");
+  run_result r = finish();
+  EXPECT_EQ(r.status, 1);
+  if (c.output_checksum == 0) {
+    EXPECT_THAT(r.console, EndsWith("\n ERROR -- can't open file=00000001.AAA in merge"));
+  } else {
+    // Error 11 names a run of the group (which one is not fixed).
+    char sums[128];
+    std::snprintf(sums, sizeof sums, "\n input checksum =%ld.000000000000000  output checksum=%ld.000000000000000\n",
+                  INPUT_CHECKSUM, c.output_checksum);
+    EXPECT_THAT(r.console, ::testing::AnyOf(EndsWith(sums + std::string("00000000.AAA    ")),
+                                            EndsWith(sums + std::string("00000001.AAA    "))));
+    EXPECT_THAT(read_file("indxerr.log"),
+                ::testing::AnyOf(EndsWith("\n11  00000000.AAA       100"),
+                                 EndsWith("\n11  00000001.AAA       100")));
+  }
+  EXPECT_THAT(r.console, ::testing::Not(HasSubstr(END_OF_RUN)));
+  expect_inputs_kept();
+}
+
+INSTANTIATE_TEST_SUITE_P(changes, run_changed_between_passes,
+                         ::testing::ValuesIn(run_change_cases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// ---- the noise-word file -------------------------------------------------------
+
+// The words of the alphabetic index, in order.
+std::vector<std::string> index_words(const std::string &alp) {
+  std::vector<std::string> words;
+  for (size_t at = 0; at + 2 <= alp.size();) {
+    size_t end = alp.find("\r\n", at);
+    std::string word = alp.substr(at, alp.find(' ', at) - at);
+    if (end == std::string::npos) break;
+    words.push_back(word);
+    at = end + 2;
+  }
+  return words;
+}
+
+TEST_F(faults, missing_noise_file_ends_the_build_at_the_first_word) {
+  write_file("a.txt", "the cat and the dog\r\n");
+  write_file("list", "a.txt\r\n");
+  std::filesystem::remove(dir() / "noise.wds");
+  run_result r = run({"list", "XXXXXXX", "IDX"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_THAT(r.console, EndsWith("\n1 file(s) to be indexed    \n ERROR -- cant open file noise.wds"));
+  EXPECT_EQ(files(), (std::set<std::string>{"a.txt", "list", "IDX.tbl", "IDX.sec", "log.000",
+                                            "indxfile.log", "indxerr.log"}));
+}
+
+TEST_F(faults, empty_or_blank_noise_file_leaves_the_short_word_rule_alone) {
+  write_file("a.txt", "the cat and of a dog\r\n");
+  write_file("list", "a.txt\r\n");
+  const std::vector<std::string> all = {"AND", "CAT", "DOG", "DSS00001", "THE", "XQXXXXXXXX"};
+  for (const char *noise : {"", " \r\n\t\r\n"}) {
+    write_file("noise.wds", noise);
+    ASSERT_EQ(run({"list", "XXXXXXX", "IDX"}).status, 0);
+    EXPECT_EQ(index_words(read_file("IDX.ALP")), all);
+  }
+  write_file("noise.wds", "the And\r\nOF\r\n");
+  ASSERT_EQ(run({"list", "XXXXXXX", "IDX"}).status, 0);
+  EXPECT_EQ(index_words(read_file("IDX.ALP")),
+            (std::vector<std::string>{"CAT", "DOG", "DSS00001", "XQXXXXXXXX"}));
+}
+
+// ---- killed in the middle of the merges, then run again --------------------------
+
+struct kill_case {
+  const char *name;
+  const char *pipe;          // wordcat stops in its open of this file
+  std::string journal_mark;  // the journal entry wordcat has written just before
+  // What the killed run left in the working directory DIR.
+  std::function<void(const std::filesystem::path &dir)> check_killed;
+};
+
+[[maybe_unused]] void PrintTo(const kill_case &c, std::ostream *os) { *os << c.name; }
+
+const kill_case kill_cases[] = {
+    // Between the groups of the intermediate pass: the first ten runs are
+    // merged into 00000000.BBB and deleted, the eleventh waits.
+    {"intermediate_pass", "00000001.BBB", " output_file  files open =",
+     [](const std::filesystem::path &dir) {
+       EXPECT_EQ(line_count(wordcat_e2e::slurp(dir / "log.001")), 1u);
+       EXPECT_TRUE(std::filesystem::exists(dir / "00000000.BBB"));
+       EXPECT_FALSE(std::filesystem::exists(dir / "00000009.AAA"));
+       EXPECT_TRUE(std::filesystem::exists(dir / "0000000a.AAA"));
+     }},
+    // In the final pass: the alphabetic index is created, empty.
+    {"final_pass", "IDX.BIN", "  alpha_index  IDX.ALP   files open=",
+     [](const std::filesystem::path &dir) {
+       EXPECT_EQ(wordcat_e2e::slurp(dir / "IDX.ALP"), "");
+       EXPECT_EQ(line_count(wordcat_e2e::slurp(dir / "log.001")), 2u);
+       EXPECT_TRUE(std::filesystem::exists(dir / "00000001.BBB"));
+     }},
+};
+
+class killed_run : public faults, public ::testing::WithParamInterface<kill_case> {};
+
+TEST_P(killed_run, run_again_leaves_the_files_of_a_clean_run) {
+  const kill_case &c = GetParam();
+  write_texts(11);
+  const std::vector<std::string> args = {"list", "XXXXXXX", "IDX"};
+  run_result clean = run(args);
+  ASSERT_EQ(clean.status, 0);
+  file_map clean_files = snapshot();
+  for (const auto &[name, bytes] : clean_files)
+    if (!inputs_.count(name)) std::filesystem::remove(dir() / name);
+
+  make_pipe(c.pipe);
+  start(args);
+  ASSERT_TRUE(wait_for_journal(c.journal_mark));
+  kill_run();
+  c.check_killed(dir());
+  // What a kill during the write would have left: a part of the file.
+  std::filesystem::remove(dir() / c.pipe);
+  write_file(c.pipe, "* 000 000 0");
+
+  run_result again = run(args);
+  EXPECT_EQ(again.status, 0);
+  EXPECT_EQ(again.console, clean.console);
+  file_map again_files = snapshot();
+  std::set<std::string> clean_names, again_names;
+  for (const auto &entry : clean_files) clean_names.insert(entry.first);
+  for (const auto &entry : again_files) again_names.insert(entry.first);
+  // A run file of the killed run that the new run does not write again
+  // would stay behind; here each is written again and used up.
+  EXPECT_EQ(again_names, clean_names);
+  for (const auto &[name, bytes] : clean_files) {
+    if (name == "indxfile.log")
+      EXPECT_EQ(masked_journal(again_files[name]), masked_journal(bytes));
+    else
+      EXPECT_EQ(again_files[name], bytes) << name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(points, killed_run, ::testing::ValuesIn(kill_cases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+}  // namespace
