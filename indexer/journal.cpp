@@ -1,69 +1,231 @@
-// Journal and error log. Each entry opens its log, writes, and closes it, so
-// an entry is complete on disk before the builder goes on.
+// Journal and error log. Each log is opened by its first use in a run and
+// then kept open; every entry is formed in memory and handed to the system
+// with one unbuffered write, so an entry is complete in the file before the
+// builder goes on, exactly as if the log were opened and closed around it.
 #include "indexer/journal.h"
 
+#include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
+
+constexpr int NO_FILE = -1;
+constexpr mode_t NEW_FILE_MODE = 0666;  // as a stream open creates a file (less the umask)
+constexpr int FIRST_USE_FLAGS = O_WRONLY | O_CREAT | O_TRUNC | O_APPEND;  // "wb"
+constexpr int LATER_USE_FLAGS = O_WRONLY | O_CREAT | O_APPEND;            // "ab"
+
+// One entry being formed: grows as needed and keeps its room for the next.
+class entry_text {
+ public:
+  ~entry_text() { std::free(data_); }
+  void clear() { size_ = 0; }
+  const char *data() const { return data_; }
+  size_t size() const { return size_; }
+  void add(const char *text, size_t length) {
+    if (size_ + length > capacity_) grow(size_ + length);
+    std::memcpy(data_ + size_, text, length);
+    size_ += length;
+  }
+  entry_text &operator+=(const char *text) {
+    add(text, std::strlen(text));
+    return *this;
+  }
+  entry_text &operator+=(char c) {
+    add(&c, 1);
+    return *this;
+  }
+
+ private:
+  void grow(size_t needed) {
+    size_t capacity = capacity_ == 0 ? ENTRY_START_ROOM : capacity_;
+    while (capacity < needed) capacity *= 2;
+    char *data = static_cast<char *>(std::realloc(data_, capacity));
+    if (data == nullptr) {
+      std::printf("\n ERROR -- no memory for a journal entry");
+      indexer_fail();
+    }
+    data_ = data;
+    capacity_ = capacity;
+  }
+
+  static constexpr size_t ENTRY_START_ROOM = 256;
+  char *data_ = nullptr;
+  size_t size_ = 0;
+  size_t capacity_ = 0;
+};
 
 struct journal_state {
   int16_t open_files;     // fopenlog successes minus indx_fclose calls
   bool journal_fresh;     // next journal open empties it ("wb")
   bool error_log_fresh;   // next error-log open empties it ("wb")
+  int journal_fd;         // the journal once opened in this run, else NO_FILE
+  int error_log_fd;       // the error log once opened in this run, else NO_FILE
+  entry_text entry;       // the entry being formed; its room is reused
 };
 
-journal_state state = {0, true, true};
+journal_state state = {0, true, true, NO_FILE, NO_FILE, {}};
 
 const char *or_blank(const char *text) { return (text == nullptr || *text == '\0') ? " " : text; }
 
+// Opens log NAME for the entry to be written: emptied when *FRESH is set
+// (which is cleared, also when the open fails), else for appending.
+int open_log(const char *name, bool *fresh) {
+  int flags = *fresh ? FIRST_USE_FLAGS : LATER_USE_FLAGS;
+  *fresh = false;
+  return open(name, flags | O_CLOEXEC, NEW_FILE_MODE);
+}
+
+// Hands TEXT to FD with one write (more only if the system takes a part).
+void write_entry(int fd, const entry_text &text) {
+  const char *at = text.data();
+  size_t left = text.size();
+  while (left > 0) {
+    ssize_t done = write(fd, at, left);
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) return;  // the entry is lost, as a failed stream write would lose it
+    at += done;
+    left -= static_cast<size_t>(done);
+  }
+}
+
+void append_number(entry_text &text, long value) {
+  char digits[24];
+  char *end = digits + sizeof digits;
+  char *p = end;
+  unsigned long magnitude = value < 0 ? 0UL - static_cast<unsigned long>(value)
+                                      : static_cast<unsigned long>(value);
+  do {
+    *--p = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (value < 0) *--p = '-';
+  text.add(p, static_cast<size_t>(end - p));
+}
+
+// The stream as the pointer conversion shows it: "0x" and lowercase hex
+// digits, "(nil)" for none.
+void append_pointer(entry_text &text, const void *stream) {
+  if (stream == nullptr) {
+    text += "(nil)";
+    return;
+  }
+  static const char hex_digits[] = "0123456789abcdef";
+  char digits[2 * sizeof(uintptr_t)];
+  char *end = digits + sizeof digits;
+  char *p = end;
+  uintptr_t value = reinterpret_cast<uintptr_t>(stream);
+  do {
+    *--p = hex_digits[value & 0xF];
+    value >>= 4;
+  } while (value != 0);
+  text += "0x";
+  text.add(p, static_cast<size_t>(end - p));
+}
+
 }  // namespace
+
+void journal_note_open(const void *stream, const char *path, const char *mode, const char *role,
+                       const char *label) {
+  ++state.open_files;
+  if (state.journal_fd == NO_FILE) state.journal_fd = open_log(JOURNAL_NAME, &state.journal_fresh);
+  if (state.journal_fd == NO_FILE) {
+    std::printf("\n ERROR fopenlog file not open");
+    console_wait_key();
+    return;
+  }
+  entry_text &e = state.entry;
+  e.clear();
+  e += "\r\nOPENING ";
+  append_pointer(e, stream);
+  e += "  ";
+  e += path;
+  e += "  ";
+  e += mode;
+  e += "  ";
+  e += role;
+  e += "  ";
+  e += label;
+  e += "   files open=";
+  append_number(e, state.open_files);
+  write_entry(state.journal_fd, e);
+}
+
+void journal_note_close(const void *stream, const char *label) {
+  --state.open_files;
+  int fd = state.journal_fd;
+  bool kept = true;
+  if (fd == NO_FILE) {
+    // A close never empties the journal; before the run's first open it
+    // appends to what is there and leaves the emptying to that open.
+    bool never_emptied = false;
+    fd = open_log(JOURNAL_NAME, &never_emptied);
+    kept = !state.journal_fresh;
+    if (kept) state.journal_fd = fd;
+  }
+  if (fd == NO_FILE) return;
+  entry_text &e = state.entry;
+  e.clear();
+  e += "\r\n          CLOSING  ";
+  append_pointer(e, stream);
+  e += ' ';
+  e += label;
+  e += "  files open =";
+  append_number(e, state.open_files);
+  write_entry(fd, e);
+  if (!kept) close(fd);
+}
 
 FILE *fopenlog(const char *path, const char *mode, const char *role, const char *label) {
   FILE *stream = std::fopen(path, mode);
   if (stream == nullptr) return nullptr;
-  ++state.open_files;
-  FILE *journal = std::fopen(JOURNAL_NAME, state.journal_fresh ? "wb" : "ab");
-  state.journal_fresh = false;
-  if (journal == nullptr) {
-    std::printf("\n ERROR fopenlog file not open");
-    console_wait_key();
-    return stream;
-  }
-  std::fprintf(journal, "\r\nOPENING %p  %s  %s  %s  %s   files open=%d",
-               static_cast<void *>(stream), path, mode, role, label, state.open_files);
-  std::fclose(journal);
+  journal_note_open(stream, path, mode, role, label);
   return stream;
 }
 
 int indx_fclose(FILE *stream, const char *label) {
-  --state.open_files;
-  FILE *journal = std::fopen(JOURNAL_NAME, "ab");
-  if (journal != nullptr) {
-    std::fprintf(journal, "\r\n          CLOSING  %p %s  files open =%d",
-                 static_cast<void *>(stream), label, state.open_files);
-    std::fclose(journal);
-  }
+  journal_note_close(stream, label);
   return std::fclose(stream);
 }
 
 void report_error(int16_t code, const char *message, const char *second, const char *third,
                   int16_t number) {
-  FILE *log = std::fopen(ERROR_LOG_NAME, state.error_log_fresh ? "wb" : "ab");
-  state.error_log_fresh = false;
+  if (state.error_log_fd == NO_FILE)
+    state.error_log_fd = open_log(ERROR_LOG_NAME, &state.error_log_fresh);
   const char *m = or_blank(message), *s = or_blank(second), *t = or_blank(third);
   std::printf("\n%s %s %s", m, s, t);
-  if (log != nullptr) {
-    std::fprintf(log, "\n%d  %s  %s  %s %d", code, m, s, t, number);
-    std::fclose(log);
-  }
+  if (state.error_log_fd == NO_FILE) return;
+  entry_text &e = state.entry;
+  e.clear();
+  e += '\n';
+  append_number(e, code);
+  e += "  ";
+  e += m;
+  e += "  ";
+  e += s;
+  e += "  ";
+  e += t;
+  e += ' ';
+  append_number(e, number);
+  write_entry(state.error_log_fd, e);
 }
 
 int16_t journal_open_count() { return state.open_files; }
 
-void journal_reset() { state = {0, true, true}; }
+void journal_reset() {
+  if (state.journal_fd != NO_FILE) close(state.journal_fd);
+  if (state.error_log_fd != NO_FILE) close(state.error_log_fd);
+  state.open_files = 0;
+  state.journal_fresh = true;
+  state.error_log_fresh = true;
+  state.journal_fd = NO_FILE;
+  state.error_log_fd = NO_FILE;
+}
 
 void indexer_fail() {
   std::fflush(stdout);

@@ -4,9 +4,15 @@
 // indx_fclose, which append an entry to the journal with a running count of
 // open files. Every numbered report goes through report_error: a console
 // line and a record in the error log. Each log is emptied by its first use in
-// a run and appended to afterwards; an entry is on disk before the call
+// a run and appended to afterwards; an entry is in the file before the call
 // returns. This module also owns the builder's one fatal exit and its
 // "wait for a key" helper.
+//
+// State: one file-scope record with the open-file count, the two first-use
+// flags and the two logs, each kept open from its first use in a run (every
+// entry goes to the system in one unbuffered write, so the files hold at
+// every moment what opening and closing them around each entry would leave).
+// journal_reset closes them.
 #pragma once
 
 #include <cstdint>
@@ -24,8 +30,20 @@ constexpr const char *ERROR_LOG_NAME = "indxerr.log";
 FILE *fopenlog(const char *path, const char *mode, const char *role, const char *label);
 
 // Journals "\r\n          CLOSING  %p %s  files open =%d" (count after the
-// decrement) and closes STREAM. Returns fclose's result.
+// decrement) and closes STREAM. Returns fclose's result. A close before the
+// run's first open appends to the journal as it stands; the first open still
+// empties it.
 int indx_fclose(FILE *stream, const char *label);
+
+// The journal part of fopenlog alone, for a file its owner keeps open
+// between uses: counts one open of STREAM and journals it as fopenlog
+// would (STREAM is only shown, never used).
+void journal_note_open(const void *stream, const char *path, const char *mode, const char *role,
+                       const char *label);
+
+// The journal part of indx_fclose alone: counts one close of STREAM and
+// journals it.
+void journal_note_close(const void *stream, const char *label);
 
 // Prints "\n%s %s %s" (MESSAGE, SECOND, THIRD; an empty text shows as " ")
 // and appends "\n%d  %s  %s  %s %d" to the error log. Never ends the program.
@@ -35,8 +53,8 @@ void report_error(int16_t code, const char *message, const char *second, const c
 // The number of files fopenlog has opened and indx_fclose not yet closed.
 int16_t journal_open_count();
 
-// Back to the program-start state: count 0, both logs to be emptied by their
-// next use. For tests.
+// Back to the program-start state: count 0, both logs closed and to be
+// emptied by their next use. For tests.
 void journal_reset();
 
 // The one fatal exit of the builder: flushes the console and ends the process
