@@ -1,5 +1,4 @@
-// Test support for the journal, driver, indexing-pass, merge and index-writer
-// tests: every test runs in a fresh temporary working directory holding an
+// Test support for the builder's unit tests: every test runs in a fresh temporary working directory holding an
 // empty "noise.wds", with all of the builder's process-wide state back at
 // program start and a read buffer in place; the console can be captured.
 #pragma once
@@ -17,6 +16,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -61,6 +61,11 @@ class work_dir : public ::testing::Test {
   }
 
   static bool file_exists(const std::string &name) { return std::filesystem::exists(name); }
+
+  static void set_marker(const char *marker) {
+    std::memset(g_build.marker, 0, sizeof g_build.marker);
+    std::strncpy(g_build.marker, marker, sizeof g_build.marker - 1);
+  }
 
  private:
   unsigned char read_buffer_[READ_BLOCK_SIZE];

@@ -1,80 +1,12 @@
-// Test support for the scanner, splitter, noise and title tests: every test
-// runs in a fresh temporary working directory holding an empty "noise.wds",
-// with the builder's process-wide state back at program start and a read
-// buffer in place.
+// The scanner, splitter, noise and title tests use the builder's common
+// fixture under the names they were written with.
 #pragma once
 
-#include "indexer/build_state.h"
-#include "indexer/journal.h"
-#include "indexer/noise.h"
-#include "indexer/scanner.h"
-#include "indexer/splitter.h"
-#include "indexer/titles.h"
-
-#include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <string>
+#include "tests/indexer/build_test_support.h"
 
 namespace scan_test {
 
-class work_dir_test : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quarry_scan_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    previous_ = std::filesystem::current_path();
-    std::filesystem::current_path(dir_);
-    build_state_reset();
-    journal_reset();
-    noise_reset();
-    titles_reset();
-    splitter_reset();
-    scanner_start_file();
-    g_build.read_buffer = read_buffer_;
-    write_file("noise.wds", "");
-  }
-
-  void TearDown() override {
-    g_build.read_buffer = nullptr;
-    std::filesystem::current_path(previous_);
-    std::filesystem::remove_all(dir_);
-  }
-
-  static void write_file(const std::string &name, const std::string &bytes) {
-    std::ofstream out(name, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  }
-
-  static std::string read_file(const std::string &name) {
-    std::ifstream in(name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-
-  static bool file_exists(const std::string &name) { return std::filesystem::exists(name); }
-
-  static void set_marker(const char *marker) {
-    std::memset(g_build.marker, 0, sizeof g_build.marker);
-    std::strncpy(g_build.marker, marker, sizeof g_build.marker - 1);
-  }
-
- private:
-  unsigned char read_buffer_[READ_BLOCK_SIZE];
-  std::filesystem::path dir_;
-  std::filesystem::path previous_;
-};
-
-// Inside a death test: sends the console (standard output) to standard
-// error, where the death-test matcher looks.
-inline void console_to_stderr() {
-  std::fflush(stdout);
-  dup2(STDERR_FILENO, STDOUT_FILENO);
-}
+using work_dir_test = build_test::work_dir;
+using build_test::console_to_stderr;
 
 }  // namespace scan_test
