@@ -154,6 +154,18 @@ class fault_test : public wordcat_e2e::wordcat_test {
   pid_t child_ = -1;  // the run started by start(), until finish() or kill_run()
 };
 
+// The words of the alphabetic index ALP, in order.
+inline std::vector<std::string> index_words(const std::string &alp) {
+  std::vector<std::string> words;
+  for (size_t at = 0; at < alp.size();) {
+    size_t end = alp.find("\r\n", at);
+    if (end == std::string::npos) break;
+    words.push_back(alp.substr(at, std::min(alp.find(' ', at), end) - at));
+    at = end + 2;
+  }
+  return words;
+}
+
 // For start's IN_CHILD: caps every file the run writes at BYTES
 // (RLIMIT_FSIZE) and ignores the signal the cap raises, so that a write past
 // it fails as it does on a full disk.

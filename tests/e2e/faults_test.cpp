@@ -15,6 +15,7 @@ using ::testing::EndsWith;
 using ::testing::HasSubstr;
 using faults_e2e::fault_test;
 using faults_e2e::file_map;
+using faults_e2e::index_words;
 using wordcat_e2e::line_count;
 using wordcat_e2e::masked_journal;
 using wordcat_e2e::run_result;
@@ -311,19 +312,6 @@ INSTANTIATE_TEST_SUITE_P(changes, run_changed_between_passes,
                          [](const auto &info) { return std::string(info.param.name); });
 
 // ---- the noise-word file -------------------------------------------------------
-
-// The words of the alphabetic index, in order.
-std::vector<std::string> index_words(const std::string &alp) {
-  std::vector<std::string> words;
-  for (size_t at = 0; at + 2 <= alp.size();) {
-    size_t end = alp.find("\r\n", at);
-    std::string word = alp.substr(at, alp.find(' ', at) - at);
-    if (end == std::string::npos) break;
-    words.push_back(word);
-    at = end + 2;
-  }
-  return words;
-}
 
 TEST_F(faults, missing_noise_file_ends_the_build_at_the_first_word) {
   write_file("a.txt", "the cat and the dog\r\n");
