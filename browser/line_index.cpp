@@ -1,7 +1,9 @@
 // The browsed file's reader, its line index and the shared view state.
 #include "browser/line_index.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,8 +23,9 @@ struct line_index_data {
 };
 line_index_data index_data;
 
-// Fetches the next block at the end of the buffered bytes. Returns false at
-// the end of the file or after a read error (file->failed set).
+// Fetches the next block at the end of the buffered text, keeping only the
+// bytes before its first Ctrl-Z. Returns false at the end of the file, at a
+// Ctrl-Z and after a read error (file->failed set).
 bool refill(line_file *file) {
   file->buffer_start += file->buffered;
   file->buffered = 0;
@@ -30,8 +33,10 @@ bool refill(line_file *file) {
   for (;;) {
     ssize_t got = pread(file->fd, file->buffer, sizeof file->buffer, file->buffer_start);
     if (got > 0) {
-      file->buffered = static_cast<int>(got);
-      return true;
+      const void *stop = std::memchr(file->buffer, END_OF_TEXT, static_cast<size_t>(got));
+      file->buffered = stop ? static_cast<int>(static_cast<const char *>(stop) - file->buffer)
+                            : static_cast<int>(got);
+      return file->buffered > 0;
     }
     if (got == 0) return false;
     if (errno != EINTR) {
@@ -39,6 +44,44 @@ bool refill(line_file *file) {
       return false;
     }
   }
+}
+
+// Copies the COUNT bytes at FROM to TO without their carriage returns;
+// returns the characters copied.
+int copy_text(char *to, const char *from, int count) {
+  int length = 0;
+  while (count > 0) {
+    const void *cr = std::memchr(from, CARRIAGE_RETURN, count);
+    int run = cr ? static_cast<int>(static_cast<const char *>(cr) - from) : count;
+    std::memcpy(to + length, from, run);
+    length += run;
+    if (!cr) break;
+    from += run + 1;
+    count -= run + 1;
+  }
+  return length;
+}
+
+// The quick way through line_file_read: when the read ends within the
+// buffered text (a line feed among the next MAX bytes, or MAX bytes without
+// a carriage return), the bytes are taken from the buffer in one go. Returns
+// the length, or -1 when the read must go character by character.
+int read_buffered(line_file *file, char *buffer, int max) {
+  if (file->at_end || file->failed) return -1;
+  int window = std::min(file->buffered - file->next, max);
+  if (window <= 0) return -1;
+  const char *from = file->buffer + file->next;
+  const void *lf = std::memchr(from, LINE_FEED, window);
+  if (lf) {
+    // At most MAX bytes, so at most MAX characters: the line feed ends the read.
+    int bytes = static_cast<int>(static_cast<const char *>(lf) - from) + 1;
+    file->next += bytes;
+    return copy_text(buffer, from, bytes);
+  }
+  if (window < max || std::memchr(from, CARRIAGE_RETURN, window)) return -1;
+  std::memcpy(buffer, from, max);
+  file->next += max;
+  return max;
 }
 
 }  // namespace
@@ -91,23 +134,23 @@ int line_file_getc(line_file *file) {
       file->at_end = !file->failed;
       return NO_CHAR;
     }
+    // The buffered text ends before a Ctrl-Z, so every byte here is text.
     unsigned char byte = static_cast<unsigned char>(file->buffer[file->next]);
-    if (byte == END_OF_TEXT) {
-      file->at_end = true;
-      return NO_CHAR;
-    }
     ++file->next;
     if (byte != CARRIAGE_RETURN) return byte;
   }
 }
 
 int line_file_read(line_file *file, char *buffer, int max) {
-  int length = 0;
-  while (length < max) {
-    int ch = line_file_getc(file);
-    if (ch == NO_CHAR) break;
-    buffer[length++] = static_cast<char>(ch);
-    if (ch == LINE_FEED) break;
+  int length = read_buffered(file, buffer, max);
+  if (length < 0) {
+    length = 0;
+    while (length < max) {
+      int ch = line_file_getc(file);
+      if (ch == NO_CHAR) break;
+      buffer[length++] = static_cast<char>(ch);
+      if (ch == LINE_FEED) break;
+    }
   }
   buffer[length] = '\0';
   return length;

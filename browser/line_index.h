@@ -30,7 +30,7 @@ constexpr int LINE_FILE_BUFFER_SIZE = 32768;  // bytes fetched per read
 struct line_file {
   int fd;                  // open descriptor, -1 when closed
   int64_t buffer_start;    // file offset of buffer[0]
-  int buffered;            // valid bytes in buffer
+  int buffered;            // text bytes in buffer: those before its first Ctrl-Z
   int next;                // index of the next byte to hand out
   bool at_end;             // end of file or a Ctrl-Z byte met since the last seek
   bool failed;             // a read error occurred since the last seek
