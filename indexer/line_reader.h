@@ -2,11 +2,17 @@
 // run lists and the run files. A line is read up to and including its LF, at
 // any length; a last line without LF is a line too.
 //
-// State: each reader owns one growing buffer, reused from line to line, so
-// that reading allocates only while lines grow longer than any before.
-// Writes no files.
+// Two readers: line_reader takes one line at a time from the stream's own
+// buffering, so its caller may still move the stream between lines;
+// block_line_reader owns the reading of a stream and takes it in large
+// blocks into a buffer of its own, for files read straight through.
+//
+// State: each reader owns one buffer, reused from line to line, so that
+// reading allocates only while lines grow longer than any before. Writes no
+// files.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <string_view>
 
@@ -31,4 +37,38 @@ class line_reader {
   char *buffer_ = nullptr;  // getline's buffer, capacity_ bytes
   size_t capacity_ = 0;
   size_t length_ = 0;       // bytes of the last line read, LF included
+};
+
+// Bytes block_line_reader asks the system for at a time.
+constexpr size_t LINE_BLOCK_SIZE = 64 * 1024;
+
+class block_line_reader {
+ public:
+  block_line_reader() = default;
+  ~block_line_reader();
+  block_line_reader(const block_line_reader &) = delete;
+  block_line_reader &operator=(const block_line_reader &) = delete;
+
+  // Reads STREAM from its current position on; bytes buffered from an
+  // earlier stream are forgotten. Until the next start nobody else may read
+  // or move STREAM. A buffer that cannot be had ends the process (status 1)
+  // with a console line.
+  void start(FILE *stream);
+
+  // The next line, LF included when there is one, into LINE (valid until the
+  // next read or start). Returns false at end of input or on a read error,
+  // and again on every later call.
+  bool read(std::string_view &line);
+
+ private:
+  // Moves the unread bytes to the front (growing the buffer when they fill
+  // it) and reads more after them. False when nothing more could be read.
+  bool refill();
+
+  FILE *stream_ = nullptr;
+  char *buffer_ = nullptr;  // capacity_ bytes; bytes begin_..end_ not yet handed out
+  size_t capacity_ = 0;
+  size_t begin_ = 0;
+  size_t end_ = 0;
+  bool at_end_ = true;      // the stream has given its last byte
 };

@@ -6,9 +6,11 @@
 #include "indexer/line_reader.h"
 #include "indexer/splitter.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -52,13 +54,13 @@ class run_file_source : public merge_source {
     name_ = name;
     handle_ = fopenlog(name_.c_str(), "rb", "FileData[count].handle", name_.c_str());
     if (handle_ == nullptr) die(format("\n ERROR -- can't open file=%s in merge", name_.c_str()));
-    reader_.read(handle_);
+    reader_.start(handle_);
+    std::string_view list_line;
+    reader_.read(list_line);
   }
 
   bool next_line(std::string_view &line) override {
-    if (handle_ == nullptr || !reader_.read(handle_)) return false;
-    line = reader_.line();
-    return true;
+    return handle_ != nullptr && reader_.read(line);
   }
 
   void used_up() override {
@@ -72,17 +74,49 @@ class run_file_source : public merge_source {
  private:
   std::string name_;        // field 8 of its run-list line; the file deleted when used up
   FILE *handle_ = nullptr;  // open from open() until used_up()
-  line_reader reader_;      // holds the current line
+  block_line_reader reader_;  // reads the run in large blocks; holds the current line
 };
 
-// Mode 10: the merged lines go unchanged into the output run.
+// Mode 10: the merged lines go unchanged into the output run, gathered in
+// blocks of RUN_OUTPUT_BLOCK bytes so that the stream is written in large
+// pieces. A refused write shows in the stream's error flag.
 class run_file_sink : public merge_sink {
  public:
-  explicit run_file_sink(FILE *out) : out_(out) {}
-  void put_line(std::string_view line) override { std::fwrite(line.data(), 1, line.size(), out_); }
+  run_file_sink() : buffer_(new char[RUN_OUTPUT_BLOCK]) {}
+  ~run_file_sink() override { delete[] buffer_; }
+  run_file_sink(const run_file_sink &) = delete;
+  run_file_sink &operator=(const run_file_sink &) = delete;
+
+  // The next lines go to OUT (the previous stream must have been flushed).
+  void start(FILE *out) {
+    out_ = out;
+    used_ = 0;
+  }
+
+  void put_line(std::string_view line) override {
+    if (line.empty()) return;  // what a run without word lines passes on
+    if (line.size() > RUN_OUTPUT_BLOCK - used_) {
+      flush();
+      if (line.size() > RUN_OUTPUT_BLOCK) {
+        std::fwrite(line.data(), 1, line.size(), out_);
+        return;
+      }
+    }
+    std::memcpy(buffer_ + used_, line.data(), line.size());
+    used_ += line.size();
+  }
+
+  // Hands the gathered bytes to the stream.
+  void flush() {
+    if (used_ > 0) std::fwrite(buffer_, 1, used_, out_);
+    used_ = 0;
+  }
 
  private:
-  FILE *out_;
+  static constexpr size_t RUN_OUTPUT_BLOCK = 64 * 1024;
+  char *buffer_;            // RUN_OUTPUT_BLOCK bytes
+  size_t used_ = 0;         // bytes gathered, not yet handed to out_
+  FILE *out_ = nullptr;
 };
 
 // Mode 11: the merged lines go to the index writer, which refuses the
@@ -126,30 +160,121 @@ int compare_heads(const merge_head &a, const merge_head &b) {
   return x.size() < y.size() ? -1 : (x.size() > y.size() ? 1 : 0);
 }
 
+namespace {
+
+// Bytes of a line that its cached prefix holds.
+constexpr size_t PREFIX_BYTES = sizeof(uint64_t);
+
+// The first PREFIX_BYTES bytes of LINE as a big-endian number, zero bytes
+// after a shorter line: prefixes that differ order their lines as the
+// byte-wise comparison does.
+uint64_t line_prefix(std::string_view line) {
+  unsigned char bytes[PREFIX_BYTES] = {};
+  if (!line.empty())
+    std::memcpy(bytes, line.data(), line.size() < PREFIX_BYTES ? line.size() : PREFIX_BYTES);
+  uint64_t value = 0;
+  for (unsigned char b : bytes) value = (value << 8) | b;
+  return value;
+}
+
+// One head of the group merge: the current line (the end mark once the run
+// is used up) and its cached prefix.
+struct tree_head {
+  uint64_t prefix;
+  std::string_view line;
+  bool used_up;
+};
+
+// The order of the group merge: compare_heads, and between heads that
+// compare equal the lower index first, so that the smallest head is the one
+// a scan from the first head would find. Leaves at COUNT or above stand for
+// no run and come after every head.
+bool goes_before(const tree_head *heads, int count, int a, int b) {
+  if (a >= count) return false;
+  if (b >= count) return true;
+  const tree_head &x = heads[a];
+  const tree_head &y = heads[b];
+  if (x.prefix != y.prefix) return x.prefix < y.prefix;
+  size_t common = x.line.size() < y.line.size() ? x.line.size() : y.line.size();
+  if (common > PREFIX_BYTES) {
+    int order = std::memcmp(x.line.data() + PREFIX_BYTES, y.line.data() + PREFIX_BYTES,
+                            common - PREFIX_BYTES);
+    if (order != 0) return order < 0;
+  }
+  if (x.line.size() != y.line.size()) return x.line.size() < y.line.size();
+  return a < b;
+}
+
+// A tournament of losers over the heads: node 0 holds the smallest head,
+// every inner node 1..leaves-1 the head that lost the match played there.
+// After the smallest head has moved on, one replay from its leaf to the top
+// finds the next smallest: log2(leaves) comparisons per line.
+class loser_tree {
+ public:
+  loser_tree(const tree_head *heads, int count) : heads_(heads), count_(count) {
+    while (leaves_ < count) leaves_ *= 2;
+    node_[0] = play(1);
+  }
+
+  int smallest() const { return node_[0]; }
+
+  // The smallest head has a new line: puts the heads in order again.
+  void replay() {
+    int winner = node_[0];
+    for (int n = (winner + leaves_) / 2; n >= 1; n /= 2) {
+      if (goes_before(heads_, count_, node_[n], winner)) std::swap(node_[n], winner);
+    }
+    node_[0] = winner;
+  }
+
+ private:
+  // The winner of the subtree at node N; fills in the losers below it.
+  int play(int n) {
+    if (n >= leaves_) return n - leaves_;
+    int left = play(2 * n);
+    int right = play(2 * n + 1);
+    if (goes_before(heads_, count_, left, right)) {
+      node_[n] = right;
+      return left;
+    }
+    node_[n] = left;
+    return right;
+  }
+
+  static constexpr int MAX_LEAVES = 16;  // a power of two, at least MERGE_FAN_IN
+  static_assert(MAX_LEAVES >= MERGE_FAN_IN);
+  const tree_head *heads_;
+  int count_;
+  int leaves_ = 1;
+  int node_[MAX_LEAVES] = {};
+};
+
+}  // namespace
+
 merge_outcome merge_group(merge_source *const *sources, int count, merge_sink &sink) {
-  merge_head heads[MERGE_FAN_IN];
+  tree_head heads[MERGE_FAN_IN];
   for (int i = 0; i < count; ++i) {
-    heads[i] = {sources[i], {}, false};
+    heads[i] = {0, {}, false};
     if (!sources[i]->next_line(heads[i].line)) heads[i].line = {};
+    heads[i].prefix = line_prefix(heads[i].line);
   }
   merge_outcome outcome = {0.0, -1};
   if (count == 0) return outcome;
-  // A linear scan finds the smallest of at most ten heads; a heap would not
-  // pay for itself at this fan-in.
+  loser_tree tree(heads, count);
   for (;;) {
-    int least = 0;
-    for (int i = 1; i < count; ++i)
-      if (compare_heads(heads[i], heads[least]) < 0) least = i;
-    merge_head &head = heads[least];
+    int least = tree.smallest();
+    tree_head &head = heads[least];
     if (head.used_up) break;
     sink.put_line(head.line);
     if (!head.line.empty()) outcome.checksum += static_cast<unsigned char>(head.line[0]);
-    if (!head.source->next_line(head.line)) {
-      head.line = {};
+    if (!sources[least]->next_line(head.line)) {
+      head.line = END_MARK;
       head.used_up = true;
-      head.source->used_up();
+      sources[least]->used_up();
       outcome.last_used_up = least;
     }
+    head.prefix = line_prefix(head.line);
+    tree.replay();
   }
   return outcome;
 }
@@ -163,12 +288,14 @@ void merge_files(const char *in_list, const char *letters, const char *out_list,
   if (mode != MERGE_INTERMEDIATE && mode != MERGE_FINAL)
     die("\n ERROR in merge_files -- Mode not selected ");
 
-  line_reader list_reader;
+  block_line_reader list_reader;
+  list_reader.start(in);
   run_list_entry entry;
   run_file_source runs[MERGE_FAN_IN];
   merge_source *sources[MERGE_FAN_IN];
   for (int i = 0; i < MERGE_FAN_IN; ++i) sources[i] = &runs[i];
   index_sink to_index;
+  run_file_sink to_run;
 
   int32_t run_counter = 0;  // output runs named by this pass
   bool done = false;        // mode 11 merges one group only
@@ -192,8 +319,9 @@ void merge_files(const char *in_list, const char *letters, const char *out_list,
     double in_checksum = 0;
     long line_total = 0;
     int group_size = 0;
-    while (group_size < MERGE_FAN_IN && list_reader.read(in)) {
-      parse_run_list_line(list_reader.line(), entry);
+    std::string_view list_line_read;
+    while (group_size < MERGE_FAN_IN && list_reader.read(list_line_read)) {
+      parse_run_list_line(list_line_read, entry);
       in_checksum += entry.checksum;
       line_total += entry.line_count;
       runs[group_size++].open(entry.run_name);
@@ -207,9 +335,11 @@ void merge_files(const char *in_list, const char *letters, const char *out_list,
                 out_name.c_str());
     if (!listed) die("\n ERROR printing to log file");
 
-    run_file_sink to_run(out_run);
+    to_run.start(out_run);
     merge_sink &sink = out_run != nullptr ? static_cast<merge_sink &>(to_run) : to_index;
     merge_outcome merged = merge_group(sources, group_size, sink);
+    // What the group wrote is with the stream, also when the build ends here.
+    if (out_run != nullptr) to_run.flush();
     if (merged.checksum != in_checksum) {
       std::printf("\n input checksum =%.15f  output checksum=%.15f", in_checksum,
                   merged.checksum);
