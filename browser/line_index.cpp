@@ -183,6 +183,39 @@ int64_t line_offset(int n) {
 
 int line_count() { return index_data.count; }
 
+int line_at_offset(int64_t offset) {
+  const int64_t *entries = index_data.offsets;
+  return static_cast<int>(std::upper_bound(entries, entries + index_data.count, offset) - entries);
+}
+
+bool line_file_view(line_file *file, int first, const char **text, int *end) {
+  *text = nullptr;
+  *end = first;
+  if (first < 1 || first > index_data.count) return false;
+  const int64_t *entries = index_data.offsets;
+  int64_t start = entries[first - 1];
+  // The block read for the lines before serves while line FIRST lies whole
+  // in it and less than half of it has been used; else a block is read
+  // from the line's start.
+  bool reuse = start >= file->buffer_start && entries[first] <= file->buffer_start + file->buffered &&
+               start - file->buffer_start <= LINE_FILE_BUFFER_SIZE / 2;
+  file->at_end = false;
+  file->failed = false;
+  if (!reuse) {
+    file->buffer_start = start;
+    file->buffered = 0;
+    if (!refill(file)) return false;
+  }
+  file->next = static_cast<int>(start - file->buffer_start);
+  // Line n lies whole in the block when its successor starts within it.
+  int64_t limit = file->buffer_start + file->buffered;
+  *end = static_cast<int>(std::upper_bound(entries + first, entries + index_data.count + 1, limit) -
+                          entries);
+  if (*end == first) return false;
+  *text = file->buffer + file->next;
+  return true;
+}
+
 bool index_truncated() { return index_data.truncated; }
 
 void line_index_reset() {

@@ -70,6 +70,20 @@ bool build_line_index(line_file *file);
 int64_t line_offset(int n);
 // Number of lines indexed, 0..LINE_INDEX_MAX_LINES.
 int line_count();
+// The line holding file OFFSET: the largest N, 1 <= N <= line_count(), with
+// line_offset(N) <= OFFSET; 0 when OFFSET lies before line 1 or the index is
+// empty. Past the last line it gives line_count().
+int line_at_offset(int64_t offset);
+// The file's raw bytes from the start of line FIRST (1 <= FIRST <=
+// line_count()), read into FILE's buffer as one block (or taken from the
+// block already there): *TEXT points at the first byte of line FIRST and
+// lines FIRST .. *END - 1 lie whole in the block, their bytes running from
+// line_offset(FIRST) to line_offset(*END); carriage returns are still in
+// them. The view lasts until the next read through FILE. Returns false
+// (*TEXT nullptr, *END = FIRST) for a FIRST outside the index, after a read
+// error, at the end of the file and when line FIRST alone does not fit in a
+// block.
+bool line_file_view(line_file *file, int first, const char **text, int *end);
 // The file held more than LINE_INDEX_MAX_LINES lines.
 bool index_truncated();
 // Empties the index (for tests).

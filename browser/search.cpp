@@ -6,7 +6,13 @@
 #include "browser/message_box.h"
 #include "browser/paging.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -51,6 +57,106 @@ struct search_state {
 };
 search_state state;
 
+// ---- the block scan ---------------------------------------------------------
+// The lines below the page are not read one by one: whole blocks of the file
+// are scanned for the target and only a line that may hold a match is read
+// as a line. A line's text is its bytes without carriage returns, so in the
+// raw bytes a match is found as it stands unless a carriage return sits
+// between two of its characters; a line where a carriage return stands
+// before anything but a line feed is therefore read as a line too. Targets
+// of other bytes than 0x20..0x7E (the entry window allows no others) are
+// searched line by line throughout.
+
+constexpr unsigned char FIRST_PLAIN = 0x20;    // target bytes the block scan handles
+constexpr unsigned char LAST_PLAIN = 0x7E;
+constexpr unsigned char LETTER_CASE_BIT = 0x20;  // 'A' | 0x20 == 'a'
+constexpr unsigned char RAW_CARRIAGE_RETURN = '\r';
+constexpr unsigned char RAW_LINE_FEED = '\n';
+#if defined(__SSE2__)
+constexpr int VECTOR_BYTES = 16;
+#endif
+
+// A target prepared for the scan: each byte in lower case with the bit that
+// folds a letter (0 for other bytes), so that byte b matches target byte k
+// exactly when (b | fold[k]) == lower[k].
+struct scan_pattern {
+  unsigned char lower[SEARCH_TARGET_SIZE];
+  unsigned char fold[SEARCH_TARGET_SIZE];
+  int length;  // 1..SEARCH_TARGET_CHARS
+};
+
+// Prepares TARGET (a zero-terminated text of at most SEARCH_TARGET_CHARS
+// bytes); false when it is empty or holds a byte outside 0x20..0x7E.
+bool prepare_pattern(const char *target, scan_pattern *pattern) {
+  int length = 0;
+  for (; target[length] != '\0' && length < SEARCH_TARGET_CHARS; ++length) {
+    unsigned char byte = static_cast<unsigned char>(target[length]);
+    if (byte < FIRST_PLAIN || byte > LAST_PLAIN) return false;
+    unsigned char lower = static_cast<unsigned char>(byte | LETTER_CASE_BIT);
+    bool letter = lower >= 'a' && lower <= 'z';
+    pattern->fold[length] = letter ? LETTER_CASE_BIT : 0;
+    pattern->lower[length] = letter ? lower : byte;
+  }
+  pattern->length = length;
+  return length > 0 && target[length] == '\0';
+}
+
+bool matches_at(const unsigned char *text, const scan_pattern &pattern) {
+  for (int k = 0; k < pattern.length; ++k) {
+    if ((text[k] | pattern.fold[k]) != pattern.lower[k]) return false;
+  }
+  return true;
+}
+
+// First P, FROM <= P < LIMIT and P + length <= SIZE, at which PATTERN
+// matches TEXT (SIZE bytes); -1 when there is none. Sixteen positions at a
+// time are sifted by the first and the last byte of the target.
+long find_in_block(const unsigned char *text, long from, long limit, long size,
+                   const scan_pattern &pattern) {
+  limit = std::min(limit, size - pattern.length + 1);
+  long p = from;
+#if defined(__SSE2__)
+  const int last = pattern.length - 1;
+  const __m128i first_lower = _mm_set1_epi8(static_cast<char>(pattern.lower[0]));
+  const __m128i first_fold = _mm_set1_epi8(static_cast<char>(pattern.fold[0]));
+  const __m128i last_lower = _mm_set1_epi8(static_cast<char>(pattern.lower[last]));
+  const __m128i last_fold = _mm_set1_epi8(static_cast<char>(pattern.fold[last]));
+  for (; p < limit && p + VECTOR_BYTES + last <= size; p += VECTOR_BYTES) {
+    __m128i heads = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + p));
+    __m128i tails = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + p + last));
+    __m128i both = _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(heads, first_fold), first_lower),
+                                 _mm_cmpeq_epi8(_mm_or_si128(tails, last_fold), last_lower));
+    for (unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(both)); bits != 0; bits &= bits - 1) {
+      long q = p + std::countr_zero(bits);
+      if (q >= limit) return -1;
+      if (matches_at(text + q, pattern)) return q;
+    }
+  }
+#endif
+  for (; p < limit; ++p) {
+    if (matches_at(text + p, pattern)) return p;
+  }
+  return -1;
+}
+
+// Position in TEXT (SIZE bytes of whole lines) of the first carriage return
+// that is followed, after any further carriage returns, by a byte other
+// than a line feed; SIZE when there is none. Only such a one can join two
+// characters of a line's text.
+long first_joining_return(const unsigned char *text, long size) {
+  const unsigned char *end = text + size;
+  const unsigned char *p = text;
+  while (p < end) {
+    const void *found = std::memchr(p, RAW_CARRIAGE_RETURN, static_cast<size_t>(end - p));
+    if (found == nullptr) break;
+    const unsigned char *cr = static_cast<const unsigned char *>(found);
+    p = cr;
+    while (p < end && *p == RAW_CARRIAGE_RETURN) ++p;
+    if (p < end && *p != RAW_LINE_FEED) return cr - text;
+  }
+  return size;
+}
+
 // The part of the last line read that shows under the current shift.
 const char *shown_part(int *length) {
   int shift = browse_view.column_shift;
@@ -71,6 +177,35 @@ void draw_hit() {
 }
 
 }  // namespace
+
+int search_next_candidate(int first, const char *target, line_file *file) {
+  const int last = line_count();
+  scan_pattern pattern;
+  if (first >= last || !prepare_pattern(target, &pattern)) return first;
+  int n = first;
+  while (n < last) {
+    const char *view;
+    int end;
+    if (!line_file_view(file, n, &view, &end)) return n;
+    const unsigned char *text = reinterpret_cast<const unsigned char *>(view);
+    const int64_t base = line_offset(n);
+    const long size = static_cast<long>(line_offset(end) - base);
+    long joining = first_joining_return(text, size);
+    int joining_line = joining < size ? line_at_offset(base + joining) : end;
+    const long limit = static_cast<long>(line_offset(joining_line) - base);
+    for (long from = 0;;) {
+      long p = find_in_block(text, from, limit, size, pattern);
+      if (p < 0) break;
+      int line = line_at_offset(base + p);
+      long line_end = static_cast<long>(line_offset(line + 1) - base);
+      if (p + pattern.length <= line_end) return line;
+      from = line_end;  // the match runs into the next line, and so would any later one in this line
+    }
+    if (joining_line < end) return joining_line;
+    n = end;
+  }
+  return last;
+}
 
 const char *search_target() { return state.target; }
 
@@ -182,6 +317,10 @@ void search_file(int mode, line_file *file) {
     i = state.hit_line + 1;
   }
   while (i <= line_count() && !found) {
+    // Lines the block scan shows to hold no match are passed as if read.
+    int candidate = search_next_candidate(i, state.target, file);
+    state.hit_row += candidate - i;
+    i = candidate;
     if (!read_search_line(state.line, i, file, &state.line_length)) break;
     const char *match = search_find(state.line, state.line_length, 0, state.target);
     if (!match) {

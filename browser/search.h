@@ -56,6 +56,15 @@ int match_end_column(const char *line, const char *target, const char *match);
 // nullptr when none or FROM >= LENGTH.
 const char *search_find(const char *text, int length, int from, const char *target);
 
+// The first line from FIRST on that may hold a match of TARGET, found by
+// scanning the raw bytes of the file in blocks: no line FIRST .. result - 1
+// holds one. Gives line_count() when none of the lines from FIRST up to the
+// one before the last does, and FIRST when the scan cannot help (FIRST at or
+// past the last line, a target of bytes outside 0x20..0x7E, a block that
+// cannot be read, a line longer than a block). The search reads the line it
+// gives as a line; lines it passes count as read.
+int search_next_candidate(int first, const char *target, line_file *file);
+
 // The current target ("" when none).
 const char *search_target();
 // Empties the target (the index is being built anew).
