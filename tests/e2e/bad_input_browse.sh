@@ -94,7 +94,12 @@ expect_status 1 "output not a terminal"
   e2e_fail "output not a terminal: message '$(cat err.txt)'"
 [ -s out.txt ] && e2e_fail "output not a terminal: something was written to standard output"
 
-run_line TERM=no-such-terminal "$E2E_BROWSE" small.txt
+# The terminal library keeps a block it allocated when its set-up fails; in
+# the sanitizer build that block would be reported as a leak at the exit
+# that follows. It is not ours: it is passed over for this row only.
+printf 'leak:new_prescr\n' >"$E2E_TMP/terminal_library.supp"
+run_line "LSAN_OPTIONS=suppressions=$E2E_TMP/terminal_library.supp:print_suppressions=0" TERM=no-such-terminal \
+  "$E2E_BROWSE" small.txt
 expect_status 1 "unknown terminal type"
 grep -qF 'browse: cannot use the terminal (TERM=no-such-terminal)' err.txt ||
   e2e_fail "unknown terminal type: message '$(cat err.txt)'"
