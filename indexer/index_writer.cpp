@@ -1,4 +1,6 @@
-// The alphabetic and binary index files.
+// The alphabetic and binary index files. Entries and postings are formed by
+// hand into two blocks of the writer's own, each handed to its stream when
+// full and at the close; a refused write ends the build as before.
 #include "indexer/index_writer.h"
 
 #include "indexer/journal.h"
@@ -15,6 +17,16 @@ constexpr unsigned char LINE_FIRST_MAX = 126;
 constexpr int POSTING_BYTES = 4;
 constexpr int HEX_BASE = 16;
 constexpr int BITS_PER_BYTE = 8;
+constexpr size_t WORD_FIELD = 20;    // "%-20s"
+constexpr size_t NUMBER_FIELD = 10;  // "%-10ld"
+constexpr size_t POSTING_DIGITS = 8; // the posting of a word line as the splitter writes it
+constexpr size_t INDEX_BLOCK = 64 * 1024;  // bytes gathered per file before a write
+
+// Bytes gathered for one index file.
+struct index_block {
+  char bytes[INDEX_BLOCK];
+  size_t used;
+};
 
 // The writer of the run's one index.
 struct index_writer_state {
@@ -24,13 +36,74 @@ struct index_writer_state {
   bool first_line;        // no line written yet
   int32_t next_offset;    // bytes written to the binary index so far
   int32_t posting_count;  // postings of the open entry
+  index_block *alpha_out;   // what is not yet handed to alpha; allocated by mode 30
+  index_block *binary_out;  // likewise for binary
 };
 
-index_writer_state writer = {nullptr, nullptr, {}, true, 0, 0};
+index_writer_state writer = {nullptr, nullptr, {}, true, 0, 0, nullptr, nullptr};
+
+constexpr const char *ALPHA_FAILED = "\n ERROR printing to alpha_index_file";
+constexpr const char *BINARY_FAILED = "\n ERROR writing to binary_index_file";
+
+// Hands BLOCK to STREAM; false when the stream refused part of it.
+bool hand_over(index_block *block, FILE *stream) {
+  size_t used = block->used;
+  block->used = 0;
+  return used == 0 || std::fwrite(block->bytes, 1, used, stream) == used;
+}
+
+// Ends the build with MESSAGE. What the other file has gathered goes to its
+// stream first, which the exit flushes, as it flushes every stream.
+[[noreturn]] void die_writing(const char *message) {
+  if (writer.alpha != nullptr && writer.alpha_out != nullptr) hand_over(writer.alpha_out, writer.alpha);
+  if (writer.binary != nullptr && writer.binary_out != nullptr)
+    hand_over(writer.binary_out, writer.binary);
+  std::fputs(message, stdout);
+  indexer_fail();
+}
 
 [[noreturn]] void die(const char *message) {
   std::fputs(message, stdout);
   indexer_fail();
+}
+
+// Room for LENGTH more bytes in the alphabetic index's block.
+char *alpha_room(size_t length) {
+  index_block *block = writer.alpha_out;
+  if (length > INDEX_BLOCK - block->used && !hand_over(block, writer.alpha)) die_writing(ALPHA_FAILED);
+  return block->bytes + block->used;
+}
+
+void alpha_add(const char *text, size_t length) {
+  if (length > INDEX_BLOCK) {  // a word longer than any block: straight to the stream
+    if (!hand_over(writer.alpha_out, writer.alpha) ||
+        std::fwrite(text, 1, length, writer.alpha) != length)
+      die_writing(ALPHA_FAILED);
+    return;
+  }
+  std::memcpy(alpha_room(length), text, length);
+  writer.alpha_out->used += length;
+}
+
+// "%-10ld" of VALUE, with TAIL (a zero-terminated text) after it.
+void alpha_add_number(long value, const char *tail) {
+  char text[NUMBER_FIELD + 24];
+  char digits[24];
+  char *end = digits + sizeof digits;
+  char *p = end;
+  unsigned long magnitude = value < 0 ? 0UL - static_cast<unsigned long>(value)
+                                      : static_cast<unsigned long>(value);
+  do {
+    *--p = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (value < 0) *--p = '-';
+  size_t length = static_cast<size_t>(end - p);
+  std::memcpy(text, p, length);
+  while (length < NUMBER_FIELD) text[length++] = ' ';
+  size_t tail_length = std::strlen(tail);
+  std::memcpy(text + length, tail, tail_length);
+  alpha_add(text, length + tail_length);
 }
 
 bool is_ascii_alnum(char c) {
@@ -38,6 +111,14 @@ bool is_ascii_alnum(char c) {
 }
 
 bool is_white(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// The value of a hexadecimal digit, or -1.
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
 
 void open_index(const char *alp, const char *bin) {
   if (alp == nullptr || bin == nullptr || !is_ascii_alnum(alp[0]) || !is_ascii_alnum(bin[0]))
@@ -52,36 +133,69 @@ void open_index(const char *alp, const char *bin) {
     std::printf("\nFILE ERROR 10 -- can't open binary index file %s", bin);
     indexer_fail();
   }
+  if (writer.alpha_out == nullptr) writer.alpha_out = static_cast<index_block *>(std::malloc(sizeof(index_block)));
+  if (writer.binary_out == nullptr)
+    writer.binary_out = static_cast<index_block *>(std::malloc(sizeof(index_block)));
+  if (writer.alpha_out == nullptr || writer.binary_out == nullptr) die("\n ERROR -- no memory for the index");
+  writer.alpha_out->used = 0;
+  writer.binary_out->used = 0;
   writer.alpha = alpha;
   writer.binary = binary;
 }
 
 void start_entry(const char *word, size_t length) {
   writer.word.assign(word, length);
-  std::fprintf(writer.alpha, "%-20s%-10ld", writer.word.c_str(),
-               static_cast<long>(writer.next_offset));
+  alpha_add(word, length);
+  if (length < WORD_FIELD) {
+    static const char blanks[WORD_FIELD + 1] = "                    ";
+    alpha_add(blanks, WORD_FIELD - length);
+  }
+  alpha_add_number(writer.next_offset, "");
   writer.posting_count = 0;
 }
 
-void end_entry() {
-  if (std::fprintf(writer.alpha, "%-10ld\r\n", static_cast<long>(writer.posting_count)) < 0)
-    die("\n ERROR printing to alpha_index_file");
+void end_entry() { alpha_add_number(writer.posting_count, "\r\n"); }
+
+// The posting of DIGITS (the text after the word, white space first), read
+// as strtoul reads it in base 16 and taken to 32 bits. False when it holds
+// no hexadecimal number.
+bool read_posting(std::string_view digits, uint32_t *posting) {
+  // The form every word line has: one blank and eight digits, then no digit.
+  if (digits.size() > POSTING_DIGITS && digits[0] == ' ' &&
+      (digits.size() == POSTING_DIGITS + 1 || hex_value(digits[POSTING_DIGITS + 1]) < 0)) {
+    uint32_t value = 0;
+    size_t i = 1;
+    for (; i <= POSTING_DIGITS; ++i) {
+      int v = hex_value(digits[i]);
+      if (v < 0) break;
+      value = (value << 4) | static_cast<uint32_t>(v);
+    }
+    if (i > POSTING_DIGITS) {
+      *posting = value;
+      return true;
+    }
+  }
+  std::string text(digits);
+  char *end = nullptr;
+  unsigned long value = std::strtoul(text.c_str(), &end, HEX_BASE);
+  if (end == text.c_str()) return false;
+  *posting = static_cast<uint32_t>(value);
+  return true;
 }
 
-int16_t write_line(const char *line) {
-  if (line == nullptr || writer.alpha == nullptr) return -1;
+int16_t write_line(std::string_view line) {
+  if (writer.alpha == nullptr || line.empty()) return -1;
   unsigned char first = static_cast<unsigned char>(line[0]);
   if (first < LINE_FIRST_MIN || first > LINE_FIRST_MAX) return -1;
 
-  const char *word = line;
-  while (is_white(*word)) ++word;
-  size_t length = 0;
-  while (word[length] != '\0' && !is_white(word[length])) ++length;
-  const char *digits = word + length;
-  char *digits_end = nullptr;
-  unsigned long value = std::strtoul(digits, &digits_end, HEX_BASE);
-  if (digits_end == digits) return -1;  // no posting: not a word line
-  uint32_t posting = static_cast<uint32_t>(value);
+  size_t start = 0;
+  while (start < line.size() && is_white(line[start])) ++start;
+  size_t stop = start;
+  while (stop < line.size() && !is_white(line[stop])) ++stop;
+  const char *word = line.data() + start;
+  size_t length = stop - start;
+  uint32_t posting = 0;
+  if (!read_posting(line.substr(stop), &posting)) return -1;  // no posting: not a word line
 
   if (writer.first_line) {
     start_entry(word, length);
@@ -91,10 +205,13 @@ int16_t write_line(const char *line) {
     start_entry(word, length);
   }
 
-  unsigned char bytes[POSTING_BYTES];
-  for (int i = 0; i < POSTING_BYTES; ++i) bytes[i] = static_cast<unsigned char>(posting >> (BITS_PER_BYTE * i));
-  if (std::fwrite(bytes, 1, POSTING_BYTES, writer.binary) != POSTING_BYTES)
-    die("\n ERROR writing to binary_index_file");
+  index_block *block = writer.binary_out;
+  if (POSTING_BYTES > INDEX_BLOCK - block->used && !hand_over(block, writer.binary))
+    die_writing(BINARY_FAILED);
+  unsigned char *bytes = reinterpret_cast<unsigned char *>(block->bytes + block->used);
+  for (int i = 0; i < POSTING_BYTES; ++i)
+    bytes[i] = static_cast<unsigned char>(posting >> (BITS_PER_BYTE * i));
+  block->used += POSTING_BYTES;
   ++writer.posting_count;
   writer.next_offset += POSTING_BYTES;
   return 1;
@@ -104,13 +221,15 @@ void close_index() {
   if (writer.alpha == nullptr) return;
   end_entry();
   // The streams are buffered: a write refused by the system shows here.
-  bool alpha_failed = std::fflush(writer.alpha) != 0 || std::ferror(writer.alpha);
-  bool binary_failed = std::fflush(writer.binary) != 0 || std::ferror(writer.binary);
+  bool alpha_failed = !hand_over(writer.alpha_out, writer.alpha);
+  bool binary_failed = !hand_over(writer.binary_out, writer.binary);
+  alpha_failed = std::fflush(writer.alpha) != 0 || std::ferror(writer.alpha) || alpha_failed;
+  binary_failed = std::fflush(writer.binary) != 0 || std::ferror(writer.binary) || binary_failed;
   indx_fclose(writer.alpha, "alpha_index");
   indx_fclose(writer.binary, "binary_index");
   writer.alpha = writer.binary = nullptr;
-  if (alpha_failed) die("\n ERROR printing to alpha_index_file");
-  if (binary_failed) die("\n ERROR writing to binary_index_file");
+  if (alpha_failed) die(ALPHA_FAILED);
+  if (binary_failed) die(BINARY_FAILED);
 }
 
 }  // namespace
@@ -121,7 +240,7 @@ int16_t output_to_index(const char *line, const char *alp, const char *bin, int1
       open_index(alp, bin);
       return 1;
     case INDEX_LINE:
-      return write_line(line);
+      return line == nullptr ? -1 : write_line(line);
     case INDEX_CLOSE:
       close_index();
       return 1;
@@ -131,4 +250,14 @@ int16_t output_to_index(const char *line, const char *alp, const char *bin, int1
   }
 }
 
-void index_writer_reset() { writer = {nullptr, nullptr, {}, true, 0, 0}; }
+int16_t index_write_line(std::string_view line) {
+  const void *zero = line.empty() ? nullptr : std::memchr(line.data(), '\0', line.size());
+  if (zero != nullptr) line = line.substr(0, static_cast<size_t>(static_cast<const char *>(zero) - line.data()));
+  return write_line(line);
+}
+
+void index_writer_reset() {
+  std::free(writer.alpha_out);
+  std::free(writer.binary_out);
+  writer = {nullptr, nullptr, {}, true, 0, 0, nullptr, nullptr};
+}

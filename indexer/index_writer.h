@@ -11,11 +11,14 @@
 // by word in the order of the alphabetic index; no header or trailer.
 //
 // State: one file-scope writer record (the two streams, the current word,
-// the first-line flag, the next offset and the posting count), set up once
-// per run; index_writer_reset puts it back to program start.
+// the first-line flag, the next offset, the posting count, and a block per
+// file in which entries and postings gather before they are handed to the
+// stream), set up once per run; index_writer_reset puts it back to program
+// start.
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 constexpr int16_t INDEX_OPEN = 30;
 constexpr int16_t INDEX_CLOSE = 31;
@@ -38,6 +41,11 @@ constexpr int16_t INDEX_LINE = 32;
 // Any other mode prints "\n BAD MODE int output_to_index" and returns 0,
 // changing nothing.
 int16_t output_to_index(const char *line, const char *alp, const char *bin, int16_t mode);
+
+// Mode 32 for a line given with its length: the same as output_to_index of
+// the text of LINE up to its first zero byte (all of it when it holds none),
+// without a copy.
+int16_t index_write_line(std::string_view line);
 
 // Back to the program-start state (for tests). Streams left open are not
 // closed.

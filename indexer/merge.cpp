@@ -123,13 +123,7 @@ class run_file_sink : public merge_sink {
 // empty line of a run without word lines.
 class index_sink : public merge_sink {
  public:
-  void put_line(std::string_view line) override {
-    line_.assign(line);
-    output_to_index(line_.c_str(), nullptr, nullptr, INDEX_LINE);
-  }
-
- private:
-  std::string line_;  // zero-terminated copy, its room reused from line to line
+  void put_line(std::string_view line) override { index_write_line(line); }
 };
 
 // Fields 6 to 8 of a run-list line.
