@@ -15,11 +15,9 @@
 // beginning with 't', of the bytes 33..126 other than '/', at most
 // MAX_PATH_BYTES long, are made, so that no listed file is one of the
 // names the build writes), and a separator argument that is quoted, too
-// long or out of range. Nor are two markers that the build does not handle
-// yet: one beginning with the byte 255 (fuzz/findings/
-// crash-merge-line-sorting-after-end-mark) and one holding white space,
-// whose separator entry "XQX..." breaks its run line in two or takes a
-// wrong posting (fuzz/findings/crash-source-list-marker-with-line-feed).
+// long or out of range (a blank or control byte included). Nor is a marker
+// the build does not handle yet: one beginning with the byte 255
+// (fuzz/findings/crash-merge-line-sorting-after-end-mark).
 #include "fuzz/fuzz_support.h"
 #include "indexer/build_state.h"
 #include "indexer/driver.h"
@@ -122,8 +120,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       decode_separator(separator.c_str(), marker) != separator_status::ok)
     return 0;
   if (!marker.empty() && static_cast<unsigned char>(marker[0]) == 0xff) return 0;
-  for (char c : marker)
-    if (is_white(c)) return 0;
   std::vector<std::string> paths;
   if (!listed_paths(parts[1], paths)) return 0;
 

@@ -79,6 +79,11 @@ separator_status decode_separator(const char *argument, std::string &marker) {
   marker.clear();
   if (argument[0] == '"') return separator_status::quoted;
   if (argument[0] != '\\') {
+    // A blank or control byte in the marker would end up inside a word line
+    // (splitting it or shifting its posting): refused like a code below the
+    // lowest the backslash form may spell.
+    for (const char *c = argument; *c != '\0'; ++c)
+      if (static_cast<unsigned char>(*c) < MARKER_CODE_MIN) return separator_status::out_of_range;
     marker = argument;
     return separator_status::ok;
   }

@@ -44,7 +44,8 @@ int16_t run_indexer(const char *list_name, const char *separator, const char *in
 enum class separator_status {
   ok,            // MARKER holds the decoded marker
   quoted,        // the argument begins with '"': report 21
-  out_of_range,  // a backslash code outside 33..255 and not 0: report 7
+  out_of_range,  // a backslash code outside 33..255 and not 0, or a plain
+                 // argument holding a blank or control byte: report 7
 };
 
 // Decodes the separator argument ARGUMENT into MARKER.
@@ -53,7 +54,9 @@ enum class separator_status {
 // digits; none gives 0), clamped to the 32-bit range and then taken as a
 // signed 16-bit value. 0 ends the marker; 33..255 adds one byte; anything
 // else is out of range. Text between the digits and the next backslash is
-// ignored. Plain form (any other first byte): the argument as it stands.
+// ignored. Plain form (any other first byte): the argument as it stands;
+// it may not hold a byte below 33 (blank, TAB, line feed, ...), which would
+// end up inside a word line.
 // MARKER is left empty unless the result is ok.
 separator_status decode_separator(const char *argument, std::string &marker);
 

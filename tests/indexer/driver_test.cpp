@@ -53,6 +53,10 @@ const separator_case separator_cases[] = {
     {"leading_double_quote", "\"###\"", QUOTED, ""},
     {"double_quote_alone", "\"", QUOTED, ""},
     {"double_quote_later_is_plain", "a\"b", OK, "a\"b"},
+    {"plain_with_blank", "AB 77", OUT, ""},
+    {"plain_with_tab", "#\t#", OUT, ""},
+    {"plain_with_line_feed", "AB\nCD", OUT, ""},
+    {"plain_high_byte", "\xff#", OK, "\xff#"},
 };
 
 class separator_decoding : public ::testing::TestWithParam<separator_case> {};
