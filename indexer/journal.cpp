@@ -5,6 +5,7 @@
 #include "indexer/journal.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -184,6 +185,14 @@ void journal_note_close(const void *stream, const char *label) {
 FILE *fopenlog(const char *path, const char *mode, const char *role, const char *label) {
   FILE *stream = std::fopen(path, mode);
   if (stream == nullptr) return nullptr;
+  // A directory opens for reading here but yields no bytes: it is a file
+  // that cannot be opened, not an empty one.
+  struct stat info;
+  if (fstat(fileno(stream), &info) == 0 && S_ISDIR(info.st_mode)) {
+    std::fclose(stream);
+    errno = EISDIR;
+    return nullptr;
+  }
   journal_note_open(stream, path, mode, role, label);
   return stream;
 }

@@ -24,7 +24,8 @@ constexpr const char *ERROR_LOG_NAME = "indxerr.log";
 // Opens PATH with MODE ("rb", "wb", "ab"). On success journals
 // "\r\nOPENING %p  %s  %s  %s  %s   files open=%d" (stream, path, mode,
 // ROLE, LABEL, count after the increment) and returns the stream. On failure
-// returns nullptr, writes no entry and leaves the count alone. When the
+// (a directory counts as a file that cannot be opened) returns nullptr,
+// writes no entry and leaves the count alone. When the
 // journal itself cannot be opened, prints "\n ERROR fopenlog file not open",
 // waits for a key and still returns the stream.
 FILE *fopenlog(const char *path, const char *mode, const char *role, const char *label);

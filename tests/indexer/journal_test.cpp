@@ -51,6 +51,8 @@ TEST_F(journal_test, count_rises_and_falls_and_failed_open_leaves_no_entry) {
   FILE *a = fopenlog("a.txt", "rb", "r", "A");
   FILE *b = fopenlog("a.txt", "rb", "r", "B");
   EXPECT_EQ(fopenlog("missing.txt", "rb", "r", "M"), nullptr);
+  std::filesystem::create_directory("folder");
+  EXPECT_EQ(fopenlog("folder", "rb", "r", "D"), nullptr);
   EXPECT_EQ(journal_open_count(), 2);
   indx_fclose(a, "A");
   FILE *c = fopenlog("a.txt", "rb", "r", "C");

@@ -131,4 +131,15 @@ TEST_F(noise_test, missing_file_ends_build_at_first_candidate) {
       ::testing::ExitedWithCode(1), HasSubstr("\n ERROR -- cant open file noise.wds"));
 }
 
+TEST_F(noise_test, directory_in_place_of_the_list_is_a_list_that_cannot_be_opened) {
+  std::filesystem::remove(NOISE_FILE_NAME);
+  std::filesystem::create_directory(NOISE_FILE_NAME);
+  EXPECT_EXIT(
+      {
+        scan_test::console_to_stderr();
+        is_rejected_word("WORD");
+      },
+      ::testing::ExitedWithCode(1), HasSubstr("\n ERROR -- cant open file noise.wds"));
+}
+
 }  // namespace
