@@ -99,16 +99,51 @@ void form_word_line(char *line, const char *word, uint32_t posting, double *chec
   *checksum += static_cast<unsigned char>(line[0]);
 }
 
-// Unsigned byte-wise order of two zero-terminated lines; inlined into the
-// sort, which is where a run spends most of its time.
-inline bool line_less(const char *a, const char *b) {
-  const unsigned char *p = reinterpret_cast<const unsigned char *>(a);
-  const unsigned char *q = reinterpret_cast<const unsigned char *>(b);
-  while (*p != 0 && *p == *q) {
-    ++p;
-    ++q;
-  }
-  return *p < *q;
+// A line to be sorted with the first SORT_KEY_BYTES of its bytes as two
+// big-endian numbers (zero bytes after a shorter line): keys that differ
+// order their lines as the unsigned byte-wise comparison does, so the sort
+// looks at the texts only for lines that agree in all of those bytes.
+struct sort_record {
+  uint64_t head;   // bytes 0..7
+  uint64_t next;   // bytes 8..15
+  char *line;
+  bool longer;     // the line has more than SORT_KEY_BYTES bytes
+};
+
+constexpr int KEY_WORD_BYTES = 8;
+constexpr int SORT_KEY_BYTES = 2 * KEY_WORD_BYTES;
+constexpr int BITS_PER_BYTE = 8;
+
+// Bytes AT..AT+KEY_WORD_BYTES-1 of LINE as a big-endian number, no further
+// than its terminator; *ENDED tells whether the terminator came first.
+uint64_t key_word(const unsigned char *line, bool *ended) {
+  uint64_t value = 0;
+  int n = 0;
+  for (; n < KEY_WORD_BYTES && line[n] != 0; ++n)
+    value |= static_cast<uint64_t>(line[n]) << (BITS_PER_BYTE * (KEY_WORD_BYTES - 1 - n));
+  *ended = n < KEY_WORD_BYTES;
+  return value;
+}
+
+sort_record make_sort_record(char *line) {
+  const unsigned char *bytes = reinterpret_cast<const unsigned char *>(line);
+  sort_record record = {0, 0, line, false};
+  bool ended = false;
+  record.head = key_word(bytes, &ended);
+  if (ended) return record;
+  record.next = key_word(bytes + KEY_WORD_BYTES, &ended);
+  record.longer = !ended && bytes[SORT_KEY_BYTES] != 0;
+  return record;
+}
+
+// Equal keys mean equal lines up to the end of the shorter one within the
+// key, and then both end there: only lines that run past the key are told
+// apart by their remaining bytes.
+inline bool record_less(const sort_record &a, const sort_record &b) {
+  if (a.head != b.head) return a.head < b.head;
+  if (a.next != b.next) return a.next < b.next;
+  if (!a.longer || !b.longer) return !a.longer && b.longer;
+  return std::strcmp(a.line + SORT_KEY_BYTES, b.line + SORT_KEY_BYTES) < 0;
 }
 
 // Order check and checksum check of the COUNT sorted LINES against the
@@ -165,15 +200,24 @@ void write_run(const run_totals &run, char **lines, const char *file_name, int32
   std::string list_line =
       format("* %-13s %08ld %08ld %08ld %06d %08g %s", file_name, static_cast<long>(reserved),
              run.start_offset, run.end_offset, run.count, run.checksum, name.c_str());
-  std::fprintf(out, "%s\r\n", list_line.c_str());
+  list_line += "\r\n";
+  std::fwrite(list_line.data(), 1, list_line.size(), out);
   // The run list is buffered: a refused write shows at the flush.
-  if (std::fprintf(run_list, "%s\r\n", list_line.c_str()) < 0 || std::fflush(run_list) != 0)
+  if (std::fwrite(list_line.data(), 1, list_line.size(), run_list) != list_line.size() ||
+      std::fflush(run_list) != 0)
     fail(29, "No output to logfile in hackfile()", "", "");
 
+  // The word lines, each with CR LF, gathered and handed over at once.
+  static char body[RUN_LINES * (WORD_LINE_SIZE + 1)];  // scratch of every run
+  char *p = body;
   for (int i = 0; i < run.count; ++i) {
-    std::fputs(lines[i], out);
-    std::fputs("\r\n", out);
+    size_t length = strnlen(lines[i], WORD_LINE_SIZE - 1);
+    std::memcpy(p, lines[i], length);
+    p[length] = '\r';
+    p[length + 1] = '\n';
+    p += length + 2;
   }
+  std::fwrite(body, 1, static_cast<size_t>(p - body), out);
   if (std::fflush(out) != 0 || std::ferror(out)) fail(20, "fprintf error in hackfile", "", "");
   indx_fclose(out, "outfile");
 }
@@ -182,8 +226,11 @@ void write_run(const run_totals &run, char **lines, const char *file_name, int32
 
 void sort_lines(char **lines, int16_t first, int16_t last) {
   if (last <= first) return;
-  std::sort(lines + first, lines + last + 1,
-            [](const char *a, const char *b) { return line_less(a, b); });
+  static sort_record records[RUN_LINES];  // scratch of every call
+  int count = last - first + 1;
+  for (int i = 0; i < count; ++i) records[i] = make_sort_record(lines[first + i]);
+  std::sort(records, records + count, record_less);
+  for (int i = 0; i < count; ++i) lines[first + i] = records[i].line;
 }
 
 void hackfile(const char *file_name, int32_t reserved, const char *pass_letters, FILE *run_list,
