@@ -147,18 +147,29 @@ void draw_cell(int row, int col, kit_cell cell) {
   }
 }
 
-void draw_shown() {
-  for (int r = 0; r < KIT_ROWS; ++r) {
-    for (int c = 0; c < KIT_COLS; ++c) draw_cell(r, c, term.shown[r][c]);
-  }
+// Shows the cursor as last presented and brings the terminal up to date. A
+// hidden cursor is left at the bottom right-hand corner, where drawing the
+// last cell of the grid leaves it.
+void place_cursor_and_refresh() {
   if (term.cursor_visible) {
     curs_set(1);
     move(term.cursor_row, term.cursor_col);
   } else {
     curs_set(0);
+    move(KIT_ROWS - 1, KIT_COLS - 1);
   }
   refresh();
 }
+
+// Draws every cell of the last grid presented (the first present, a resize).
+void draw_shown() {
+  for (int r = 0; r < KIT_ROWS; ++r) {
+    for (int c = 0; c < KIT_COLS; ++c) draw_cell(r, c, term.shown[r][c]);
+  }
+  place_cursor_and_refresh();
+}
+
+bool same_cell(kit_cell a, kit_cell b) { return a.ch == b.ch && a.attr == b.attr; }
 
 void redraw_after_resize() {
   if (!term.have_shown) return;
@@ -202,12 +213,21 @@ void too_small(const char *program, int rows, int cols) {
 
 void curses_backend::present(const kit_cell (&cells)[KIT_ROWS][KIT_COLS], int cursor_row,
                              int cursor_col, bool cursor_visible) {
-  std::memcpy(term.shown, cells, sizeof term.shown);
+  // After the first present only the cells that changed are drawn again:
+  // curses holds the others as they were, so the screen comes out the same.
+  bool all = !term.have_shown;
+  for (int r = 0; r < KIT_ROWS; ++r) {
+    for (int c = 0; c < KIT_COLS; ++c) {
+      if (!all && same_cell(cells[r][c], term.shown[r][c])) continue;
+      term.shown[r][c] = cells[r][c];
+      if (term.running) draw_cell(r, c, cells[r][c]);
+    }
+  }
   term.have_shown = true;
   term.cursor_row = cursor_row;
   term.cursor_col = cursor_col;
   term.cursor_visible = cursor_visible;
-  if (term.running) draw_shown();
+  if (term.running) place_cursor_and_refresh();
 }
 
 bool curses_backend::key_waiting() {

@@ -2,7 +2,8 @@
 // the terminal through curses (wide-character build) and reads the keyboard.
 //
 // Colours are explicit for every cell (never the terminal's defaults); every
-// cell is drawn rather than erased. Borders and arrows are drawn as Unicode
+// cell is drawn rather than erased: all of them at the first present and
+// after a resize, then those that changed since the last present. Borders and arrows are drawn as Unicode
 // box drawing and arrows in a UTF-8 locale, from the curses line-drawing set
 // otherwise. Keys come back as the kit's 16-bit codes (terminal_map.h). The
 // terminal's alternate screen holds the whole run, so the user's screen and
