@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <utility>
 
 namespace {
 
@@ -156,39 +155,46 @@ int compare_heads(const merge_head &a, const merge_head &b) {
 
 namespace {
 
-// Bytes of a line that its cached prefix holds.
-constexpr size_t PREFIX_BYTES = sizeof(uint64_t);
+// Bytes of a line that one word of its cached prefix holds, and the words.
+constexpr size_t PREFIX_WORD_BYTES = sizeof(uint64_t);
+constexpr size_t PREFIX_BYTES = 2 * PREFIX_WORD_BYTES;
+constexpr int BITS_PER_BYTE = 8;
 
-// The first PREFIX_BYTES bytes of LINE as a big-endian number, zero bytes
-// after a shorter line: prefixes that differ order their lines as the
-// byte-wise comparison does.
-uint64_t line_prefix(std::string_view line) {
-  unsigned char bytes[PREFIX_BYTES] = {};
-  if (!line.empty())
-    std::memcpy(bytes, line.data(), line.size() < PREFIX_BYTES ? line.size() : PREFIX_BYTES);
+inline uint64_t big_endian_word(const unsigned char *bytes) {
   uint64_t value = 0;
-  for (unsigned char b : bytes) value = (value << 8) | b;
+  for (size_t i = 0; i < PREFIX_WORD_BYTES; ++i) value = (value << BITS_PER_BYTE) | bytes[i];
   return value;
 }
 
 // One head of the group merge: the current line (the end mark once the run
-// is used up) and its cached prefix.
-struct tree_head {
-  uint64_t prefix;
+// is used up) and its first PREFIX_BYTES bytes as two big-endian numbers,
+// zero bytes after a shorter line: prefixes that differ order their lines as
+// the byte-wise comparison does.
+struct merge_key_head {
+  uint64_t prefix[2];
   std::string_view line;
   bool used_up;
+
+  void set_prefix() {
+    const unsigned char *from = reinterpret_cast<const unsigned char *>(line.data());
+    unsigned char bytes[PREFIX_BYTES] = {};
+    if (line.size() < PREFIX_BYTES) {
+      if (!line.empty()) std::memcpy(bytes, line.data(), line.size());
+      from = bytes;
+    }
+    prefix[0] = big_endian_word(from);
+    prefix[1] = big_endian_word(from + PREFIX_WORD_BYTES);
+  }
 };
 
 // The order of the group merge: compare_heads, and between heads that
 // compare equal the lower index first, so that the smallest head is the one
-// a scan from the first head would find. Leaves at COUNT or above stand for
-// no run and come after every head.
-bool goes_before(const tree_head *heads, int count, int a, int b) {
-  if (a >= count) return false;
-  if (b >= count) return true;
-  const tree_head &x = heads[a];
-  const tree_head &y = heads[b];
-  if (x.prefix != y.prefix) return x.prefix < y.prefix;
+// a scan from the first head would find.
+inline bool goes_before(const merge_key_head *heads, int a, int b) {
+  const merge_key_head &x = heads[a];
+  const merge_key_head &y = heads[b];
+  if (x.prefix[0] != y.prefix[0]) return x.prefix[0] < y.prefix[0];
+  if (x.prefix[1] != y.prefix[1]) return x.prefix[1] < y.prefix[1];
   size_t common = x.line.size() < y.line.size() ? x.line.size() : y.line.size();
   if (common > PREFIX_BYTES) {
     int order = std::memcmp(x.line.data() + PREFIX_BYTES, y.line.data() + PREFIX_BYTES,
@@ -199,65 +205,65 @@ bool goes_before(const tree_head *heads, int count, int a, int b) {
   return a < b;
 }
 
-// A tournament of losers over the heads: node 0 holds the smallest head,
-// every inner node 1..leaves-1 the head that lost the match played there.
-// After the smallest head has moved on, one replay from its leaf to the top
-// finds the next smallest: log2(leaves) comparisons per line.
-class loser_tree {
+// The heads of a group in merge order: entry 0 names the smallest. When the
+// smallest has moved on to its next line, one comparison with the second
+// keeps it in front (a run usually gives several lines in a row), else a
+// binary search over the rest finds its new place.
+class head_order {
  public:
-  loser_tree(const tree_head *heads, int count) : heads_(heads), count_(count) {
-    while (leaves_ < count) leaves_ *= 2;
-    node_[0] = play(1);
+  head_order(const merge_key_head *heads, int count) : heads_(heads), count_(count) {
+    for (int i = 0; i < count; ++i) {
+      int at = i;
+      while (at > 0 && goes_before(heads_, i, order_[at - 1])) {
+        order_[at] = order_[at - 1];
+        --at;
+      }
+      order_[at] = i;
+    }
   }
 
-  int smallest() const { return node_[0]; }
+  int smallest() const { return order_[0]; }
 
   // The smallest head has a new line: puts the heads in order again.
-  void replay() {
-    int winner = node_[0];
-    for (int n = (winner + leaves_) / 2; n >= 1; n /= 2) {
-      if (goes_before(heads_, count_, node_[n], winner)) std::swap(node_[n], winner);
+  void reorder() {
+    int moved = order_[0];
+    if (count_ == 1 || goes_before(heads_, moved, order_[1])) return;
+    // order_[1] goes before MOVED: find the first entry after it that MOVED
+    // goes before
+    int low = 2, high = count_;
+    while (low < high) {
+      int middle = (low + high) / 2;
+      if (goes_before(heads_, moved, order_[middle])) {
+        high = middle;
+      } else {
+        low = middle + 1;
+      }
     }
-    node_[0] = winner;
+    std::memmove(order_, order_ + 1, static_cast<size_t>(low - 1) * sizeof order_[0]);
+    order_[low - 1] = moved;
   }
 
  private:
-  // The winner of the subtree at node N; fills in the losers below it.
-  int play(int n) {
-    if (n >= leaves_) return n - leaves_;
-    int left = play(2 * n);
-    int right = play(2 * n + 1);
-    if (goes_before(heads_, count_, left, right)) {
-      node_[n] = right;
-      return left;
-    }
-    node_[n] = left;
-    return right;
-  }
-
-  static constexpr int MAX_LEAVES = 16;  // a power of two, at least MERGE_FAN_IN
-  static_assert(MAX_LEAVES >= MERGE_FAN_IN);
-  const tree_head *heads_;
-  int count_;
-  int leaves_ = 1;
-  int node_[MAX_LEAVES] = {};
+  const merge_key_head *heads_;
+  int count_;                   // 1..MERGE_FAN_IN
+  int order_[MERGE_FAN_IN] = {};
 };
 
 }  // namespace
 
 merge_outcome merge_group(merge_source *const *sources, int count, merge_sink &sink) {
-  tree_head heads[MERGE_FAN_IN];
+  merge_key_head heads[MERGE_FAN_IN];
   for (int i = 0; i < count; ++i) {
-    heads[i] = {0, {}, false};
+    heads[i].used_up = false;
     if (!sources[i]->next_line(heads[i].line)) heads[i].line = {};
-    heads[i].prefix = line_prefix(heads[i].line);
+    heads[i].set_prefix();
   }
   merge_outcome outcome = {0.0, -1};
   if (count == 0) return outcome;
-  loser_tree tree(heads, count);
+  head_order order(heads, count);
   for (;;) {
-    int least = tree.smallest();
-    tree_head &head = heads[least];
+    int least = order.smallest();
+    merge_key_head &head = heads[least];
     if (head.used_up) break;
     sink.put_line(head.line);
     if (!head.line.empty()) outcome.checksum += static_cast<unsigned char>(head.line[0]);
@@ -267,8 +273,8 @@ merge_outcome merge_group(merge_source *const *sources, int count, merge_sink &s
       sources[least]->used_up();
       outcome.last_used_up = least;
     }
-    head.prefix = line_prefix(head.line);
-    tree.replay();
+    head.set_prefix();
+    order.reorder();
   }
   return outcome;
 }
