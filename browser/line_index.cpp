@@ -2,11 +2,16 @@
 #include "browser/line_index.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -14,6 +19,10 @@ constexpr int CARRIAGE_RETURN = '\r';
 constexpr int LINE_FEED = '\n';
 constexpr int END_OF_TEXT = 0x1A;  // Ctrl-Z ends a text file
 constexpr int NO_CHAR = -1;
+#if defined(__SSE2__)
+constexpr int VECTOR_BYTES = 16;
+constexpr int SCAN_BYTES = 64;  // bytes sifted for line feeds at a time: one 64-bit mask
+#endif
 
 // The line index, filled once per run by build_line_index.
 struct line_index_data {
@@ -82,6 +91,55 @@ int read_buffered(line_file *file, char *buffer, int max) {
   std::memcpy(buffer, from, max);
   file->next += max;
   return max;
+}
+
+// The index's quick way over the buffered text: every line from the read
+// position that ends with a line feed within its first LINE_MAX_CHARS bytes
+// and within the buffered text is passed by, and the offset after its line
+// feed (where the next line starts) is stored in OUT, at most ROOM of them.
+// Carriage returns need no care: a line of at most LINE_MAX_CHARS bytes
+// holds at most that many characters. Returns the number stored; the read
+// position is then the start of the next line. The line feeds are found
+// 64 bytes at a time where the processor allows.
+int pass_buffered_lines(line_file *file, int64_t *out, int room) {
+  if (file->at_end || file->failed || room <= 0) return 0;
+  const char *text = file->buffer;
+  const int end = file->buffered;
+  int start = file->next;  // of the line in hand
+  int stored = 0;
+#if defined(__SSE2__)
+  const __m128i line_feeds = _mm_set1_epi8(LINE_FEED);
+  for (int p = start; p + SCAN_BYTES <= end; p += SCAN_BYTES) {
+    uint64_t found = 0;
+    for (int k = 0; k < SCAN_BYTES; k += VECTOR_BYTES) {
+      __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + p + k));
+      uint64_t bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, line_feeds)));
+      found |= bits << k;
+    }
+    for (; found != 0; found &= found - 1) {
+      int lf = p + std::countr_zero(found);
+      if (lf - start >= LINE_MAX_CHARS) goto done;  // a long line
+      start = lf + 1;
+      out[stored++] = file->buffer_start + start;
+      if (stored == room) goto done;
+    }
+    if (p + SCAN_BYTES - start >= LINE_MAX_CHARS) goto done;  // a long line
+  }
+#endif
+  // The last bytes of the block (or all of them): one line at a time.
+  while (stored < room) {
+    int window = std::min(end - start, LINE_MAX_CHARS);
+    if (window <= 0) break;
+    const void *lf = std::memchr(text + start, LINE_FEED, window);
+    if (lf == nullptr) break;
+    start = static_cast<int>(static_cast<const char *>(lf) - text) + 1;
+    out[stored++] = file->buffer_start + start;
+  }
+#if defined(__SSE2__)
+done:
+#endif
+  file->next = start;
+  return stored;
 }
 
 }  // namespace
@@ -165,10 +223,18 @@ bool build_line_index(line_file *file) {
   line_file_seek(file, 0);
 
   char line[LINE_BUFFER_SIZE];
+  index_data.offsets[index_data.count++] = line_file_tell(file);
   for (;;) {
-    index_data.offsets[index_data.count++] = line_file_tell(file);
     if (file->at_end || file->failed || index_data.count >= LINE_INDEX_ENTRIES) break;
+    int passed = pass_buffered_lines(file, index_data.offsets + index_data.count,
+                                     LINE_INDEX_ENTRIES - index_data.count);
+    if (passed > 0) {
+      index_data.count = static_cast<int16_t>(index_data.count + passed);
+      continue;
+    }
+    // A line that runs past the buffered text or is long: read as a line.
     if (line_file_read(file, line, LINE_MAX_CHARS) == 0) break;
+    index_data.offsets[index_data.count++] = line_file_tell(file);
   }
   if (index_data.count == LINE_INDEX_ENTRIES && line_file_getc(file) != NO_CHAR)
     index_data.truncated = true;
