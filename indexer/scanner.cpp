@@ -1,14 +1,33 @@
 // Block reader and word scanner. The scanner looks at every byte once, apart
 // from the bytes a failed marker check gives back.
+//
+// A regular file read from its start is taken READ_AHEAD_BLOCKS blocks at a
+// time into a read-ahead buffer, and each block is copied from there into
+// the shared read buffer when the reader comes to it: the blocks, their
+// offsets and the push-back limits are those of block-by-block reading, with
+// one read of the system per READ_AHEAD_SIZE bytes. Any other stream (a
+// pipe, a stream in memory, one not at its start) is read block by block.
 #include "indexer/scanner.h"
 
 #include "indexer/build_state.h"
 #include "indexer/noise.h"
 
+#include <sys/stat.h>
+
 #include <array>
+#include <cstdint>
 #include <cstring>
 
 namespace {
+
+constexpr int READ_AHEAD_BLOCKS = 32;
+constexpr int READ_AHEAD_SIZE = READ_AHEAD_BLOCKS * READ_BLOCK_SIZE;
+
+enum class reader_mode {
+  unknown,     // no block read yet from this file
+  read_ahead,  // a regular file, taken READ_AHEAD_SIZE bytes at a time
+  by_blocks,   // anything else, taken READ_BLOCK_SIZE bytes at a time
+};
 
 // Reader state, kept across calls; scanner_start_file empties the block.
 struct reader_state {
@@ -16,9 +35,16 @@ struct reader_state {
   int block_count;       // bytes in the block, 0..READ_BLOCK_SIZE
   int next_index;        // index of the next byte to hand out, 0..block_count
   int32_t position;      // offset of the byte returned last
+  reader_mode mode;
+  int32_t ahead_start;   // read_ahead: offset of the first byte held in read_ahead_bytes
+  int ahead_count;       // bytes held, 0..READ_AHEAD_SIZE
+  bool ahead_last;       // the text ends after the bytes held
 };
 
-reader_state reader = {0, 0, 0, 0};
+reader_state reader = {0, 0, 0, 0, reader_mode::unknown, 0, 0, false};
+
+// The bytes of the text from reader.ahead_start on (read_ahead mode).
+unsigned char read_ahead_bytes[READ_AHEAD_SIZE];
 
 // Character classes of the scanner, as bits of one table entry per byte.
 enum : unsigned char {
@@ -26,7 +52,7 @@ enum : unsigned char {
   CLASS_CONTROL = 2,   // 0..31, 127
   CLASS_ALNUM = 4,     // A-Z, a-z, 0-9
   CLASS_PUNCT = 8,     // 33..47, 58..64, 91..96, 123..126
-  CLASS_DIGIT = 16,    // 0-9
+  CLASS_WORD = 16,     // what in-word appends: alphanumeric, '_' and '!'
 };
 
 constexpr int BYTE_VALUES = 256;
@@ -35,28 +61,30 @@ constexpr int ASCII_BLANK = 32;
 constexpr int ASCII_TAB = 9;
 constexpr int ASCII_CR = 13;
 
-constexpr std::array<unsigned char, BYTE_VALUES> make_class_table() {
-  std::array<unsigned char, BYTE_VALUES> table{};
+// One entry per value of a read: index 0 for TEXT_END (no class), then one
+// per byte.
+constexpr std::array<unsigned char, BYTE_VALUES + 1> make_class_table() {
+  std::array<unsigned char, BYTE_VALUES + 1> table{};
   for (int b = 0; b < BYTE_VALUES; ++b) {
     unsigned char c = 0;
     if ((b >= ASCII_TAB && b <= ASCII_CR) || b == ASCII_BLANK) c |= CLASS_WHITE;
     if (b < ASCII_BLANK || b == ASCII_DELETE) c |= CLASS_CONTROL;
-    if (b >= '0' && b <= '9') c |= CLASS_ALNUM | CLASS_DIGIT;
-    if ((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z')) c |= CLASS_ALNUM;
+    if ((b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z'))
+      c |= CLASS_ALNUM | CLASS_WORD;
+    if (b == '_' || b == '!') c |= CLASS_WORD;
     if ((b >= '!' && b <= '/') || (b >= ':' && b <= '@') || (b >= '[' && b <= '`') ||
         (b >= '{' && b <= '~'))
       c |= CLASS_PUNCT;
-    table[b] = c;
+    table[b + 1] = c;
   }
   return table;
 }
 
-constexpr std::array<unsigned char, BYTE_VALUES> byte_class = make_class_table();
+constexpr std::array<unsigned char, BYTE_VALUES + 1> byte_class = make_class_table();
+static_assert(TEXT_END == -1, "the class table puts the end of input at index 0");
 
-// True when B (a byte or TEXT_END) has one of the class bits in MASK.
-inline bool is_class(int b, unsigned char mask) {
-  return b != TEXT_END && (byte_class[static_cast<unsigned char>(b)] & mask) != 0;
-}
+// The class bits of B (a byte or TEXT_END).
+inline unsigned char class_of(int b) { return byte_class[static_cast<unsigned>(b + 1)]; }
 
 enum class scan_state { between_words, in_word, after_dot, after_hyphen, marker_check };
 
@@ -75,20 +103,101 @@ struct word_in_hand {
   void drop_last() { --length; }
 };
 
-}  // namespace
+void choose_mode(FILE *stream) {
+  struct stat info;
+  int fd = fileno(stream);
+  // offsets of the read-ahead are 32-bit: a larger file is read by blocks
+  bool regular = fd >= 0 && fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+                 info.st_size < INT32_MAX - READ_AHEAD_SIZE;
+  reader.mode = regular && std::ftell(stream) == 0 ? reader_mode::read_ahead : reader_mode::by_blocks;
+  reader.ahead_start = 0;
+  reader.ahead_count = 0;
+  reader.ahead_last = false;
+}
 
-void scanner_start_file() { reader = {0, 0, 0, 0}; }
-
-int32_t scanner_position() { return reader.position; }
-
-int read_text_byte(FILE *stream) {
-  if (reader.next_index >= reader.block_count) {
+// The next block into g_build.read_buffer, starting at the next index;
+// false when the text has no more bytes (the block is then empty).
+bool next_block(FILE *stream) {
+  if (reader.mode == reader_mode::unknown) choose_mode(stream);
+  reader.next_index = 0;
+  if (reader.mode == reader_mode::by_blocks) {
     reader.block_start = static_cast<int32_t>(std::ftell(stream));
     reader.block_count =
         static_cast<int>(std::fread(g_build.read_buffer, 1, READ_BLOCK_SIZE, stream));
-    reader.next_index = 0;
-    if (reader.block_count == 0) return TEXT_END;
+    return reader.block_count > 0;
   }
+  int32_t start = reader.block_start + reader.block_count;
+  int32_t ahead_end = reader.ahead_start + reader.ahead_count;
+  if (start >= ahead_end && !reader.ahead_last) {
+    reader.ahead_start = start;
+    reader.ahead_count = static_cast<int>(std::fread(read_ahead_bytes, 1, READ_AHEAD_SIZE, stream));
+    reader.ahead_last = reader.ahead_count < READ_AHEAD_SIZE;
+    ahead_end = start + reader.ahead_count;
+  }
+  int left = static_cast<int>(ahead_end - start);
+  reader.block_start = start;
+  reader.block_count = left < READ_BLOCK_SIZE ? (left > 0 ? left : 0) : READ_BLOCK_SIZE;
+  if (reader.block_count == 0) return false;
+  std::memcpy(g_build.read_buffer, read_ahead_bytes + (start - reader.ahead_start),
+              static_cast<size_t>(reader.block_count));
+  return true;
+}
+
+// The reader's block as the scanner walks it: a copy of the reader record
+// in locals (so that the hot loops keep it in registers), written back
+// before anything else may look at the reader.
+struct block_cursor {
+  const unsigned char *bytes;  // g_build.read_buffer
+  int index;                   // reader.next_index
+  int count;                   // reader.block_count
+  int32_t start;               // reader.block_start
+  int32_t position;            // reader.position
+
+  void load() {
+    bytes = g_build.read_buffer;
+    index = reader.next_index;
+    count = reader.block_count;
+    start = reader.block_start;
+    position = reader.position;
+  }
+  void store() const {
+    reader.next_index = index;
+    reader.block_count = count;
+    reader.block_start = start;
+    reader.position = position;
+  }
+  // read_text_byte
+  int take(FILE *stream);
+  // unread_text_byte
+  void give_back() {
+    if (index > 0) --index;
+  }
+};
+
+}  // namespace
+
+void scanner_start_file() { reader = {0, 0, 0, 0, reader_mode::unknown, 0, 0, false}; }
+
+int32_t scanner_position() { return reader.position; }
+
+long scanner_stream_position(FILE *stream) {
+  if (reader.mode == reader_mode::read_ahead) return reader.block_start + reader.block_count;
+  return std::ftell(stream);
+}
+
+int scanner_text_at(int32_t position, unsigned char *out, int count) {
+  if (reader.mode != reader_mode::read_ahead || position < reader.ahead_start) return -1;
+  int32_t ahead_end = reader.ahead_start + reader.ahead_count;
+  int available = position < ahead_end ? static_cast<int>(ahead_end - position) : 0;
+  if (available < count && !reader.ahead_last) return -1;
+  int copied = available < count ? available : count;
+  if (copied > 0)
+    std::memcpy(out, read_ahead_bytes + (position - reader.ahead_start), static_cast<size_t>(copied));
+  return copied;
+}
+
+int read_text_byte(FILE *stream) {
+  if (reader.next_index >= reader.block_count && !next_block(stream)) return TEXT_END;
   reader.position = reader.block_start + reader.next_index;
   return g_build.read_buffer[reader.next_index++];
 }
@@ -97,30 +206,50 @@ void unread_text_byte() {
   if (reader.next_index > 0) --reader.next_index;
 }
 
+inline int block_cursor::take(FILE *stream) {
+  if (index < count) {
+    position = start + index;
+    return bytes[index++];
+  }
+  store();
+  int b = read_text_byte(stream);
+  load();
+  return b;
+}
+
 int16_t next_word(FILE *stream, char *word, int32_t *position) {
   const unsigned char *marker = reinterpret_cast<const unsigned char *>(g_build.marker);
   const int marker_length = static_cast<int>(strnlen(g_build.marker, WORD_MAX));
+  const int marker_first = marker_length > 0 ? marker[0] : TEXT_END - 1;  // matches no read
 
   scan_state state = scan_state::between_words;
   word_in_hand w;
   w.clear();
   int32_t word_position = 0;
+  block_cursor cur;
+  cur.load();
 
   for (;;) {
     bool finish = false;
     switch (state) {
       case scan_state::between_words: {
-        word_position = reader.position;
+        int b;
+        unsigned char c;
+        for (;;) {
+          word_position = cur.position;
+          b = cur.take(stream);
+          c = class_of(b);
+          if ((c & (CLASS_WHITE | CLASS_CONTROL)) == 0) break;
+        }
         w.clear();
-        int b = read_text_byte(stream);
-        if (is_class(b, CLASS_WHITE | CLASS_CONTROL)) break;
-        if (is_class(b, CLASS_ALNUM)) {
+        if (c & CLASS_ALNUM) {
           w.append(b);
           state = scan_state::in_word;
-        } else if (marker_length > 0 && b == marker[0]) {
+        } else if (b == marker_first) {
           w.append(b);
           state = scan_state::marker_check;
         } else if (b == TEXT_END) {
+          cur.store();
           return 0;
         }
         // punctuation and bytes of no class are skipped
@@ -128,16 +257,22 @@ int16_t next_word(FILE *stream, char *word, int32_t *position) {
       }
 
       case scan_state::in_word: {
-        int b = read_text_byte(stream);
-        if (is_class(b, CLASS_ALNUM) || b == '_' || b == '!') {
+        int b = cur.take(stream);
+        unsigned char c = class_of(b);
+        while (c & CLASS_WORD) {
           w.append(b);
-          finish = (w.length == WORD_SPLIT_LENGTH);
+          if (w.length == WORD_SPLIT_LENGTH) break;
+          b = cur.take(stream);
+          c = class_of(b);
+        }
+        if (c & CLASS_WORD) {
+          finish = true;  // the word reached WORD_SPLIT_LENGTH
         } else if (b == '.') {
           w.append(b);
           state = scan_state::after_dot;
         } else if (b == '-') {
           state = scan_state::after_hyphen;
-        } else if (is_class(b, CLASS_WHITE | CLASS_PUNCT)) {
+        } else if (c & (CLASS_WHITE | CLASS_PUNCT)) {
           finish = true;
         } else {
           // a control byte that is not white space, a byte of no class, or
@@ -148,8 +283,8 @@ int16_t next_word(FILE *stream, char *word, int32_t *position) {
       }
 
       case scan_state::after_dot: {
-        int b = read_text_byte(stream);
-        if (is_class(b, CLASS_ALNUM)) {
+        int b = cur.take(stream);
+        if (class_of(b) & CLASS_ALNUM) {
           w.append(b);
           state = scan_state::in_word;
         } else {
@@ -160,15 +295,15 @@ int16_t next_word(FILE *stream, char *word, int32_t *position) {
       }
 
       case scan_state::after_hyphen: {
-        int b = read_text_byte(stream);
-        if (!is_class(b, CLASS_CONTROL)) {
+        int b = cur.take(stream);
+        if ((class_of(b) & CLASS_CONTROL) == 0) {
           // the hyphen separates two words; the next word starts with b
-          unread_text_byte();
+          cur.give_back();
           finish = true;
           break;
         }
-        while (is_class(b, CLASS_WHITE)) b = read_text_byte(stream);
-        if (is_class(b, CLASS_ALNUM)) {
+        while (class_of(b) & CLASS_WHITE) b = cur.take(stream);
+        if (class_of(b) & CLASS_ALNUM) {
           // a hyphen at a line end joins the word with the next line's
           w.append(b);
           state = scan_state::in_word;
@@ -179,14 +314,14 @@ int16_t next_word(FILE *stream, char *word, int32_t *position) {
       case scan_state::marker_check: {
         bool match = true;
         for (int i = 1; i < marker_length; ++i) {
-          int b = read_text_byte(stream);
+          int b = cur.take(stream);
           if (b == TEXT_END || b != marker[i]) match = false;
           w.append(b == TEXT_END ? 0 : b);
         }
         if (match) {
           finish = true;
         } else {
-          for (int i = 1; i < marker_length; ++i) unread_text_byte();
+          for (int i = 1; i < marker_length; ++i) cur.give_back();
           state = scan_state::between_words;
         }
         break;
@@ -201,6 +336,7 @@ int16_t next_word(FILE *stream, char *word, int32_t *position) {
     }
     word[kept] = '\0';
     if (is_rejected_word(word) == 0) {
+      cur.store();
       *position = word_position;
       return 1;
     }

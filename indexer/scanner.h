@@ -5,7 +5,9 @@
 // time; it keeps the block start offset, the bytes in the block, the index of
 // the next byte and the current position (offset of the byte returned last).
 // A byte can be given back only within the current block: a push-back never
-// reaches into an earlier block.
+// reaches into an earlier block. A regular file read from its start is read
+// from the system many blocks at a time into a read-ahead buffer of the
+// scanner's own; the blocks and their offsets stay the same.
 //
 // The word scanner cuts the bytes into upper-cased words with a machine of
 // five states (between-words, in-word, after-dot, after-hyphen,
@@ -13,8 +15,8 @@
 // It recognises the separator marker g_build.marker (at most WORD_MAX of its
 // bytes count) when it stands as a word.
 //
-// State: one file-scope reader record, reset by scanner_start_file. Writes
-// no files.
+// State: one file-scope reader record, reset by scanner_start_file, and the
+// read-ahead buffer. Writes no files.
 #pragma once
 
 #include <cstdint>
@@ -37,12 +39,26 @@ void scanner_start_file();
 // any). A push-back does not change it.
 int32_t scanner_position();
 
-// Next byte of STREAM (0..255) or TEXT_END. When the block is used up, notes
-// the stream's position as the new block start and reads up to
-// READ_BLOCK_SIZE bytes with one fread into g_build.read_buffer (which must
-// hold READ_BLOCK_SIZE bytes). At end of input the current position stays
-// as it was, and every later call returns TEXT_END again.
+// Next byte of STREAM (0..255) or TEXT_END. When the block is used up, the
+// next READ_BLOCK_SIZE bytes (fewer at the end) become the block, in
+// g_build.read_buffer (which must hold READ_BLOCK_SIZE bytes); its start is
+// the stream position after the previous block. At end of input the current
+// position stays as it was, and every later call returns TEXT_END again.
+// REQUIRES: scanner_start_file was called when STREAM was opened, and STREAM
+// is read by nobody else (doctitle_out puts it back where it was).
 int read_text_byte(FILE *stream);
+
+// The position of STREAM as block-by-block reading leaves it: the offset
+// just after the last block read (0 before the first, the text's length
+// once its end was met), whatever the read-ahead has taken.
+long scanner_stream_position(FILE *stream);
+
+// Copies the COUNT (0 or more) bytes of the text at POSITION into OUT when
+// the read-ahead holds them, or holds the whole rest of the text when fewer
+// are left, and returns how many it copied (fewer than COUNT only where the
+// text ends; 0 at or past its end). Returns -1 when it does not hold them:
+// the caller then reads the stream itself.
+int scanner_text_at(int32_t position, unsigned char *out, int count);
 
 // Gives back the byte returned last, so the next read_text_byte returns it
 // again (with the same current position). Does nothing at the start of a

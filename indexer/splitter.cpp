@@ -176,6 +176,20 @@ std::string next_run_name(const char *directory, const char *pass_letters) {
   return format("%s%08x.%s", directory, counter, pass_letters);
 }
 
+// The title record of the document starting at the current position:
+// taken from the scanner's read-ahead when it holds the text there, else
+// read through TEXT.
+void write_title(FILE *text, const char *index_name) {
+  int32_t position = scanner_position();
+  unsigned char title[TITLE_TEXT_BYTES];
+  int count = scanner_text_at(position, title, TITLE_TEXT_BYTES);
+  if (count < 0) {
+    doctitle_out(text, position, index_name);
+  } else {
+    doctitle_out_known(text, position, title, count, index_name);
+  }
+}
+
 // One run's totals, as its run-list line shows them.
 struct run_totals {
   long start_offset;
@@ -251,7 +265,7 @@ void hackfile(const char *file_name, int32_t reserved, const char *pass_letters,
 
   bool file_done = false;
   while (!file_done) {
-    run_totals run = {std::ftell(text), 0, 0, 0.0};
+    run_totals run = {scanner_stream_position(text), 0, 0, 0.0};
     check_file_name(file_name);
 
     while (run.count < RUN_LINES) {
@@ -273,7 +287,7 @@ void hackfile(const char *file_name, int32_t reserved, const char *pass_letters,
           // a document starts here; a separator that is the file's first
           // word opens no further document, it marks the file's first one
           if (separator && !first_word) advance_document_number();
-          doctitle_out(text, scanner_position(), index_name);
+          write_title(text, index_name);
           if (!separator) {
             // the first word follows its entry; it comes at line 0 or 1, so
             // both lines fit the run
@@ -290,7 +304,7 @@ void hackfile(const char *file_name, int32_t reserved, const char *pass_letters,
       if (has_set_aside) form_word_line(lines[run.count++], set_aside, posting, &run.checksum);
     }
 
-    run.end_offset = std::ftell(text);
+    run.end_offset = scanner_stream_position(text);
     sort_lines(lines, 0, static_cast<int16_t>(run.count - 1));
     check_run(lines, run.count, run.checksum, file_name);
     write_run(run, lines, file_name, reserved, directory, pass_letters, run_list);

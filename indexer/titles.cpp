@@ -1,8 +1,15 @@
 // Title records: the text under the title position, cut to a fixed record.
+// The title file is kept open from the first record of a build; each record
+// goes to it in one unbuffered write and is journalled as an open and a
+// close, so the file and the journal read at every moment as if the file
+// were opened and closed around each record.
 #include "indexer/titles.h"
 
 #include "indexer/journal.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -11,47 +18,110 @@ namespace {
 // Title-file state of the build.
 struct title_state {
   bool first_record;  // set at program start; the next record empties the file
+  FILE *out;          // the title file once opened in this build, else nullptr
+  std::string name;   // the name OUT was opened under
 };
 
-title_state titles = {true};
+title_state titles = {true, nullptr, {}};
 
 constexpr char TITLE_FILL = '*';
 // The fixed tail of every record, from offset TITLE_TEXT_BYTES on.
 constexpr char TITLE_TAIL[TITLE_RECORD_SIZE - TITLE_TEXT_BYTES] = {'\n', '\n', '\n', '*', '\0',
                                                                    '\n'};
+constexpr const char *TITLE_ROLE = "doctitle_out";
+
+// The title file "%s.TIB" of INDEX_NAME, journalled as opened: "wb" for the
+// build's first record, "ab" for the others. One that cannot be opened ends
+// the build.
+FILE *open_title_file(const char *index_name) {
+  std::string name = std::string(index_name) + ".TIB";
+  if (titles.out != nullptr && titles.name == name) {
+    journal_note_open(titles.out, name.c_str(), "ab", TITLE_ROLE, name.c_str());
+    return titles.out;
+  }
+  if (titles.out != nullptr) std::fclose(titles.out);  // its close is journalled already
+  titles.out = nullptr;
+  const char *mode = titles.first_record ? "wb" : "ab";
+  FILE *out = fopenlog(name.c_str(), mode, TITLE_ROLE, name.c_str());
+  if (out == nullptr) {
+    std::printf("\n ERROR -- can't open title file %s", name.c_str());
+    indexer_fail();
+  }
+  titles.first_record = false;
+  titles.out = out;
+  titles.name = name;
+  return out;
+}
+
+// Hands RECORD to OUT's file at once; returns the bytes the system took.
+size_t write_record(FILE *out, const char *record) {
+  size_t done = 0;
+  while (done < TITLE_RECORD_SIZE) {
+    ssize_t n = write(fileno(out), record + done, TITLE_RECORD_SIZE - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return done;
+}
+
+// Where reading the title at POSITION through TEXT leaves the stream: the
+// position after up to TITLE_RECORD_SIZE bytes from there. TEXT is put back.
+long position_after_title(FILE *text, int32_t position) {
+  long entry_position = std::ftell(text);
+  std::fseek(text, position, SEEK_SET);
+  char scratch[TITLE_RECORD_SIZE];
+  size_t got = std::fread(scratch, 1, TITLE_RECORD_SIZE, text);
+  (void)got;
+  long after = std::ftell(text);
+  std::fseek(text, entry_position, SEEK_SET);
+  return after;
+}
+
+// Writes RECORD (the text part filled in) and journals the close. A short
+// write is reported with the text stream's position as reading the record
+// left it (TEXT_POSITION, or found out through TEXT when that is
+// UNKNOWN_POSITION), and a key is awaited.
+constexpr long UNKNOWN_POSITION = -2;
+
+void put_record(char *record, FILE *out, FILE *text, int32_t position, long text_position) {
+  std::memcpy(record + TITLE_TEXT_BYTES, TITLE_TAIL, sizeof TITLE_TAIL);
+  if (write_record(out, record) < TITLE_RECORD_SIZE) {
+    if (text_position == UNKNOWN_POSITION) text_position = position_after_title(text, position);
+    std::printf("\nlow count of chars_written\n");
+    std::printf("\ntext_input=%ld out offset=%ld", text_position, std::ftell(out));
+    console_wait_key();
+  }
+  journal_note_close(out, TITLE_ROLE);
+}
 
 }  // namespace
 
 void doctitle_out(FILE *text, int32_t position, const char *index_name) {
   long entry_position = std::ftell(text);
   std::fseek(text, position, SEEK_SET);
-
-  std::string name = std::string(index_name) + ".TIB";
-  const char *mode = titles.first_record ? "wb" : "ab";
-  FILE *out = fopenlog(name.c_str(), mode, "doctitle_out", name.c_str());
-  if (out == nullptr) {
-    std::printf("\n ERROR -- can't open title file %s", name.c_str());
-    indexer_fail();
-  }
-  titles.first_record = false;
+  FILE *out = open_title_file(index_name);
 
   char record[TITLE_RECORD_SIZE];
   size_t got = std::fread(record, 1, TITLE_RECORD_SIZE, text);
   std::memset(record + got, TITLE_FILL, TITLE_RECORD_SIZE - got);
-  std::memcpy(record + TITLE_TEXT_BYTES, TITLE_TAIL, sizeof TITLE_TAIL);
-
-  // The stream buffers the record; a write the disk refuses shows at the
-  // flush, so a failed flush counts as a short write too.
-  size_t written = std::fwrite(record, 1, TITLE_RECORD_SIZE, out);
-  if (std::fflush(out) != 0) written = 0;
-  if (written < TITLE_RECORD_SIZE) {
-    std::printf("\nlow count of chars_written\n");
-    std::printf("\ntext_input=%ld out offset=%ld", std::ftell(text), std::ftell(out));
-    console_wait_key();
-  }
-
+  long text_position = std::ftell(text);
   std::fseek(text, entry_position, SEEK_SET);
-  indx_fclose(out, "doctitle_out");
+  put_record(record, out, text, position, text_position);
 }
 
-void titles_reset() { titles.first_record = true; }
+void doctitle_out_known(FILE *text, int32_t position, const unsigned char *title, int count,
+                        const char *index_name) {
+  FILE *out = open_title_file(index_name);
+  char record[TITLE_RECORD_SIZE];
+  size_t copied = count < TITLE_TEXT_BYTES ? static_cast<size_t>(count < 0 ? 0 : count)
+                                           : static_cast<size_t>(TITLE_TEXT_BYTES);
+  if (copied > 0) std::memcpy(record, title, copied);
+  std::memset(record + copied, TITLE_FILL, TITLE_RECORD_SIZE - copied);
+  put_record(record, out, text, position, UNKNOWN_POSITION);
+}
+
+void titles_reset() {
+  if (titles.out != nullptr) std::fclose(titles.out);
+  titles = {true, nullptr, {}};
+}

@@ -6,10 +6,13 @@
 // zero byte and LF.
 //
 // The first record of a build creates the file anew ("wb"); every later one
-// is appended ("ab"). The file is opened and closed for every record, so a
-// record is on disk when doctitle_out returns.
+// is appended ("ab"). Every record is journalled as an open and a close of
+// the title file and handed to the system in one unbuffered write, so a
+// record is in the file when doctitle_out returns; the file itself stays
+// open between records.
 //
-// State: one file-scope first-record flag; titles_reset sets it again.
+// State: one file-scope record: the first-record flag and the open title
+// file with its name; titles_reset closes it and sets the flag again.
 #pragma once
 
 #include <cstdint>
@@ -27,5 +30,13 @@ constexpr int TITLE_TEXT_BYTES = 94;
 // line naming it.
 void doctitle_out(FILE *text, int32_t position, const char *index_name);
 
-// Back to program start: the next record creates the file anew. For tests.
+// The same record when the caller already holds its text: TITLE, the COUNT
+// (0..TITLE_TEXT_BYTES) bytes of TEXT at POSITION, fewer than
+// TITLE_TEXT_BYTES only where the text ends. TEXT is read only to report a
+// short write.
+void doctitle_out_known(FILE *text, int32_t position, const unsigned char *title, int count,
+                        const char *index_name);
+
+// Back to program start: the title file is closed (its close is journalled
+// already) and the next record creates it anew. For tests.
 void titles_reset();
