@@ -306,6 +306,13 @@ kit_backend *curses_backend_start(const char *program) {
     too_small(program, LINES, COLS);
     return nullptr;
   }
+  // Until a screen has once been left and entered again, curses hands every
+  // cursor motion of a refresh to the terminal in a write of its own (some
+  // fifty for a full page). Leaving and entering once here, before anything
+  // is drawn, lets each refresh go out in one write; the terminal shows the
+  // user's screen until the first page, as before.
+  endwin();
+  refresh();
   cbreak();
   noecho();
   nonl();
