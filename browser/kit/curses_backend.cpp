@@ -118,32 +118,57 @@ chtype line_chtype(terminal_line_glyph line, uint8_t ch) {
   return ' ';
 }
 
-void draw_cell(int row, int col, kit_cell cell) {
+// How a cell is shown: its glyph, curses attributes and colour pair.
+struct cell_look {
+  terminal_glyph glyph;
+  attr_t attrs;
+  int pair;
+};
+
+cell_look look_of(kit_cell cell) {
   int foreground = cell.attr & ATTR_FOREGROUND;
   int background = (cell.attr >> ATTR_BACKGROUND_SHIFT) & (BACKGROUND_COLOURS - 1);
-  terminal_glyph glyph = terminal_glyph_of(cell.ch);
-  attr_t attrs = (cell.attr & ATTR_BLINK) ? A_BLINK : A_NORMAL;
-  int pair = 0;
+  cell_look look = {terminal_glyph_of(cell.ch), (cell.attr & ATTR_BLINK) ? A_BLINK : A_NORMAL, 0};
   if (term.colour) {
     int fg = terminal_colour(foreground, term.sixteen);
     int bg = terminal_colour(background, false);
-    if (terminal_bold(foreground, term.sixteen)) attrs |= A_BOLD;
-    pair = pair_of(fg, bg);
-    if (pair == 0) {  // black on black without a pair of its own: a blank
-      pair = pair_of(NEUTRAL_FOREGROUND, 0);
-      glyph = {GLYPH_BLANK, L' '};
+    if (terminal_bold(foreground, term.sixteen)) look.attrs |= A_BOLD;
+    look.pair = pair_of(fg, bg);
+    if (look.pair == 0) {  // black on black without a pair of its own: a blank
+      look.pair = pair_of(NEUTRAL_FOREGROUND, 0);
+      look.glyph = {GLYPH_BLANK, L' '};
     }
   } else {
-    if (background != 0) attrs |= A_REVERSE;
-    if (foreground & FOREGROUNDS_BASE) attrs |= A_BOLD;
+    if (background != 0) look.attrs |= A_REVERSE;
+    if (foreground & FOREGROUNDS_BASE) look.attrs |= A_BOLD;
   }
+  return look;
+}
+
+bool same_cell(kit_cell a, kit_cell b) { return a.ch == b.ch && a.attr == b.attr; }
+
+// Draws the COUNT cells at CELLS (1 <= COUNT <= KIT_COLS - COL) on ROW from
+// COL in one call; a cell like the one before it reuses its rendition.
+void draw_run(int row, int col, const kit_cell *cells, int count) {
   if (term.utf8) {
-    wchar_t text[2] = {glyph.unicode, L'\0'};
-    cchar_t wide;
-    setcchar(&wide, text, attrs, static_cast<short>(pair), nullptr);
-    mvadd_wch(row, col, &wide);
+    cchar_t wide[KIT_COLS];
+    for (int i = 0; i < count; ++i) {
+      if (i > 0 && same_cell(cells[i], cells[i - 1])) {
+        wide[i] = wide[i - 1];
+        continue;
+      }
+      cell_look look = look_of(cells[i]);
+      wchar_t text[2] = {look.glyph.unicode, L'\0'};
+      setcchar(&wide[i], text, look.attrs, static_cast<short>(look.pair), nullptr);
+    }
+    mvadd_wchnstr(row, col, wide, count);
   } else {
-    mvaddch(row, col, line_chtype(glyph.line, cell.ch) | attrs | COLOR_PAIR(pair));
+    chtype narrow[KIT_COLS];
+    for (int i = 0; i < count; ++i) {
+      cell_look look = look_of(cells[i]);
+      narrow[i] = line_chtype(look.glyph.line, cells[i].ch) | look.attrs | COLOR_PAIR(look.pair);
+    }
+    mvaddchnstr(row, col, narrow, count);
   }
 }
 
@@ -163,13 +188,9 @@ void place_cursor_and_refresh() {
 
 // Draws every cell of the last grid presented (the first present, a resize).
 void draw_shown() {
-  for (int r = 0; r < KIT_ROWS; ++r) {
-    for (int c = 0; c < KIT_COLS; ++c) draw_cell(r, c, term.shown[r][c]);
-  }
+  for (int r = 0; r < KIT_ROWS; ++r) draw_run(r, 0, term.shown[r], KIT_COLS);
   place_cursor_and_refresh();
 }
-
-bool same_cell(kit_cell a, kit_cell b) { return a.ch == b.ch && a.attr == b.attr; }
 
 void redraw_after_resize() {
   if (!term.have_shown) return;
@@ -217,10 +238,15 @@ void curses_backend::present(const kit_cell (&cells)[KIT_ROWS][KIT_COLS], int cu
   // curses holds the others as they were, so the screen comes out the same.
   bool all = !term.have_shown;
   for (int r = 0; r < KIT_ROWS; ++r) {
-    for (int c = 0; c < KIT_COLS; ++c) {
-      if (!all && same_cell(cells[r][c], term.shown[r][c])) continue;
-      term.shown[r][c] = cells[r][c];
-      if (term.running) draw_cell(r, c, cells[r][c]);
+    for (int c = 0; c < KIT_COLS;) {
+      if (!all && same_cell(cells[r][c], term.shown[r][c])) {
+        ++c;
+        continue;
+      }
+      int from = c;
+      for (; c < KIT_COLS && (all || !same_cell(cells[r][c], term.shown[r][c])); ++c)
+        term.shown[r][c] = cells[r][c];
+      if (term.running) draw_run(r, from, &cells[r][from], c - from);
     }
   }
   term.have_shown = true;
