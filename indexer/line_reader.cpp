@@ -36,11 +36,12 @@ void block_line_reader::start(FILE *stream) {
   begin_ = end_ = 0;
   at_end_ = stream == nullptr;
   if (buffer_ == nullptr) {
-    buffer_ = static_cast<char *>(std::malloc(LINE_BLOCK_SIZE));
+    buffer_ = static_cast<char *>(std::malloc(LINE_BLOCK_SIZE + LINE_READ_SLACK));
     if (buffer_ == nullptr) {
       no_memory();
     }
     capacity_ = LINE_BLOCK_SIZE;
+    std::memset(buffer_ + capacity_, 0, LINE_READ_SLACK);
   }
 }
 
@@ -54,12 +55,13 @@ bool block_line_reader::refill() {
   }
   if (end_ == capacity_) {
     size_t capacity = 2 * capacity_;
-    char *buffer = static_cast<char *>(std::realloc(buffer_, capacity));
+    char *buffer = static_cast<char *>(std::realloc(buffer_, capacity + LINE_READ_SLACK));
     if (buffer == nullptr) {
       no_memory();
     }
     buffer_ = buffer;
     capacity_ = capacity;
+    std::memset(buffer_ + capacity_, 0, LINE_READ_SLACK);
   }
   size_t got = std::fread(buffer_ + end_, 1, capacity_ - end_, stream_);
   if (got == 0) {
@@ -70,7 +72,7 @@ bool block_line_reader::refill() {
   return true;
 }
 
-bool block_line_reader::read(std::string_view &line) {
+bool block_line_reader::read_on(std::string_view &line) {
   if (buffer_ == nullptr) return false;
   size_t searched = begin_;  // bytes before this hold no LF
   for (;;) {

@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 
 class line_reader {
@@ -41,6 +42,9 @@ class line_reader {
 
 // Bytes block_line_reader asks the system for at a time.
 constexpr size_t LINE_BLOCK_SIZE = 64 * 1024;
+// Readable bytes (of no meaning) that follow every line block_line_reader
+// hands out, so that a caller may load a line's first bytes in whole words.
+constexpr size_t LINE_READ_SLACK = 16;
 
 class block_line_reader {
  public:
@@ -56,17 +60,27 @@ class block_line_reader {
   void start(FILE *stream);
 
   // The next line, LF included when there is one, into LINE (valid until the
-  // next read or start). Returns false at end of input or on a read error,
-  // and again on every later call.
-  bool read(std::string_view &line);
+  // next read or start; LINE_READ_SLACK readable bytes follow it). Returns
+  // false at end of input or on a read error, and again on every later call.
+  bool read(std::string_view &line) {
+    const void *lf = buffer_ == nullptr ? nullptr : std::memchr(buffer_ + begin_, '\n', end_ - begin_);
+    if (lf == nullptr) return read_on(line);
+    size_t stop = static_cast<size_t>(static_cast<const char *>(lf) - buffer_) + 1;
+    line = std::string_view(buffer_ + begin_, stop - begin_);
+    begin_ = stop;
+    return true;
+  }
 
  private:
+  // read, when the buffer holds no whole line.
+  bool read_on(std::string_view &line);
+
   // Moves the unread bytes to the front (growing the buffer when they fill
   // it) and reads more after them. False when nothing more could be read.
   bool refill();
 
   FILE *stream_ = nullptr;
-  char *buffer_ = nullptr;  // capacity_ bytes; bytes begin_..end_ not yet handed out
+  char *buffer_ = nullptr;  // capacity_ + LINE_READ_SLACK bytes; begin_..end_ not yet handed out
   size_t capacity_ = 0;
   size_t begin_ = 0;
   size_t end_ = 0;

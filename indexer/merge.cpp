@@ -17,7 +17,14 @@ constexpr int16_t CHECKSUM_CODE = 11;       // report of a group whose checksums
 constexpr int16_t FATAL_NUMBER = 100;
 constexpr int RUN_LIST_FIELDS_SKIPPED = 5;  // fields 1-5 of a run-list line are not read
 constexpr const char *NO_LETTERS = "(null)";  // stands for the pass letters of the final pass
-constexpr std::string_view END_MARK("\xff", 1);
+// Bytes of a line that one word of its cached prefix holds, and the words.
+constexpr size_t PREFIX_WORD_BYTES = sizeof(uint64_t);
+constexpr size_t PREFIX_BYTES = 2 * PREFIX_WORD_BYTES;
+constexpr int BITS_PER_BYTE = 8;
+
+// The end mark, followed by zero bytes up to a whole prefix.
+constexpr char END_MARK_BYTES[] = "\xff\0\0\0\0\0\0\0\0\0\0\0\0\0\0";
+constexpr std::string_view END_MARK(END_MARK_BYTES, 1);
 
 bool is_white(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
@@ -45,8 +52,11 @@ std::string format(const char *fmt, Args... args) {
 
 // A run file being merged: opened when its group is filled, closed and
 // deleted as soon as its last line has been passed on.
-class run_file_source : public merge_source {
+class run_file_source final : public merge_source {
  public:
+  // Its lines are followed by readable bytes enough for a whole prefix.
+  static constexpr bool LINES_HAVE_SLACK = LINE_READ_SLACK >= PREFIX_BYTES;
+
   // Opens the run NAME and passes over its first line, the run's own
   // run-list line. A run that cannot be opened ends the process.
   void open(const std::string &name) {
@@ -79,7 +89,7 @@ class run_file_source : public merge_source {
 // Mode 10: the merged lines go unchanged into the output run, gathered in
 // blocks of RUN_OUTPUT_BLOCK bytes so that the stream is written in large
 // pieces. A refused write shows in the stream's error flag.
-class run_file_sink : public merge_sink {
+class run_file_sink final : public merge_sink {
  public:
   run_file_sink() : buffer_(new char[RUN_OUTPUT_BLOCK]) {}
   ~run_file_sink() override { delete[] buffer_; }
@@ -120,7 +130,7 @@ class run_file_sink : public merge_sink {
 
 // Mode 11: the merged lines go to the index writer, which refuses the
 // empty line of a run without word lines.
-class index_sink : public merge_sink {
+class index_sink final : public merge_sink {
  public:
   void put_line(std::string_view line) override { index_write_line(line); }
 };
@@ -155,15 +165,17 @@ int compare_heads(const merge_head &a, const merge_head &b) {
 
 namespace {
 
-// Bytes of a line that one word of its cached prefix holds, and the words.
-constexpr size_t PREFIX_WORD_BYTES = sizeof(uint64_t);
-constexpr size_t PREFIX_BYTES = 2 * PREFIX_WORD_BYTES;
-constexpr int BITS_PER_BYTE = 8;
 
-inline uint64_t big_endian_word(const unsigned char *bytes) {
+inline uint64_t big_endian_word(const char *bytes) {
   uint64_t value = 0;
-  for (size_t i = 0; i < PREFIX_WORD_BYTES; ++i) value = (value << BITS_PER_BYTE) | bytes[i];
+  for (size_t i = 0; i < PREFIX_WORD_BYTES; ++i)
+    value = (value << BITS_PER_BYTE) | static_cast<unsigned char>(bytes[i]);
   return value;
+}
+
+// The first LENGTH (below PREFIX_WORD_BYTES) bytes of WORD, the rest zero.
+inline uint64_t keep_bytes(uint64_t word, size_t length) {
+  return length == 0 ? 0 : word & (~uint64_t{0} << (BITS_PER_BYTE * (PREFIX_WORD_BYTES - length)));
 }
 
 // One head of the group merge: the current line (the end mark once the run
@@ -175,15 +187,35 @@ struct merge_key_head {
   std::string_view line;
   bool used_up;
 
+  // The prefix of a line that PREFIX_BYTES readable bytes may not follow.
   void set_prefix() {
-    const unsigned char *from = reinterpret_cast<const unsigned char *>(line.data());
-    unsigned char bytes[PREFIX_BYTES] = {};
+    const char *from = line.data();
+    char bytes[PREFIX_BYTES] = {};
     if (line.size() < PREFIX_BYTES) {
       if (!line.empty()) std::memcpy(bytes, line.data(), line.size());
       from = bytes;
     }
     prefix[0] = big_endian_word(from);
     prefix[1] = big_endian_word(from + PREFIX_WORD_BYTES);
+  }
+
+  // The prefix of a line followed by at least PREFIX_BYTES readable bytes
+  // (the end mark is): loaded whole and cut to the line.
+  void set_prefix_from_slack() {
+    size_t length = line.size();
+    if (length == 0) {
+      prefix[0] = prefix[1] = 0;
+      return;
+    }
+    uint64_t first = big_endian_word(line.data());
+    uint64_t second = big_endian_word(line.data() + PREFIX_WORD_BYTES);
+    if (length < PREFIX_WORD_BYTES) {
+      prefix[0] = keep_bytes(first, length);
+      prefix[1] = 0;
+    } else {
+      prefix[0] = first;
+      prefix[1] = length < PREFIX_BYTES ? keep_bytes(second, length - PREFIX_WORD_BYTES) : second;
+    }
   }
 };
 
@@ -251,7 +283,13 @@ class head_order {
 
 }  // namespace
 
-merge_outcome merge_group(merge_source *const *sources, int count, merge_sink &sink) {
+namespace {
+
+// The group merge over sources of type SOURCE into a sink of type SINK:
+// merge_group's work, with the calls made directly when the types are the
+// run files' own.
+template <typename Source, typename Sink>
+merge_outcome merge_heads(Source *const *sources, int count, Sink &sink) {
   merge_key_head heads[MERGE_FAN_IN];
   for (int i = 0; i < count; ++i) {
     heads[i].used_up = false;
@@ -260,23 +298,36 @@ merge_outcome merge_group(merge_source *const *sources, int count, merge_sink &s
   }
   merge_outcome outcome = {0.0, -1};
   if (count == 0) return outcome;
+  // Sums of whole numbers: an integer holds the same value as the double.
+  uint64_t checksum = 0;
   head_order order(heads, count);
   for (;;) {
     int least = order.smallest();
     merge_key_head &head = heads[least];
     if (head.used_up) break;
     sink.put_line(head.line);
-    if (!head.line.empty()) outcome.checksum += static_cast<unsigned char>(head.line[0]);
+    if (!head.line.empty()) checksum += static_cast<unsigned char>(head.line[0]);
     if (!sources[least]->next_line(head.line)) {
       head.line = END_MARK;
       head.used_up = true;
       sources[least]->used_up();
       outcome.last_used_up = least;
     }
-    head.set_prefix();
+    if constexpr (Source::LINES_HAVE_SLACK) {
+      head.set_prefix_from_slack();
+    } else {
+      head.set_prefix();
+    }
     order.reorder();
   }
+  outcome.checksum = static_cast<double>(checksum);
   return outcome;
+}
+
+}  // namespace
+
+merge_outcome merge_group(merge_source *const *sources, int count, merge_sink &sink) {
+  return merge_heads(sources, count, sink);
 }
 
 void merge_files(const char *in_list, const char *letters, const char *out_list, int16_t mode,
@@ -292,7 +343,7 @@ void merge_files(const char *in_list, const char *letters, const char *out_list,
   list_reader.start(in);
   run_list_entry entry;
   run_file_source runs[MERGE_FAN_IN];
-  merge_source *sources[MERGE_FAN_IN];
+  run_file_source *sources[MERGE_FAN_IN];
   for (int i = 0; i < MERGE_FAN_IN; ++i) sources[i] = &runs[i];
   index_sink to_index;
   run_file_sink to_run;
@@ -336,8 +387,8 @@ void merge_files(const char *in_list, const char *letters, const char *out_list,
     if (!listed) die("\n ERROR printing to log file");
 
     to_run.start(out_run);
-    merge_sink &sink = out_run != nullptr ? static_cast<merge_sink &>(to_run) : to_index;
-    merge_outcome merged = merge_group(sources, group_size, sink);
+    merge_outcome merged = out_run != nullptr ? merge_heads(sources, group_size, to_run)
+                                              : merge_heads(sources, group_size, to_index);
     // What the group wrote is with the stream, also when the build ends here.
     if (out_run != nullptr) to_run.flush();
     if (merged.checksum != in_checksum) {

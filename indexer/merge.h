@@ -42,6 +42,9 @@ void merge_files(const char *in_list, const char *letters, const char *out_list,
 // Where the lines of one run come from.
 class merge_source {
  public:
+  // True in a source whose lines are followed by at least 16 readable bytes.
+  static constexpr bool LINES_HAVE_SLACK = false;
+
   virtual ~merge_source() = default;
   // The run's next word line, line end included as stored, into LINE (valid
   // until the next call). Returns false when the run has no more lines, and
