@@ -139,6 +139,9 @@ void open_index(const char *alp, const char *bin) {
   if (writer.alpha_out == nullptr || writer.binary_out == nullptr) die("\n ERROR -- no memory for the index");
   writer.alpha_out->used = 0;
   writer.binary_out->used = 0;
+  // the writer hands both files whole blocks of its own
+  std::setvbuf(alpha, nullptr, _IONBF, 0);
+  std::setvbuf(binary, nullptr, _IONBF, 0);
   writer.alpha = alpha;
   writer.binary = binary;
 }

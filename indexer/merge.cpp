@@ -63,6 +63,7 @@ class run_file_source final : public merge_source {
     name_ = name;
     handle_ = fopenlog(name_.c_str(), "rb", "FileData[count].handle", name_.c_str());
     if (handle_ == nullptr) die(format("\n ERROR -- can't open file=%s in merge", name_.c_str()));
+    std::setvbuf(handle_, nullptr, _IONBF, 0);  // the reader takes whole blocks itself
     reader_.start(handle_);
     std::string_view list_line;
     reader_.read(list_line);
@@ -365,6 +366,7 @@ void merge_files(const char *in_list, const char *letters, const char *out_list,
     } else {
       out_run = fopenlog(out_name.c_str(), "wb", "output_file", out_name.c_str());
       if (out_run == nullptr) die(format("\n ERROR -- can't create run file %s", out_name.c_str()));
+      std::setvbuf(out_run, nullptr, _IONBF, 0);  // the sink hands it whole blocks
     }
 
     double in_checksum = 0;

@@ -110,6 +110,8 @@ void choose_mode(FILE *stream) {
   bool regular = fd >= 0 && fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
                  info.st_size < INT32_MAX - READ_AHEAD_SIZE;
   reader.mode = regular && std::ftell(stream) == 0 ? reader_mode::read_ahead : reader_mode::by_blocks;
+  // the read-ahead takes whole blocks itself: the stream needs no buffer
+  if (reader.mode == reader_mode::read_ahead) std::setvbuf(stream, nullptr, _IONBF, 0);
   reader.ahead_start = 0;
   reader.ahead_count = 0;
   reader.ahead_last = false;
@@ -218,6 +220,11 @@ inline int block_cursor::take(FILE *stream) {
 }
 
 int16_t next_word(FILE *stream, char *word, int32_t *position) {
+  int length = 0;
+  return next_word_sized(stream, word, position, &length);
+}
+
+int16_t next_word_sized(FILE *stream, char *word, int32_t *position, int *length) {
   const unsigned char *marker = reinterpret_cast<const unsigned char *>(g_build.marker);
   const int marker_length = static_cast<int>(strnlen(g_build.marker, WORD_MAX));
   const int marker_first = marker_length > 0 ? marker[0] : TEXT_END - 1;  // matches no read
@@ -338,6 +345,7 @@ int16_t next_word(FILE *stream, char *word, int32_t *position) {
     if (is_rejected_word(word) == 0) {
       cur.store();
       *position = word_position;
+      *length = kept;
       return 1;
     }
     state = scan_state::between_words;

@@ -72,3 +72,6 @@ void unread_text_byte();
 // *POSITION are then undefined). The first candidate word of a build loads
 // the noise-word list; a missing "noise.wds" ends the process.
 int16_t next_word(FILE *stream, char *word, int32_t *position);
+
+// next_word, also giving the word's length (0..WORD_MAX) in *LENGTH.
+int16_t next_word_sized(FILE *stream, char *word, int32_t *position, int *length);

@@ -31,6 +31,8 @@ constexpr int POSTING_DIGITS = 8;
 constexpr const char *DEFAULT_DIRECTORY = "DEFAULT_DIR";
 constexpr const char *DOCSTRT_WORD = "DOCSTRT";   // a text word with an entry of its own
 constexpr const char *DOCSTRT_ENTRY = "@^@";
+constexpr size_t DOCSTRT_LENGTH = 7;
+constexpr size_t RUN_LIST_LINE_ROOM = 256;  // a run-list line gathered with the run's lines
 
 // Reports CODE with the texts and ends the build.
 [[noreturn]] void fail(int16_t code, const char *message, const char *second, const char *third) {
@@ -82,13 +84,13 @@ uint32_t make_posting(int32_t document_number, int32_t position) {
   return (document << DOCUMENT_SHIFT) + static_cast<uint32_t>(position) / POSITION_UNIT;
 }
 
-// Writes "%s %08lx" of WORD (at most WORD_BUFFER_SIZE - 1 characters) and
-// POSTING into LINE (WORD_LINE_SIZE bytes, zero bytes after the text) and
-// adds its first byte to *CHECKSUM.
-void form_word_line(char *line, const char *word, uint32_t posting, double *checksum) {
+// Writes "%s %08lx" of WORD (LENGTH characters, at most WORD_BUFFER_SIZE - 1)
+// and POSTING into LINE (WORD_LINE_SIZE bytes, zero bytes after the text)
+// and adds its first byte to *CHECKSUM.
+void form_word_line(char *line, const char *word, size_t length, uint32_t posting,
+                    double *checksum) {
   static const char hex_digits[] = "0123456789abcdef";
   std::memset(line, 0, WORD_LINE_SIZE);
-  size_t length = strnlen(word, WORD_BUFFER_SIZE - 1);
   std::memcpy(line, word, length);
   char *p = line + length;
   *p++ = ' ';
@@ -307,6 +309,7 @@ void write_run(const run_totals &run, char **lines, const char *file_name, int32
     std::printf("\n ERROR -- can't create run file %s", name.c_str());
     indexer_fail();
   }
+  std::setvbuf(out, nullptr, _IONBF, 0);  // the run is handed over in whole pieces
   std::string note = format("output to file %s", name.c_str());
   report_error(RUN_NOTE_CODE, note.c_str(), "  ", "  ", RUN_NOTE_NUMBER);
 
@@ -314,15 +317,22 @@ void write_run(const run_totals &run, char **lines, const char *file_name, int32
       format("* %-13s %08ld %08ld %08ld %06d %08g %s", file_name, static_cast<long>(reserved),
              run.start_offset, run.end_offset, run.count, run.checksum, name.c_str());
   list_line += "\r\n";
-  std::fwrite(list_line.data(), 1, list_line.size(), out);
   // The run list is buffered: a refused write shows at the flush.
   if (std::fwrite(list_line.data(), 1, list_line.size(), run_list) != list_line.size() ||
-      std::fflush(run_list) != 0)
+      std::fflush(run_list) != 0) {
+    std::fwrite(list_line.data(), 1, list_line.size(), out);  // the run begins with it
     fail(29, "No output to logfile in hackfile()", "", "");
+  }
 
-  // The word lines, each with CR LF, gathered and handed over at once.
-  static char body[RUN_LINES * (WORD_LINE_SIZE + 1)];  // scratch of every run
+  // The run-list line and the word lines, each with CR LF, handed over at once.
+  static char body[RUN_LIST_LINE_ROOM + RUN_LINES * (WORD_LINE_SIZE + 1)];  // scratch of every run
   char *p = body;
+  if (list_line.size() <= RUN_LIST_LINE_ROOM) {
+    std::memcpy(p, list_line.data(), list_line.size());
+    p += list_line.size();
+  } else {
+    std::fwrite(list_line.data(), 1, list_line.size(), out);  // a long file name
+  }
   for (int i = 0; i < run.count; ++i) {
     size_t length = strnlen(lines[i], WORD_LINE_SIZE - 1);
     std::memcpy(p, lines[i], length);
@@ -352,6 +362,7 @@ void hackfile(const char *file_name, int32_t reserved, const char *pass_letters,
   if (text == nullptr) fail(26, "can't open textfile ", file_name, "");
   scanner_start_file();
   bool first_word = true;
+  const size_t marker_length = strnlen(g_build.marker, MARKER_SIZE);
 
   // The line buffers: one block, allocated once and reused for every run.
   char *line_store = static_cast<char *>(std::malloc(RUN_LINES * WORD_LINE_SIZE));
@@ -365,19 +376,26 @@ void hackfile(const char *file_name, int32_t reserved, const char *pass_letters,
 
     while (run.count < RUN_LINES) {
       char word[WORD_BUFFER_SIZE];
+      int length = 0;
       char set_aside[WORD_BUFFER_SIZE];
+      int set_aside_length = 0;
       bool has_set_aside = false;
       int32_t position = 0;
       if (splitter.separator_entry_pending) {
         splitter.separator_entry_pending = false;
-        std::snprintf(word, sizeof word, "XQX%.*s", WORD_MAX, g_build.marker);
+        length = std::snprintf(word, sizeof word, "XQX%.*s", WORD_MAX, g_build.marker);
       } else {
-        if (next_word(text, word, &position) == 0) {
+        if (next_word_sized(text, word, &position, &length) == 0) {
           file_done = true;
           break;
         }
-        if (std::strcmp(word, DOCSTRT_WORD) == 0) std::strcpy(word, DOCSTRT_ENTRY);
-        bool separator = std::strcmp(word, g_build.marker) == 0;
+        if (static_cast<size_t>(length) == DOCSTRT_LENGTH &&
+            std::memcmp(word, DOCSTRT_WORD, DOCSTRT_LENGTH) == 0) {
+          std::strcpy(word, DOCSTRT_ENTRY);
+          length = static_cast<int>(std::strlen(DOCSTRT_ENTRY));
+        }
+        bool separator = static_cast<size_t>(length) == marker_length &&
+                         std::memcmp(word, g_build.marker, marker_length) == 0;
         if (separator || first_word) {
           // a document starts here; a separator that is the file's first
           // word opens no further document, it marks the file's first one
@@ -386,17 +404,20 @@ void hackfile(const char *file_name, int32_t reserved, const char *pass_letters,
           if (!separator) {
             // the first word follows its entry; it comes at line 0 or 1, so
             // both lines fit the run
-            std::strcpy(set_aside, word);
+            std::memcpy(set_aside, word, static_cast<size_t>(length) + 1);
+            set_aside_length = length;
             has_set_aside = true;
           }
-          std::snprintf(word, sizeof word, "DSS%05u",
-                        static_cast<unsigned>(g_build.document_number) & LOW_16_BITS);
+          length = std::snprintf(word, sizeof word, "DSS%05u",
+                                 static_cast<unsigned>(g_build.document_number) & LOW_16_BITS);
         }
         first_word = false;
       }
       uint32_t posting = make_posting(g_build.document_number, position);
-      form_word_line(lines[run.count++], word, posting, &run.checksum);
-      if (has_set_aside) form_word_line(lines[run.count++], set_aside, posting, &run.checksum);
+      form_word_line(lines[run.count++], word, static_cast<size_t>(length), posting, &run.checksum);
+      if (has_set_aside)
+        form_word_line(lines[run.count++], set_aside, static_cast<size_t>(set_aside_length),
+                       posting, &run.checksum);
     }
 
     run.end_offset = scanner_stream_position(text);
