@@ -338,7 +338,7 @@ kit_backend *curses_backend_start(const char *program) {
   // is drawn, lets each refresh go out in one write; the terminal shows the
   // user's screen until the first page, as before.
   endwin();
-  refresh();
+  doupdate();
   cbreak();
   noecho();
   nonl();
