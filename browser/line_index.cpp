@@ -105,6 +105,7 @@ int pass_buffered_lines(line_file *file, int64_t *out, int room) {
   if (file->at_end || file->failed || room <= 0) return 0;
   const char *text = file->buffer;
   const int end = file->buffered;
+  const int64_t base = file->buffer_start;
   int start = file->next;  // of the line in hand
   int stored = 0;
 #if defined(__SSE2__)
@@ -120,7 +121,7 @@ int pass_buffered_lines(line_file *file, int64_t *out, int room) {
       int lf = p + std::countr_zero(found);
       if (lf - start >= LINE_MAX_CHARS) goto done;  // a long line
       start = lf + 1;
-      out[stored++] = file->buffer_start + start;
+      out[stored++] = base + start;
       if (stored == room) goto done;
     }
     if (p + SCAN_BYTES - start >= LINE_MAX_CHARS) goto done;  // a long line
@@ -133,7 +134,7 @@ int pass_buffered_lines(line_file *file, int64_t *out, int room) {
     const void *lf = std::memchr(text + start, LINE_FEED, window);
     if (lf == nullptr) break;
     start = static_cast<int>(static_cast<const char *>(lf) - text) + 1;
-    out[stored++] = file->buffer_start + start;
+    out[stored++] = base + start;
   }
 #if defined(__SSE2__)
 done:

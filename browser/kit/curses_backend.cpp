@@ -27,6 +27,7 @@ constexpr int NEUTRAL_FOREGROUND = 7;  // light grey, for black on black
 constexpr uint8_t ATTR_BLINK = 0x80;
 constexpr uint8_t ATTR_FOREGROUND = 0x0F;
 constexpr int ATTR_BACKGROUND_SHIFT = 4;
+constexpr int PAIR_TABLE_SIZE = FOREGROUNDS_BRIGHT * BACKGROUND_COLOURS + 1;  // pairs 0..128
 
 class curses_backend final : public kit_backend {
  public:
@@ -48,6 +49,7 @@ struct terminal_state {
   bool sixteen;          // bright foregrounds are colours of their own
   bool short_pairs;      // pair 0 (the default colours) would be needed
   int foregrounds;       // foreground colours in the pair table
+  bool pair_ready[PAIR_TABLE_SIZE];  // init_pair done for this pair number
   uint16_t pending;      // key read ahead by key_waiting, 0 for none
   SCREEN *screen;
   // The last grid presented, redrawn after a resize.
@@ -92,12 +94,17 @@ void set_up_colours() {
     term.colour = false;
     return;
   }
-  for (int bg = 0; bg < BACKGROUND_COLOURS; ++bg) {
-    for (int fg = 0; fg < term.foregrounds; ++fg) {
-      int pair = pair_of(fg, bg);
-      if (pair > 0) init_pair(static_cast<short>(pair), static_cast<short>(fg), static_cast<short>(bg));
-    }
+  // Each pair is set up when a cell first needs it (pair_for).
+}
+
+// The colour pair of FG on BG, set up with curses on its first use.
+int pair_for(int fg, int bg) {
+  int pair = pair_of(fg, bg);
+  if (pair > 0 && !term.pair_ready[pair]) {
+    init_pair(static_cast<short>(pair), static_cast<short>(fg), static_cast<short>(bg));
+    term.pair_ready[pair] = true;
   }
+  return pair;
 }
 
 chtype line_chtype(terminal_line_glyph line, uint8_t ch) {
@@ -133,9 +140,9 @@ cell_look look_of(kit_cell cell) {
     int fg = terminal_colour(foreground, term.sixteen);
     int bg = terminal_colour(background, false);
     if (terminal_bold(foreground, term.sixteen)) look.attrs |= A_BOLD;
-    look.pair = pair_of(fg, bg);
+    look.pair = pair_for(fg, bg);
     if (look.pair == 0) {  // black on black without a pair of its own: a blank
-      look.pair = pair_of(NEUTRAL_FOREGROUND, 0);
+      look.pair = pair_for(NEUTRAL_FOREGROUND, 0);
       look.glyph = {GLYPH_BLANK, L' '};
     }
   } else {
