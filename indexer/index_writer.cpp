@@ -110,15 +110,36 @@ bool is_ascii_alnum(char c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-bool is_white(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+constexpr int BYTE_VALUES = 256;
+constexpr unsigned char NOT_HEX = 0xFF;
 
-// The value of a hexadecimal digit, or -1.
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
+// Per byte: bit 0 for white space (blank, TAB to CR), bit 1 for the zero
+// byte; the two end a word.
+struct byte_tables {
+  unsigned char ends_word[BYTE_VALUES];
+  unsigned char hex[BYTE_VALUES];  // value of a hexadecimal digit, else NOT_HEX
+};
+
+constexpr byte_tables make_tables() {
+  byte_tables t{};
+  for (int b = 0; b < BYTE_VALUES; ++b) {
+    t.ends_word[b] = (b == ' ' || (b >= '\t' && b <= '\r')) ? 1 : 0;
+    t.hex[b] = NOT_HEX;
+  }
+  t.ends_word[0] = 2;
+  for (int d = 0; d < 10; ++d) t.hex['0' + d] = static_cast<unsigned char>(d);
+  for (int d = 0; d < 6; ++d) {
+    t.hex['a' + d] = static_cast<unsigned char>(10 + d);
+    t.hex['A' + d] = static_cast<unsigned char>(10 + d);
+  }
+  return t;
 }
+
+constexpr byte_tables tables = make_tables();
+
+inline bool is_white(char c) { return tables.ends_word[static_cast<unsigned char>(c)] == 1; }
+inline bool ends_word(char c) { return tables.ends_word[static_cast<unsigned char>(c)] != 0; }
+inline unsigned hex_value(char c) { return tables.hex[static_cast<unsigned char>(c)]; }
 
 void open_index(const char *alp, const char *bin) {
   if (alp == nullptr || bin == nullptr || !is_ascii_alnum(alp[0]) || !is_ascii_alnum(bin[0]))
@@ -165,20 +186,20 @@ void end_entry() { alpha_add_number(writer.posting_count, "\r\n"); }
 bool read_posting(std::string_view digits, uint32_t *posting) {
   // The form every word line has: one blank and eight digits, then no digit.
   if (digits.size() > POSTING_DIGITS && digits[0] == ' ' &&
-      (digits.size() == POSTING_DIGITS + 1 || hex_value(digits[POSTING_DIGITS + 1]) < 0)) {
+      (digits.size() == POSTING_DIGITS + 1 || hex_value(digits[POSTING_DIGITS + 1]) == NOT_HEX)) {
     uint32_t value = 0;
-    size_t i = 1;
-    for (; i <= POSTING_DIGITS; ++i) {
-      int v = hex_value(digits[i]);
-      if (v < 0) break;
-      value = (value << 4) | static_cast<uint32_t>(v);
+    unsigned seen = 0;  // all bits of NOT_HEX once a byte is no digit
+    for (size_t i = 1; i <= POSTING_DIGITS; ++i) {
+      unsigned v = hex_value(digits[i]);
+      seen |= v;
+      value = (value << 4) | (v & 0xF);
     }
-    if (i > POSTING_DIGITS) {
+    if (seen != NOT_HEX) {
       *posting = value;
       return true;
     }
   }
-  std::string text(digits);
+  std::string text(digits);  // up to its first zero byte, as strtoul reads it
   char *end = nullptr;
   unsigned long value = std::strtoul(text.c_str(), &end, HEX_BASE);
   if (end == text.c_str()) return false;
@@ -191,10 +212,12 @@ int16_t write_line(std::string_view line) {
   unsigned char first = static_cast<unsigned char>(line[0]);
   if (first < LINE_FIRST_MIN || first > LINE_FIRST_MAX) return -1;
 
+  // the word ends at white space or a zero byte (where the line as a C text
+  // ends: nothing after it is read, see read_posting)
   size_t start = 0;
   while (start < line.size() && is_white(line[start])) ++start;
   size_t stop = start;
-  while (stop < line.size() && !is_white(line[stop])) ++stop;
+  while (stop < line.size() && !ends_word(line[stop])) ++stop;
   const char *word = line.data() + start;
   size_t length = stop - start;
   uint32_t posting = 0;
@@ -253,11 +276,7 @@ int16_t output_to_index(const char *line, const char *alp, const char *bin, int1
   }
 }
 
-int16_t index_write_line(std::string_view line) {
-  const void *zero = line.empty() ? nullptr : std::memchr(line.data(), '\0', line.size());
-  if (zero != nullptr) line = line.substr(0, static_cast<size_t>(static_cast<const char *>(zero) - line.data()));
-  return write_line(line);
-}
+int16_t index_write_line(std::string_view line) { return write_line(line); }
 
 void index_writer_reset() {
   std::free(writer.alpha_out);
