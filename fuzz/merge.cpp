@@ -29,9 +29,7 @@ namespace {
 
 constexpr size_t MAX_RUNS = 32;
 constexpr int RUN_LIST_FIELDS = 8;
-constexpr int COUNT_FIELD = 5;     // from 0
-constexpr int CHECKSUM_FIELD = 6;
-constexpr long MAX_LINE_COUNT = 1000000000;
+constexpr int CHECKSUM_FIELD = 6;  // from 0
 constexpr int NAME_FIELD = 7;
 
 bool is_white(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
@@ -49,11 +47,6 @@ std::string list_line(std::string_view line, const std::string &checksum,
     if (at > start) fields.emplace_back(line.substr(start, at - start));
   }
   while (fields.size() < static_cast<size_t>(RUN_LIST_FIELDS)) fields.emplace_back("0");
-  // Line counts whose sum overflows a long end the merge in undefined
-  // behaviour (fuzz/findings/crash-merge-line-count-overflow); until that is
-  // mended, counts stay within a billion here.
-  long count = std::strtol(fields[COUNT_FIELD].c_str(), nullptr, 10);
-  if (count > MAX_LINE_COUNT || count < -MAX_LINE_COUNT) fields[COUNT_FIELD] = "0";
   fields[CHECKSUM_FIELD] = checksum;
   fields[NAME_FIELD] = name;
   std::string text;
@@ -70,18 +63,6 @@ double checksum_of(std::string_view words) {
     line_start = c == '\n';
   }
   return sum;
-}
-
-// A word line that begins with the byte 255 sorts after the end mark of a
-// used-up run, so the merge stops before it and the build ends with report
-// 11 (fuzz/findings/crash-merge-line-sorting-after-end-mark). Until that is
-// mended such lines begin with 254 here, so that the fuzzer can go on.
-void hide_end_mark_lines(std::string &words) {
-  bool line_start = true;
-  for (char &c : words) {
-    if (line_start && static_cast<unsigned char>(c) == 0xff) c = static_cast<char>(0xfe);
-    line_start = c == '\n';
-  }
 }
 
 std::string log_name(int pass) {
@@ -114,7 +95,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::string_view head = part.substr(0, line_end);
     std::string words(line_end == std::string_view::npos ? "" : part.substr(line_end + 1));
     if (!words.empty() && words.back() != '\n') words.push_back('\n');
-    hide_end_mark_lines(words);
     char name[32], checksum[64];
     std::snprintf(name, sizeof name, "%08x.AAA", static_cast<unsigned>(i));
     std::snprintf(checksum, sizeof checksum, "%.15g", checksum_of(words));

@@ -15,9 +15,7 @@
 // beginning with 't', of the bytes 33..126 other than '/', at most
 // MAX_PATH_BYTES long, are made, so that no listed file is one of the
 // names the build writes), and a separator argument that is quoted, too
-// long or out of range (a blank or control byte included). Nor is a marker
-// the build does not handle yet: one beginning with the byte 255
-// (fuzz/findings/crash-merge-line-sorting-after-end-mark).
+// long or out of range (a blank or control byte included).
 #include "fuzz/fuzz_support.h"
 #include "indexer/build_state.h"
 #include "indexer/driver.h"
@@ -119,7 +117,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (separator.size() > static_cast<size_t>(SEPARATOR_MAX) ||
       decode_separator(separator.c_str(), marker) != separator_status::ok)
     return 0;
-  if (!marker.empty() && static_cast<unsigned char>(marker[0]) == 0xff) return 0;
   std::vector<std::string> paths;
   if (!listed_paths(parts[1], paths)) return 0;
 

@@ -6,6 +6,7 @@
 #include "indexer/line_reader.h"
 #include "indexer/splitter.h"
 
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -143,6 +144,14 @@ struct run_list_entry {
   std::string run_name;
 };
 
+// TOTAL + COUNT, held at the limits of a long: counts come from run lists,
+// which a damaged file may fill with any number.
+long add_line_count(long total, long count) {
+  long sum;
+  if (!__builtin_add_overflow(total, count, &sum)) return sum;
+  return count > 0 ? LONG_MAX : LONG_MIN;
+}
+
 void parse_run_list_line(std::string_view line, run_list_entry &entry) {
   size_t at = 0;
   for (int i = 0; i < RUN_LIST_FIELDS_SKIPPED; ++i) next_field(line, at);
@@ -156,8 +165,11 @@ void parse_run_list_line(std::string_view line, run_list_entry &entry) {
 }  // namespace
 
 int compare_heads(const merge_head &a, const merge_head &b) {
-  std::string_view x = a.used_up ? END_MARK : a.line;
-  std::string_view y = b.used_up ? END_MARK : b.line;
+  // A used-up run sorts after every line, also after a word line that itself
+  // begins with the end mark's byte 255 (a marker of high bytes can make one).
+  if (a.used_up || b.used_up) return static_cast<int>(a.used_up) - static_cast<int>(b.used_up);
+  std::string_view x = a.line;
+  std::string_view y = b.line;
   size_t common = x.size() < y.size() ? x.size() : y.size();
   int order = common == 0 ? 0 : std::memcmp(x.data(), y.data(), common);
   if (order != 0) return order;
@@ -226,6 +238,7 @@ struct merge_key_head {
 inline bool goes_before(const merge_key_head *heads, int a, int b) {
   const merge_key_head &x = heads[a];
   const merge_key_head &y = heads[b];
+  if (x.used_up || y.used_up) return !x.used_up || (y.used_up && a < b);
   if (x.prefix[0] != y.prefix[0]) return x.prefix[0] < y.prefix[0];
   if (x.prefix[1] != y.prefix[1]) return x.prefix[1] < y.prefix[1];
   size_t common = x.line.size() < y.line.size() ? x.line.size() : y.line.size();
@@ -376,7 +389,7 @@ void merge_files(const char *in_list, const char *letters, const char *out_list,
     while (group_size < MERGE_FAN_IN && list_reader.read(list_line_read)) {
       parse_run_list_line(list_line_read, entry);
       in_checksum += entry.checksum;
-      line_total += entry.line_count;
+      line_total = add_line_count(line_total, entry.line_count);
       runs[group_size++].open(entry.run_name);
     }
 

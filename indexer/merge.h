@@ -71,7 +71,8 @@ struct merge_head {
 
 // Unsigned byte-wise comparison of the current lines of A and B (negative,
 // zero, positive); a shorter line that is a prefix of the other is smaller,
-// and a used-up head compares as the end mark, the byte 255 alone.
+// and a used-up head compares after every line (the end mark, which sorts
+// last whatever bytes a line begins with).
 int compare_heads(const merge_head &a, const merge_head &b);
 
 struct merge_outcome {

@@ -29,6 +29,10 @@ TEST(compare_heads, unsigned_bytes_prefix_first_end_mark_last) {
   EXPECT_GT(compare_heads(head("", true), head("\xfe")), 0);
   EXPECT_LT(compare_heads(head("ZZZ"), head("", true)), 0);
   EXPECT_EQ(compare_heads(head("", true), head("", true)), 0);
+  // A word line may itself begin with the byte 255; a used-up run still
+  // comes after it.
+  EXPECT_LT(compare_heads(head("\xff" "ABC 00010000\r\n"), head("", true)), 0);
+  EXPECT_GT(compare_heads(head("", true), head("\xff\xff")), 0);
 }
 
 // A run held in memory; it notes when it is used up.
@@ -74,6 +78,7 @@ TEST(merge_group, matches_a_sorted_model) {
         for (int i = 0; i < lines; ++i) {
           std::string word(1 + random() % 3, 'A');
           for (char &c : word) c = static_cast<char>('A' + random() % 3);
+          if (random() % 8 == 0) word[0] = '\xff';  // sorts near the end mark
           char line[32];
           std::snprintf(line, sizeof line, "%s %08x\r\n", word.c_str(),
                         static_cast<unsigned>(random() % 4));
@@ -325,6 +330,18 @@ TEST_F(merge_files_test, long_names_and_lines_are_taken_whole) {
   captured_console();
   EXPECT_EQ(read_file("00000000.BBB"), "* 000 000 000 000 000001 76 00000000.BBB\r\nLONG 00010000\r\n");
   EXPECT_FALSE(file_exists(long_name));
+}
+
+TEST_F(merge_files_test, line_counts_of_a_damaged_run_list_add_up_without_overflowing) {
+  std::string first = write_run("00000000.AAA", five_lines);
+  std::string second = write_run("00000001.AAA", four_lines);
+  first.replace(first.find(" 000005 "), 8, " 9223372036854775807 ");
+  second.replace(second.find(" 000004 "), 8, " 9223372036854775807 ");
+  write_file("log.000", first + second);
+  capture_console();
+  merge_files("log.000", "BBB", "log.001", MERGE_INTERMEDIATE, nullptr, nullptr);
+  captured_console();
+  EXPECT_EQ(read_file("log.001"), "* 000 000 000 000 9223372036854775807 690 00000000.BBB\r\n");
 }
 
 TEST_F(merge_files_test, altered_run_fails_the_checksum) {
