@@ -55,7 +55,8 @@ bool hand_over(index_block *block, FILE *stream) {
 // Ends the build with MESSAGE. What the other file has gathered goes to its
 // stream first, which the exit flushes, as it flushes every stream.
 [[noreturn]] void die_writing(const char *message) {
-  if (writer.alpha != nullptr && writer.alpha_out != nullptr) hand_over(writer.alpha_out, writer.alpha);
+  if (writer.alpha != nullptr && writer.alpha_out != nullptr)
+    hand_over(writer.alpha_out, writer.alpha);
   if (writer.binary != nullptr && writer.binary_out != nullptr)
     hand_over(writer.binary_out, writer.binary);
   std::fputs(message, stdout);
@@ -70,7 +71,8 @@ bool hand_over(index_block *block, FILE *stream) {
 // Room for LENGTH more bytes in the alphabetic index's block.
 char *alpha_room(size_t length) {
   index_block *block = writer.alpha_out;
-  if (length > INDEX_BLOCK - block->used && !hand_over(block, writer.alpha)) die_writing(ALPHA_FAILED);
+  if (length > INDEX_BLOCK - block->used && !hand_over(block, writer.alpha))
+    die_writing(ALPHA_FAILED);
   return block->bytes + block->used;
 }
 
@@ -154,10 +156,12 @@ void open_index(const char *alp, const char *bin) {
     std::printf("\nFILE ERROR 10 -- can't open binary index file %s", bin);
     indexer_fail();
   }
-  if (writer.alpha_out == nullptr) writer.alpha_out = static_cast<index_block *>(std::malloc(sizeof(index_block)));
+  if (writer.alpha_out == nullptr)
+    writer.alpha_out = static_cast<index_block *>(std::malloc(sizeof(index_block)));
   if (writer.binary_out == nullptr)
     writer.binary_out = static_cast<index_block *>(std::malloc(sizeof(index_block)));
-  if (writer.alpha_out == nullptr || writer.binary_out == nullptr) die("\n ERROR -- no memory for the index");
+  if (writer.alpha_out == nullptr || writer.binary_out == nullptr)
+    die("\n ERROR -- no memory for the index");
   writer.alpha_out->used = 0;
   writer.binary_out->used = 0;
   // the writer hands both files whole blocks of its own

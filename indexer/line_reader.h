@@ -63,7 +63,8 @@ class block_line_reader {
   // next read or start; LINE_READ_SLACK readable bytes follow it). Returns
   // false at end of input or on a read error, and again on every later call.
   bool read(std::string_view &line) {
-    const void *lf = buffer_ == nullptr ? nullptr : std::memchr(buffer_ + begin_, '\n', end_ - begin_);
+    const void *lf =
+        buffer_ == nullptr ? nullptr : std::memchr(buffer_ + begin_, '\n', end_ - begin_);
     if (lf == nullptr) return read_on(line);
     size_t stop = static_cast<size_t>(static_cast<const char *>(lf) - buffer_) + 1;
     line = std::string_view(buffer_ + begin_, stop - begin_);

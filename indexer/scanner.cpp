@@ -109,7 +109,8 @@ void choose_mode(FILE *stream) {
   // offsets of the read-ahead are 32-bit: a larger file is read by blocks
   bool regular = fd >= 0 && fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
                  info.st_size < INT32_MAX - READ_AHEAD_SIZE;
-  reader.mode = regular && std::ftell(stream) == 0 ? reader_mode::read_ahead : reader_mode::by_blocks;
+  bool at_start = regular && std::ftell(stream) == 0;
+  reader.mode = at_start ? reader_mode::read_ahead : reader_mode::by_blocks;
   // the read-ahead takes whole blocks itself: the stream needs no buffer
   if (reader.mode == reader_mode::read_ahead) std::setvbuf(stream, nullptr, _IONBF, 0);
   reader.ahead_start = 0;
@@ -194,7 +195,8 @@ int scanner_text_at(int32_t position, unsigned char *out, int count) {
   if (available < count && !reader.ahead_last) return -1;
   int copied = available < count ? available : count;
   if (copied > 0)
-    std::memcpy(out, read_ahead_bytes + (position - reader.ahead_start), static_cast<size_t>(copied));
+    std::memcpy(out, read_ahead_bytes + (position - reader.ahead_start),
+                static_cast<size_t>(copied));
   return copied;
 }
 

@@ -171,7 +171,8 @@ inline bool record_less(const sort_record &a, const sort_record &b) {
 // Byte DEPTH of the record's line. REQUIRES: the line has at least DEPTH
 // bytes before its terminator.
 inline unsigned byte_at(const sort_record &r, int depth) {
-  if (depth < KEY_WORD_BYTES) return (r.head >> (BITS_PER_BYTE * (KEY_WORD_BYTES - 1 - depth))) & 0xFF;
+  if (depth < KEY_WORD_BYTES)
+    return (r.head >> (BITS_PER_BYTE * (KEY_WORD_BYTES - 1 - depth))) & 0xFF;
   if (depth < SORT_KEY_BYTES)
     return (r.next >> (BITS_PER_BYTE * (SORT_KEY_BYTES - 1 - depth))) & 0xFF;
   return static_cast<unsigned char>(r.line[depth]);
@@ -426,6 +427,12 @@ void hackfile(const char *file_name, int32_t reserved, const char *pass_letters,
     write_run(run, lines, file_name, reserved, directory, pass_letters, run_list);
   }
 
+  // The scanner takes a failed read for the end of the text: a file that
+  // could not be read to its end must not pass for a complete one.
+  if (std::ferror(text)) {
+    std::printf("\n ERROR -- can't read textfile %s to its end", file_name);
+    indexer_fail();
+  }
   indx_fclose(text, "textinput");
   std::free(line_store);
   std::free(lines);
