@@ -24,13 +24,49 @@ constexpr int VECTOR_BYTES = 16;
 constexpr int SCAN_BYTES = 64;  // bytes sifted for line feeds at a time: one 64-bit mask
 #endif
 
-// The line index, filled once per run by build_line_index.
+// The line index, filled once per run by build_line_index. Offsets are
+// kept in 32 bits while they fit (in every file below 2 GiB) and in 64 bits
+// from the first that does not, the entries before it moved over; the table
+// not in use is never touched and so takes no memory.
 struct line_index_data {
-  int64_t offsets[LINE_INDEX_ENTRIES];  // entry k: start of line k+1; after the last line, where indexing stopped
-  int16_t count;                        // lines indexed, 0..LINE_INDEX_MAX_LINES
-  bool truncated;                       // the file held more lines than the table
+  int32_t narrow[LINE_INDEX_ENTRIES];  // entry k: start of line k+1; after the last line, where indexing stopped
+  int64_t wide[LINE_INDEX_ENTRIES];    // the same, once an offset passed narrow_limit
+  bool is_wide;                        // the entries are in `wide`
+  int64_t test_limit;                  // largest offset kept in `narrow` in tests; 0: INT32_MAX
+  int16_t count;                       // lines indexed, 0..LINE_INDEX_MAX_LINES
+  bool truncated;                      // the file held more lines than the table
 };
 line_index_data index_data;
+
+// Largest offset kept in the 32-bit table.
+int64_t narrow_limit() { return index_data.test_limit > 0 ? index_data.test_limit : INT32_MAX; }
+
+int64_t entry(int k) { return index_data.is_wide ? index_data.wide[k] : index_data.narrow[k]; }
+
+// Stores OFFSET as entry K (0 <= K < LINE_INDEX_ENTRIES), entries 0..K-1
+// being stored.
+void store_entry(int k, int64_t offset) {
+  line_index_data &d = index_data;
+  if (!d.is_wide && offset > narrow_limit()) {
+    for (int i = 0; i < k; ++i) d.wide[i] = d.narrow[i];
+    d.is_wide = true;
+  }
+  if (d.is_wide)
+    d.wide[k] = offset;
+  else
+    d.narrow[k] = static_cast<int32_t>(offset);
+}
+
+// Number of entries FROM <= k < TO with entry(k) <= LIMIT (the entries
+// ascend).
+int entries_up_to(int from, int to, int64_t limit) {
+  if (index_data.is_wide) {
+    const int64_t *e = index_data.wide;
+    return static_cast<int>(std::upper_bound(e + from, e + to, limit) - (e + from));
+  }
+  const int32_t *e = index_data.narrow;
+  return static_cast<int>(std::upper_bound(e + from, e + to, limit) - (e + from));
+}
 
 // Fetches the next block at the end of the buffered text, keeping only the
 // bytes before its first Ctrl-Z. Returns false at the end of the file, at a
@@ -101,7 +137,8 @@ int read_buffered(line_file *file, char *buffer, int max) {
 // holds at most that many characters. Returns the number stored; the read
 // position is then the start of the next line. The line feeds are found
 // 64 bytes at a time where the processor allows.
-int pass_buffered_lines(line_file *file, int64_t *out, int room) {
+template <typename entry_type>
+int pass_buffered_lines(line_file *file, entry_type *out, int room) {
   if (file->at_end || file->failed || room <= 0) return 0;
   const char *text = file->buffer;
   const int end = file->buffered;
@@ -121,7 +158,7 @@ int pass_buffered_lines(line_file *file, int64_t *out, int room) {
       int lf = p + std::countr_zero(found);
       if (lf - start >= LINE_MAX_CHARS) goto done;  // a long line
       start = lf + 1;
-      out[stored++] = base + start;
+      out[stored++] = static_cast<entry_type>(base + start);
       if (stored == room) goto done;
     }
     if (p + SCAN_BYTES - start >= LINE_MAX_CHARS) goto done;  // a long line
@@ -134,7 +171,7 @@ int pass_buffered_lines(line_file *file, int64_t *out, int room) {
     const void *lf = std::memchr(text + start, LINE_FEED, window);
     if (lf == nullptr) break;
     start = static_cast<int>(static_cast<const char *>(lf) - text) + 1;
-    out[stored++] = base + start;
+    out[stored++] = static_cast<entry_type>(base + start);
   }
 #if defined(__SSE2__)
 done:
@@ -221,21 +258,28 @@ bool build_line_index(line_file *file) {
   browse_view.view_moved = false;
   index_data.count = 0;
   index_data.truncated = false;
+  index_data.is_wide = false;
   line_file_seek(file, 0);
 
   char line[LINE_BUFFER_SIZE];
-  index_data.offsets[index_data.count++] = line_file_tell(file);
+  line_index_data &d = index_data;
+  store_entry(d.count++, line_file_tell(file));
   for (;;) {
-    if (file->at_end || file->failed || index_data.count >= LINE_INDEX_ENTRIES) break;
-    int passed = pass_buffered_lines(file, index_data.offsets + index_data.count,
-                                     LINE_INDEX_ENTRIES - index_data.count);
+    if (file->at_end || file->failed || d.count >= LINE_INDEX_ENTRIES) break;
+    int room = LINE_INDEX_ENTRIES - d.count;
+    int passed = 0;
+    if (d.is_wide)
+      passed = pass_buffered_lines(file, d.wide + d.count, room);
+    else if (file->buffer_start + file->buffered <= narrow_limit())
+      passed = pass_buffered_lines(file, d.narrow + d.count, room);
     if (passed > 0) {
-      index_data.count = static_cast<int16_t>(index_data.count + passed);
+      d.count = static_cast<int16_t>(d.count + passed);
       continue;
     }
-    // A line that runs past the buffered text or is long: read as a line.
+    // A line that runs past the buffered text or is long, or offsets that
+    // outgrow 32 bits: read as a line.
     if (line_file_read(file, line, LINE_MAX_CHARS) == 0) break;
-    index_data.offsets[index_data.count++] = line_file_tell(file);
+    store_entry(d.count++, line_file_tell(file));
   }
   if (index_data.count == LINE_INDEX_ENTRIES && line_file_getc(file) != NO_CHAR)
     index_data.truncated = true;
@@ -245,26 +289,24 @@ bool build_line_index(line_file *file) {
 
 int64_t line_offset(int n) {
   if (n < 1 || n > index_data.count + 1) return -1;
-  return index_data.offsets[n - 1];
+  return entry(n - 1);
 }
 
 int line_count() { return index_data.count; }
 
 int line_at_offset(int64_t offset) {
-  const int64_t *entries = index_data.offsets;
-  return static_cast<int>(std::upper_bound(entries, entries + index_data.count, offset) - entries);
+  return entries_up_to(0, index_data.count, offset);
 }
 
 bool line_file_view(line_file *file, int first, const char **text, int *end) {
   *text = nullptr;
   *end = first;
   if (first < 1 || first > index_data.count) return false;
-  const int64_t *entries = index_data.offsets;
-  int64_t start = entries[first - 1];
+  int64_t start = entry(first - 1);
   // The block read for the lines before serves while line FIRST lies whole
   // in it and less than half of it has been used; else a block is read
   // from the line's start.
-  bool reuse = start >= file->buffer_start && entries[first] <= file->buffer_start + file->buffered &&
+  bool reuse = start >= file->buffer_start && entry(first) <= file->buffer_start + file->buffered &&
                start - file->buffer_start <= LINE_FILE_BUFFER_SIZE / 2;
   file->at_end = false;
   file->failed = false;
@@ -276,8 +318,7 @@ bool line_file_view(line_file *file, int first, const char **text, int *end) {
   file->next = static_cast<int>(start - file->buffer_start);
   // Line n lies whole in the block when its successor starts within it.
   int64_t limit = file->buffer_start + file->buffered;
-  *end = static_cast<int>(std::upper_bound(entries + first, entries + index_data.count + 1, limit) -
-                          entries);
+  *end = first + entries_up_to(first, index_data.count + 1, limit);
   if (*end == first) return false;
   *text = file->buffer + file->next;
   return true;
@@ -285,10 +326,14 @@ bool line_file_view(line_file *file, int first, const char **text, int *end) {
 
 bool index_truncated() { return index_data.truncated; }
 
+void line_index_set_narrow_limit(int64_t limit) { index_data.test_limit = limit; }
+
 void line_index_reset() {
   index_data.count = 0;
   index_data.truncated = false;
-  index_data.offsets[0] = 0;
+  index_data.is_wide = false;
+  index_data.narrow[0] = 0;
+  index_data.test_limit = 0;
   browse_view = {1, 0, 0, false};
 }
 

@@ -88,6 +88,9 @@ bool line_file_view(line_file *file, int first, const char **text, int *end);
 bool index_truncated();
 // Empties the index (for tests).
 void line_index_reset();
+// For tests: offsets above LIMIT (1 <= LIMIT <= INT32_MAX) move the index
+// to its 64-bit table, as those past 2 GiB do, until line_index_reset.
+void line_index_set_narrow_limit(int64_t limit);
 
 // Line N as shown under the current column_shift: the first column_shift
 // characters of the line skipped (an empty text when the line ends or the
