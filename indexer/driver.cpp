@@ -5,6 +5,7 @@
 #include "indexer/indexing_pass.h"
 #include "indexer/journal.h"
 #include "indexer/merge.h"
+#include "indexer/titles.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -161,6 +162,12 @@ int16_t run_indexer(const char *list_name, const char *separator, const char *in
   std::snprintf(count, sizeof count, "%ld documents encountered",
                 static_cast<long>(g_build.document_number));
   report_error(DOCUMENTS_CODE, count, " ", " ", COUNT_NUMBER);
+  // A short title write was shown and passed over; the index is complete but
+  // its title file is not, so the run does not count as a success.
+  if (titles_incomplete()) {
+    std::printf("\n ERROR -- title file %s is incomplete", titles_file_name());
+    indexer_fail();
+  }
 
   std::free(g_build.read_buffer);
   g_build.read_buffer = nullptr;

@@ -20,9 +20,10 @@ struct title_state {
   bool first_record;  // set at program start; the next record empties the file
   FILE *out;          // the title file once opened in this build, else nullptr
   std::string name;   // the name OUT was opened under
+  bool short_write;   // a record was written short: the title file is incomplete
 };
 
-title_state titles = {true, nullptr, {}};
+title_state titles = {true, nullptr, {}, false};
 
 constexpr char TITLE_FILL = '*';
 // The fixed tail of every record, from offset TITLE_TEXT_BYTES on.
@@ -87,6 +88,7 @@ constexpr long UNKNOWN_POSITION = -2;
 void put_record(char *record, FILE *out, FILE *text, int32_t position, long text_position) {
   std::memcpy(record + TITLE_TEXT_BYTES, TITLE_TAIL, sizeof TITLE_TAIL);
   if (write_record(out, record) < TITLE_RECORD_SIZE) {
+    titles.short_write = true;
     if (text_position == UNKNOWN_POSITION) text_position = position_after_title(text, position);
     std::printf("\nlow count of chars_written\n");
     std::printf("\ntext_input=%ld out offset=%ld", text_position, std::ftell(out));
@@ -121,7 +123,11 @@ void doctitle_out_known(FILE *text, int32_t position, const unsigned char *title
   put_record(record, out, text, position, UNKNOWN_POSITION);
 }
 
+bool titles_incomplete() { return titles.short_write; }
+
+const char *titles_file_name() { return titles.name.c_str(); }
+
 void titles_reset() {
   if (titles.out != nullptr) std::fclose(titles.out);
-  titles = {true, nullptr, {}};
+  titles = {true, nullptr, {}, false};
 }

@@ -37,6 +37,13 @@ void doctitle_out(FILE *text, int32_t position, const char *index_name);
 void doctitle_out_known(FILE *text, int32_t position, const unsigned char *title, int count,
                         const char *index_name);
 
+// True once a record of this build was written short (the build went on, but
+// its title file lacks records); the driver then ends the run with status 1.
+bool titles_incomplete();
+
+// The name the title file was opened under ("" before the first record).
+const char *titles_file_name();
+
 // Back to program start: the title file is closed (its close is journalled
 // already) and the next record creates it anew. For tests.
 void titles_reset();

@@ -192,6 +192,13 @@ const bad_input_case bad_input_cases[] = {
      1,
      stopped,
      [](const auto &dir, const auto &) { EXPECT_EQ(wordcat_e2e::slurp(dir / "IDX.tbl"), ""); }},
+    // A read that fails part way (here at once) is not the end of the text.
+    {"listed_file_that_cannot_be_read",
+     {{"list", "/proc/self/mem\r\n"}},
+     {"list", "XXXXXXX", "IDX"},
+     "\n ERROR -- can't read textfile /proc/self/mem to its end",
+     1,
+     {"IDX.tbl", "IDX.sec", "log.000", "00000000.AAA", "indxfile.log", "indxerr.log"}},
     {"listed_directory",
      {{"list", "texts\r\n"}, {"texts/a.txt", a_text}},
      {"list", "XXXXXXX", "IDX"},

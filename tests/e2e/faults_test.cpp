@@ -137,14 +137,17 @@ TEST_P(blocked_output, ends_with_its_message_and_keeps_the_inputs) {
 INSTANTIATE_TEST_SUITE_P(names, blocked_output, ::testing::ValuesIn(blocked_cases),
                          [](const auto &info) { return std::string(info.param.name); });
 
-TEST_F(faults, short_title_write_is_shown_and_the_build_goes_on) {
+TEST_F(faults, short_title_write_is_shown_the_build_goes_on_and_ends_failed) {
   // The one write wordcat reports and then passes over (after a key, here
-  // the end of standard input): the titles of the build are lost.
+  // the end of standard input): the index is built, its titles are lost, and
+  // the run ends with status 1.
   write_texts(1);
   std::filesystem::create_symlink("/dev/full", dir() / "IDX.TIB");
   run_result r = run({"list", "XXXXXXX", "IDX"});
   EXPECT_THAT(r.console, HasSubstr("\nlow count of chars_written\n\ntext_input="));
-  EXPECT_THAT(r.console, EndsWith("\n1" + END_OF_RUN));
+  EXPECT_THAT(r.console,
+              EndsWith("\n1" + END_OF_RUN + "\n ERROR -- title file IDX.TIB is incomplete"));
+  EXPECT_EQ(r.status, 1);
   EXPECT_FALSE(read_file("IDX.ALP").empty());
   expect_inputs_kept();
 }
