@@ -16,7 +16,9 @@
 //
 // State: one file-scope record with the run counter (runs written this
 // build, at most MAX_RUN_FILES) and the separator-entry flag; it persists
-// from one hackfile call to the next. splitter_reset puts it back.
+// from one hackfile call to the next. splitter_reset puts it back. Besides,
+// scratch room that every run reuses: the sort records and the bytes of the
+// run file being written (together under 800 KB).
 #pragma once
 
 #include <cstdint>
