@@ -342,8 +342,9 @@ kit_backend *curses_backend_start(const char *program) {
   // Until a screen has once been left and entered again, curses hands every
   // cursor motion of a refresh to the terminal in a write of its own (some
   // fifty for a full page). Leaving and entering once here, before anything
-  // is drawn, lets each refresh go out in one write; the terminal shows the
-  // user's screen until the first page, as before.
+  // is drawn and before the terminal modes are set, lets each refresh go
+  // out in one write; the terminal only gets one more switch to the user's
+  // screen and back, and shows the same blank screen until the first page.
   endwin();
   doupdate();
   cbreak();
