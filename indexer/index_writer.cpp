@@ -4,6 +4,7 @@
 #include "indexer/index_writer.h"
 
 #include "indexer/journal.h"
+#include "indexer/text_format.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -89,19 +90,8 @@ void alpha_add(const char *text, size_t length) {
 
 // "%-10ld" of VALUE, with TAIL (a zero-terminated text) after it.
 void alpha_add_number(long value, const char *tail) {
-  char text[NUMBER_FIELD + 24];
-  char digits[24];
-  char *end = digits + sizeof digits;
-  char *p = end;
-  unsigned long magnitude = value < 0 ? 0UL - static_cast<unsigned long>(value)
-                                      : static_cast<unsigned long>(value);
-  do {
-    *--p = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
-  if (value < 0) *--p = '-';
-  size_t length = static_cast<size_t>(end - p);
-  std::memcpy(text, p, length);
+  char text[NUMBER_FIELD + DECIMAL_TEXT_SIZE];
+  size_t length = format_decimal(value, text);
   while (length < NUMBER_FIELD) text[length++] = ' ';
   size_t tail_length = std::strlen(tail);
   std::memcpy(text + length, tail, tail_length);

@@ -4,6 +4,8 @@
 // builder goes on, exactly as if the log were opened and closed around it.
 #include "indexer/journal.h"
 
+#include "indexer/text_format.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -96,17 +98,8 @@ void write_entry(int fd, const entry_text &text) {
 }
 
 void append_number(entry_text &text, long value) {
-  char digits[24];
-  char *end = digits + sizeof digits;
-  char *p = end;
-  unsigned long magnitude = value < 0 ? 0UL - static_cast<unsigned long>(value)
-                                      : static_cast<unsigned long>(value);
-  do {
-    *--p = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
-  if (value < 0) *--p = '-';
-  text.add(p, static_cast<size_t>(end - p));
+  char digits[DECIMAL_TEXT_SIZE];
+  text.add(digits, format_decimal(value, digits));
 }
 
 // The stream as the pointer conversion shows it: "0x" and lowercase hex

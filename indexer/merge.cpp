@@ -5,6 +5,7 @@
 #include "indexer/journal.h"
 #include "indexer/line_reader.h"
 #include "indexer/splitter.h"
+#include "indexer/text_format.h"
 
 #include <climits>
 #include <cstdint>
@@ -37,14 +38,6 @@ std::string_view next_field(std::string_view line, size_t &at) {
   return line.substr(start, at - start);
 }
 
-// snprintf into a std::string of the exact length.
-template <typename... Args>
-std::string format(const char *fmt, Args... args) {
-  int length = std::snprintf(nullptr, 0, fmt, args...);
-  std::string text(static_cast<size_t>(length), '\0');
-  std::snprintf(text.data(), text.size() + 1, fmt, args...);
-  return text;
-}
 
 [[noreturn]] void die(const std::string &message) {
   std::fputs(message.c_str(), stdout);
@@ -63,7 +56,7 @@ class run_file_source final : public merge_source {
   void open(const std::string &name) {
     name_ = name;
     handle_ = fopenlog(name_.c_str(), "rb", "FileData[count].handle", name_.c_str());
-    if (handle_ == nullptr) die(format("\n ERROR -- can't open file=%s in merge", name_.c_str()));
+    if (handle_ == nullptr) die(format_text("\n ERROR -- can't open file=%s in merge", name_.c_str()));
     std::setvbuf(handle_, nullptr, _IONBF, 0);  // the reader takes whole blocks itself
     reader_.start(handle_);
     std::string_view list_line;
@@ -347,9 +340,9 @@ merge_outcome merge_group(merge_source *const *sources, int count, merge_sink &s
 void merge_files(const char *in_list, const char *letters, const char *out_list, int16_t mode,
                  const char *alp, const char *bin) {
   FILE *in = fopenlog(in_list, "rb", "in_log_file", in_list);
-  if (in == nullptr) die(format("\n FILE ERROR 7 -- can't open input log file=%s", in_list));
+  if (in == nullptr) die(format_text("\n FILE ERROR 7 -- can't open input log file=%s", in_list));
   FILE *out = fopenlog(out_list, "wb", "out_log_file", out_list);
-  if (out == nullptr) die(format("\n FILE ERROR 8 -- can't open output log file=%s", out_list));
+  if (out == nullptr) die(format_text("\n FILE ERROR 8 -- can't open output log file=%s", out_list));
   if (mode != MERGE_INTERMEDIATE && mode != MERGE_FINAL)
     die("\n ERROR in merge_files -- Mode not selected ");
 
@@ -366,9 +359,9 @@ void merge_files(const char *in_list, const char *letters, const char *out_list,
   bool done = false;        // mode 11 merges one group only
   for (;;) {
     if (run_counter >= MAX_RUN_FILES)
-      die(format("\n ERROR -- more than %ld run files in a merge pass: their names would repeat",
+      die(format_text("\n ERROR -- more than %ld run files in a merge pass: their names would repeat",
                  static_cast<long>(MAX_RUN_FILES)));
-    std::string out_name = format("%08x.%s", static_cast<unsigned>(run_counter++),
+    std::string out_name = format_text("%08x.%s", static_cast<unsigned>(run_counter++),
                                   letters != nullptr ? letters : NO_LETTERS);
     if (done) break;
 
@@ -378,7 +371,7 @@ void merge_files(const char *in_list, const char *letters, const char *out_list,
       done = true;
     } else {
       out_run = fopenlog(out_name.c_str(), "wb", "output_file", out_name.c_str());
-      if (out_run == nullptr) die(format("\n ERROR -- can't create run file %s", out_name.c_str()));
+      if (out_run == nullptr) die(format_text("\n ERROR -- can't create run file %s", out_name.c_str()));
       std::setvbuf(out_run, nullptr, _IONBF, 0);  // the sink hands it whole blocks
     }
 
@@ -393,7 +386,7 @@ void merge_files(const char *in_list, const char *letters, const char *out_list,
       runs[group_size++].open(entry.run_name);
     }
 
-    std::string list_line = format("* 000 000 000 000 %06ld %.15g %s\r\n", line_total,
+    std::string list_line = format_text("* 000 000 000 000 %06ld %.15g %s\r\n", line_total,
                                    in_checksum, out_name.c_str());
     bool listed = std::fputs(list_line.c_str(), out) >= 0 && std::fflush(out) == 0;
     if (out_run != nullptr) std::fputs(list_line.c_str(), out_run);
@@ -420,7 +413,7 @@ void merge_files(const char *in_list, const char *letters, const char *out_list,
       // The run is buffered: a write refused by the system shows here.
       bool written = std::fflush(out_run) == 0 && !std::ferror(out_run);
       indx_fclose(out_run, "output_file");
-      if (!written) die(format("\n ERROR writing to run file %s", out_name.c_str()));
+      if (!written) die(format_text("\n ERROR writing to run file %s", out_name.c_str()));
     }
     if (group_size != MERGE_FAN_IN) break;
   }

@@ -4,6 +4,7 @@
 #include "indexer/build_state.h"
 #include "indexer/journal.h"
 #include "indexer/scanner.h"
+#include "indexer/text_format.h"
 #include "indexer/titles.h"
 
 #include <algorithm>
@@ -40,14 +41,6 @@ constexpr size_t RUN_LIST_LINE_ROOM = 256;  // a run-list line gathered with the
   indexer_fail();
 }
 
-// snprintf into a std::string of the exact length.
-template <typename... Args>
-std::string format(const char *fmt, Args... args) {
-  int length = std::snprintf(nullptr, 0, fmt, args...);
-  std::string text(static_cast<size_t>(length), '\0');
-  std::snprintf(text.data(), text.size() + 1, fmt, args...);
-  return text;
-}
 
 bool equal_nocase(const char *a, const char *b) {
   for (; *a != '\0' && *b != '\0'; ++a, ++b) {
@@ -254,14 +247,14 @@ void check_run(char **lines, int count, double checksum, const char *file_name) 
   double sorted_sum = 0;
   for (int i = 0; i < count; ++i) {
     if (i + 1 < count && std::strcmp(lines[i], lines[i + 1]) > 0) {
-      std::string pair = format("\nlines %s,%s", lines[i], lines[i + 1]);
+      std::string pair = format_text("\nlines %s,%s", lines[i], lines[i + 1]);
       fail(10, "invalid sort in hackfile ", pair.c_str(), "");
     }
     sorted_sum += static_cast<unsigned char>(lines[i][0]);
   }
   if (sorted_sum != checksum) {
     std::string message =
-        format("SORT ERROR  filename = %s\n%s", file_name, count > 0 ? lines[0] : "");
+        format_text("SORT ERROR  filename = %s\n%s", file_name, count > 0 ? lines[0] : "");
     fail(28, message.c_str(), "  ", "  ");
   }
 }
@@ -275,7 +268,7 @@ std::string next_run_name(const char *directory, const char *pass_letters) {
     indexer_fail();
   }
   unsigned counter = static_cast<unsigned>(splitter.runs_written++);
-  return format("%s%08x.%s", directory, counter, pass_letters);
+  return format_text("%s%08x.%s", directory, counter, pass_letters);
 }
 
 // The title record of the document starting at the current position:
@@ -311,11 +304,11 @@ void write_run(const run_totals &run, char **lines, const char *file_name, int32
     indexer_fail();
   }
   std::setvbuf(out, nullptr, _IONBF, 0);  // the run is handed over in whole pieces
-  std::string note = format("output to file %s", name.c_str());
+  std::string note = format_text("output to file %s", name.c_str());
   report_error(RUN_NOTE_CODE, note.c_str(), "  ", "  ", RUN_NOTE_NUMBER);
 
   std::string list_line =
-      format("* %-13s %08ld %08ld %08ld %06d %08g %s", file_name, static_cast<long>(reserved),
+      format_text("* %-13s %08ld %08ld %08ld %06d %08g %s", file_name, static_cast<long>(reserved),
              run.start_offset, run.end_offset, run.count, run.checksum, name.c_str());
   list_line += "\r\n";
   // The run list is buffered: a refused write shows at the flush.
