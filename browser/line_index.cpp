@@ -30,7 +30,7 @@ constexpr int SCAN_BYTES = 64;  // bytes sifted for line feeds at a time: one 64
 // not in use is never touched and so takes no memory.
 struct line_index_data {
   int32_t narrow[LINE_INDEX_ENTRIES];  // entry k: start of line k+1; after the last line, where indexing stopped
-  int64_t wide[LINE_INDEX_ENTRIES];    // the same, once an offset passed narrow_limit
+  int64_t wide[LINE_INDEX_ENTRIES];    // the same, once an offset passed narrow_limit()
   bool is_wide;                        // the entries are in `wide`
   int64_t test_limit;                  // largest offset kept in `narrow` in tests; 0: INT32_MAX
   int16_t count;                       // lines indexed, 0..LINE_INDEX_MAX_LINES
