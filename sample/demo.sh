@@ -30,8 +30,10 @@ if [ -f SAMPLE.ALP ]; then
 fi
 if [ -x "$build/wordfind" ] && [ -f SAMPLE.ALP ]; then
   echo
-  echo "Looking up HARBOUR and APPLE* with wordfind:"
-  "$build/wordfind" SAMPLE harbour | sed 's/^/  /' || true
-  "$build/wordfind" SAMPLE 'apple*' | sed 's/^/  /' || true
+  echo "Looking words up with wordfind (document, text file, hits, title):"
+  for word in harbour 'apple*'; do
+    echo "  wordfind SAMPLE '$word'"
+    "$build/wordfind" SAMPLE "$word" | sed 's/^/    /' || true
+  done
 fi
 exit "$status"
