@@ -11,6 +11,7 @@
 #include "browser/kit/kit.h"
 #include "browser/line_index.h"
 #include "browser/search.h"
+#include "tests/support/scratch_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -90,15 +91,8 @@ class BrowseFixture : public ::testing::Test {
     kit_attach(&backend);
     line_index_reset();
     search_reset();
-    char templ[] = "/tmp/browse_test_XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    dir = templ;
   }
-  void TearDown() override {
-    kit_attach(nullptr);
-    std::string cmd = "rm -rf '" + dir + "'";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
-  }
+  void TearDown() override { kit_attach(nullptr); }
 
   // Writes BYTES as the file to browse; returns its path.
   std::string write_file(const std::string &bytes) {
@@ -169,7 +163,8 @@ class BrowseFixture : public ::testing::Test {
   }
 
   recording_backend backend;
-  std::string dir, path;
+  scratch_dir scratch{"browse_test_"};
+  std::string dir = scratch.path(), path;
   int serial = 0;
   long next_tick = 0;
 };

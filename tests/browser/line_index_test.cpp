@@ -2,6 +2,7 @@
 // carriage returns counted in the offsets, Ctrl-Z ending the file, the
 // 15,000-line table, display and search reads, files that are not text.
 #include "browser/line_index.h"
+#include "tests/support/scratch_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -16,17 +17,8 @@ namespace {
 
 class LineIndexTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    line_index_reset();
-    char templ[] = "/tmp/line_index_XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    dir_ = templ;
-  }
-  void TearDown() override {
-    line_file_close(&file_);
-    std::string cmd = "rm -rf '" + dir_ + "'";
-    ASSERT_EQ(system(cmd.c_str()), 0);
-  }
+  void SetUp() override { line_index_reset(); }
+  void TearDown() override { line_file_close(&file_); }
   // Writes BYTES to a fresh file, opens and indexes it.
   void index_bytes(const std::string &bytes) {
     path_ = dir_ + "/f" + std::to_string(serial_++);
@@ -59,7 +51,8 @@ class LineIndexTest : public ::testing::Test {
     return all;
   }
 
-  std::string dir_, path_;
+  scratch_dir scratch_{"line_index_"};
+  std::string dir_ = scratch_.path(), path_;
   int serial_ = 0;
   line_file file_{-1, 0, 0, 0, false, false, {}};
 };

@@ -5,6 +5,7 @@
 // with long lines, carriage returns, Ctrl-Z and the 15,000-line limit.
 #include "browser/line_index.h"
 #include "browser/search.h"
+#include "tests/support/scratch_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -18,17 +19,10 @@ namespace {
 
 class LineIndexWideTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    line_index_reset();
-    char templ[] = "/tmp/line_index_wide_XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    dir_ = templ;
-  }
+  void SetUp() override { line_index_reset(); }
   void TearDown() override {
     line_file_close(&file_);
     line_index_reset();
-    std::string cmd = "rm -rf '" + dir_ + "'";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
   }
 
   // All that can be asked of an index of the file: offsets, count, flag,
@@ -73,7 +67,8 @@ class LineIndexWideTest : public ::testing::Test {
     return v;
   }
 
-  std::string dir_;
+  scratch_dir scratch_{"line_index_wide_"};
+  std::string dir_ = scratch_.path();
   int serial_ = 0;
   line_file file_{-1, 0, 0, 0, false, false, {}};
 };

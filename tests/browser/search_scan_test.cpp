@@ -6,6 +6,7 @@
 // of a truncated index.
 #include "browser/line_index.h"
 #include "browser/search.h"
+#include "tests/support/scratch_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -19,17 +20,8 @@ namespace {
 
 class SearchScanTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    line_index_reset();
-    char templ[] = "/tmp/search_scan_XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    dir_ = templ;
-  }
-  void TearDown() override {
-    line_file_close(&file_);
-    std::string cmd = "rm -rf '" + dir_ + "'";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
-  }
+  void SetUp() override { line_index_reset(); }
+  void TearDown() override { line_file_close(&file_); }
   void index_bytes(const std::string &bytes) {
     std::string path = dir_ + "/f" + std::to_string(serial_++);
     FILE *f = std::fopen(path.c_str(), "wb");
@@ -70,7 +62,8 @@ class SearchScanTest : public ::testing::Test {
     }
   }
 
-  std::string dir_;
+  scratch_dir scratch_{"search_scan_"};
+  std::string dir_ = scratch_.path();
   int serial_ = 0;
   line_file file_{-1, 0, 0, 0, false, false, {}};
 };

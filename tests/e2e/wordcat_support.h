@@ -4,6 +4,8 @@
 // output), the exit status and the files the run left.
 #pragma once
 
+#include "tests/support/scratch_dir.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -48,14 +50,7 @@ inline std::string masked_journal(const std::string &journal) {
 
 class wordcat_test : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quarry_e2e_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    write_file("noise.wds", "");
-  }
-
-  void TearDown() override { std::filesystem::remove_all(dir_); }
+  void SetUp() override { write_file("noise.wds", ""); }
 
   // Runs wordcat with ARGS in the working directory.
   run_result run(const std::vector<std::string> &args) const {
@@ -118,7 +113,8 @@ class wordcat_test : public ::testing::Test {
   const std::filesystem::path &dir() const { return dir_; }
 
  private:
-  std::filesystem::path dir_;
+  scratch_dir scratch_{"quarry_e2e_"};
+  std::filesystem::path dir_ = scratch_.path();
 };
 
 // Number of LF-ended lines of TEXT.

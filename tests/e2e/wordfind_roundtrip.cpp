@@ -5,6 +5,8 @@
 // without any accepted word (it takes a document number but leaves no
 // title), a file that begins with the separator, and files split into
 // several documents, so a title shown for the wrong document shows up.
+#include "tests/support/scratch_dir.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -200,9 +202,8 @@ std::map<uint32_t, listed_document> parse_listing(const std::string &out) {
 class wordfind_roundtrip : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    std::string templ = (std::filesystem::temp_directory_path() / "wordfind-e2e-XXXXXX").string();
-    ASSERT_NE(mkdtemp(templ.data()), nullptr);
-    dir_ = new std::string(templ);
+    scratch_ = new scratch_dir("wordfind-e2e-");
+    dir_ = new std::string(scratch_->path());
     model_ = new corpus_model;
     std::filesystem::create_directory(*dir_ + "/texts");
     std::mt19937 random(1552);
@@ -252,8 +253,8 @@ class wordfind_roundtrip : public ::testing::Test {
   }
 
   static void TearDownTestSuite() {
-    std::filesystem::remove_all(*dir_);
     delete dir_;
+    delete scratch_;
     delete model_;
     delete build_;
   }
@@ -326,11 +327,13 @@ class wordfind_roundtrip : public ::testing::Test {
     }
   }
 
+  static scratch_dir *scratch_;
   static std::string *dir_;
   static corpus_model *model_;
   static run_result *build_;
 };
 
+scratch_dir *wordfind_roundtrip::scratch_ = nullptr;
 std::string *wordfind_roundtrip::dir_ = nullptr;
 corpus_model *wordfind_roundtrip::model_ = nullptr;
 run_result *wordfind_roundtrip::build_ = nullptr;

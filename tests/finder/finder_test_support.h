@@ -5,6 +5,7 @@
 
 #include "finder/cli.h"
 #include "finder/index_files.h"
+#include "tests/support/scratch_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -88,13 +89,6 @@ inline std::string table_line(long first, const std::string &name,
 // A fresh scratch folder per test, removed afterwards.
 class scratch_test : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string templ = (std::filesystem::temp_directory_path() / "wordfind-XXXXXX").string();
-    ASSERT_NE(mkdtemp(templ.data()), nullptr);
-    dir_ = templ;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
   std::string path(const std::string &name) const { return dir_ + "/" + name; }
 
   // Writes index NAME of ENTRIES, RECORDS (whole title records) and TABLE
@@ -110,7 +104,8 @@ class scratch_test : public ::testing::Test {
     write_bytes(path(index_base_name(name) + ".tbl"), table);
   }
 
-  std::string dir_;
+  scratch_dir scratch_{"wordfind-"};
+  std::string dir_ = scratch_.path();
 };
 
 // What one wordfind run printed and returned.

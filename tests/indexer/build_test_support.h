@@ -10,6 +10,7 @@
 #include "indexer/scanner.h"
 #include "indexer/splitter.h"
 #include "indexer/titles.h"
+#include "tests/support/scratch_dir.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -28,9 +29,6 @@ namespace build_test {
 class work_dir : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quarry_build_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
     previous_ = std::filesystem::current_path();
     std::filesystem::current_path(dir_);
     build_state_reset();
@@ -47,7 +45,6 @@ class work_dir : public ::testing::Test {
   void TearDown() override {
     g_build.read_buffer = nullptr;
     std::filesystem::current_path(previous_);
-    std::filesystem::remove_all(dir_);
   }
 
   static void write_file(const std::string &name, const std::string &bytes) {
@@ -69,7 +66,8 @@ class work_dir : public ::testing::Test {
 
  private:
   unsigned char read_buffer_[READ_BLOCK_SIZE];
-  std::filesystem::path dir_;
+  scratch_dir scratch_{"quarry_build_"};
+  std::filesystem::path dir_ = scratch_.path();
   std::filesystem::path previous_;
 };
 
