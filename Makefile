@@ -1,4 +1,6 @@
-# The two commands: `make demo` and `make test`. Everything else is CMake's.
+# The two commands: `make demo` and `make test`. Everything else is CMake's:
+# each build folder is one of the configure presets of CMakePresets.json
+# (default, release, debug, sanitize, fuzz), in the folder named here.
 BUILD ?= build
 JOBS  ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
@@ -9,7 +11,7 @@ CMAKE_FLAGS ?=
 all: programs
 
 configure:
-	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
+	@cmake --preset default -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
 
 programs: configure
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -42,9 +44,7 @@ ASAN_BUILD ?= build-asan
 SANITIZE_CXX ?= clang++
 .PHONY: sanitize
 sanitize:
-	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_CXX_COMPILER=$(SANITIZE_CXX) \
-	  -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
-	  -DQUARRY_WERROR=ON -DCMAKE_PROJECT_INCLUDE=$(CURDIR)/cmake/sanitize.cmake >/dev/null
+	@cmake --preset sanitize -B $(ASAN_BUILD) -DCMAKE_CXX_COMPILER=$(SANITIZE_CXX) >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	@bash cmake/run_sanitized_tests.sh $(ASAN_BUILD) $(JOBS)
 
@@ -56,7 +56,11 @@ FUZZ_SECONDS ?= 60
 FUZZ_SHORT_SECONDS ?= 4
 .PHONY: fuzz fuzz-programs
 fuzz-programs:
-	@cmake -S fuzz -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=$(FUZZ_CXX) >/dev/null
+	@# a folder made when fuzz/ was a CMake project of its own is configured
+	@# anew; what the fuzzers found there stays
+	@if grep -qs '^CMAKE_HOME_DIRECTORY:INTERNAL=.*/fuzz$$' $(FUZZ_BUILD)/CMakeCache.txt; then \
+	  rm -rf $(FUZZ_BUILD)/CMakeCache.txt $(FUZZ_BUILD)/CMakeFiles; fi
+	@cmake --preset fuzz -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=$(FUZZ_CXX) >/dev/null
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS)
 
 fuzz: fuzz-programs

@@ -91,7 +91,7 @@ fi
 
 # ---- 2. Release builds -------------------------------------------------------
 say "Release build in $build ..."
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUARRY_TESTS=OFF > /dev/null
+cmake --preset release -S "$root" -B "$build" > /dev/null
 cmake --build "$build" -j "$jobs" --target wordcat browse > /dev/null
 cmake -S "$root/bench" -B "$build/bench" -DCMAKE_BUILD_TYPE=Release > /dev/null
 cmake --build "$build/bench" -j "$jobs" > /dev/null

@@ -1,7 +1,8 @@
 # Sanitizer build of the whole tree: AddressSanitizer and
 # UndefinedBehaviorSanitizer on every target, the first report ends the
-# process. Loaded at the end of project() through
-#   cmake -S . -B build-asan -DCMAKE_PROJECT_INCLUDE=cmake/sanitize.cmake
+# process. Loaded at the end of project() by the preset "sanitize"
+# (CMAKE_PROJECT_INCLUDE; make sanitize):
+#   cmake --preset sanitize
 # so the top-level CMakeLists.txt needs no sanitizer knowledge.
 #
 # Every program and test program links sanitizer_defaults.cpp, which
