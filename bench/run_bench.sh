@@ -13,8 +13,9 @@
 #  1. tools: GNU time (/usr/bin/time, Debian package "time"), less, Xapian's
 #     scriptindex and Google Benchmark are installed with apt-get when
 #     missing; a row whose tool cannot be had is skipped with a note.
-#  2. a Release build of the programs in BENCH_BUILD (tests off), and of the
-#     benchmark's own programs (bench/CMakeLists.txt) in BENCH_BUILD/bench.
+#  2. a Release build (the preset "release": tests off) of the programs in
+#     BENCH_BUILD and of the benchmark's own programs (bench/CMakeLists.txt)
+#     in BENCH_BUILD/bench.
 #  3. the corpora, kept under BENCH_BUILD/bench-corpus between runs: about
 #     50 MB and 10 MB of real text (bench/make_corpus.sh), the scriptindex
 #     input of the 50 MB one, and a 15,000-line file for the browser.
@@ -91,10 +92,11 @@ fi
 
 # ---- 2. Release builds -------------------------------------------------------
 say "Release build in $build ..."
+# (a bench/ folder configured when bench/ was a CMake project of its own is
+# made anew)
+[ -f "$build/bench/CMakeCache.txt" ] && rm -rf "$build/bench"
 cmake --preset release -S "$root" -B "$build" > /dev/null
-cmake --build "$build" -j "$jobs" --target wordcat browse > /dev/null
-cmake -S "$root/bench" -B "$build/bench" -DCMAKE_BUILD_TYPE=Release > /dev/null
-cmake --build "$build/bench" -j "$jobs" > /dev/null
+cmake --build "$build" -j "$jobs" > /dev/null
 wordcat=$build/wordcat
 browse=$build/browse
 floor=$build/bench/floor_indexer

@@ -3,6 +3,7 @@
 #include "browser/kit/backend.h"
 #include "browser/kit/curses_backend.h"
 #include "browser/util/tagmem.h"
+#include "quarry_version.h"
 
 #include <cstdio>
 #include <cstring>
@@ -13,7 +14,7 @@ constexpr int EXIT_NO_ARGUMENT = 99;
 constexpr int EXIT_OPTION = 0;
 constexpr char PROGRAM[] = "browse";
 constexpr char NO_ARGUMENT[] = "Not enough args supplied";
-constexpr char VERSION_TEXT[] = "browse 1.52\n";
+constexpr char VERSION_TEXT[] = "browse " QUARRY_VERSION "\n";
 constexpr char USAGE_TEXT[] =
     "Usage: browse FILE\n"
     "Shows the text file FILE read-only on an 80x25 colour screen.\n"

@@ -9,6 +9,8 @@
 // No process-wide state.
 #pragma once
 
+#include "quarry_version.h"
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -17,7 +19,7 @@ constexpr int WORDFIND_EXIT_FOUND = 0;    // at least one document listed
 constexpr int WORDFIND_EXIT_NONE = 1;     // the look-up found nothing
 constexpr int WORDFIND_EXIT_TROUBLE = 2;  // usage error, missing or damaged file
 
-constexpr const char WORDFIND_VERSION[] = "wordfind 1.52";
+constexpr const char WORDFIND_VERSION[] = "wordfind " QUARRY_VERSION;
 
 // Runs wordfind with ARGS (the arguments after the program name), printing
 // the listing and "--help"/"--version" texts to OUT and messages to ERR.

@@ -6,6 +6,7 @@
 #include "indexer/journal.h"
 #include "indexer/merge.h"
 #include "indexer/titles.h"
+#include "quarry_version.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -15,7 +16,7 @@
 
 namespace {
 
-constexpr const char *WORDCAT_VERSION = "1.52";
+constexpr const char *WORDCAT_VERSION = QUARRY_VERSION;
 constexpr int SCROLL_LINES = 24;             // line feeds that scroll the old screen away
 constexpr int WORDCAT_ARGUMENTS = 4;         // program name and three arguments
 constexpr int16_t FATAL_NUMBER = 100;        // trailing number of an error report

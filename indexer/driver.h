@@ -25,9 +25,9 @@ constexpr int SEPARATOR_MAX = 19;
 
 // Program entry. Prints the banner; with other than three arguments the
 // usage text (status 2). A single "--help" prints the usage text, a single
-// "--version" the line "wordcat 1.52"; both return 0. Otherwise runs the
-// build and returns 0 once it is complete, 1 when the read buffer cannot be
-// had; fatal errors end the process with status 1.
+// "--version" the line "wordcat " QUARRY_VERSION; both return 0. Otherwise
+// runs the build and returns 0 once it is complete, 1 when the read buffer
+// cannot be had; fatal errors end the process with status 1.
 int wordcat_main(int argc, char **argv);
 
 // Runs one build over LIST_NAME with the separator argument SEPARATOR and

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build folder $1 into a temporary prefix and runs the installed
 # programs from an empty scratch folder: the programs must land in bin/, each
-# manual page of man/ in share/man/manN/, and the installed programs must
-# behave as the built ones on their simplest calls.
+# manual page made from man/*.in in share/man/manN/, and the installed
+# programs must behave as the built ones on their simplest calls.
 set -u
 build=$(cd "$1" && pwd)
 top=$(cd "$(dirname "$0")/../.." && pwd)
@@ -56,18 +56,22 @@ out=$("$prefix/bin/wordfind" --version 2>&1); rc=$?
 
 if [ -n "$(ls -A "$work")" ]; then fail "files left in the working folder: $(ls -A "$work")"; fi
 
-# Manual pages: every page of man/ installed unchanged under its section.
+# Manual pages: every page the build made from man/*.in installed unchanged
+# under its section.
 for name in wordcat.1 wordcat.5 browse.1 nullrun.1 wordfind.1; do
-  [ -f "$top/man/$name" ] || fail "man/$name is missing from the source tree"
+  [ -f "$top/man/$name.in" ] || fail "man/$name.in is missing from the source tree"
 done
-for page in "$top"/man/*.[1-9]; do
-  [ -f "$page" ] || continue
-  name=$(basename "$page")
+for source in "$top"/man/*.in; do
+  [ -f "$source" ] || continue
+  name=$(basename "$source" .in)
+  page=$build/man/$name
   installed=$prefix/share/man/man${name##*.}/$name
-  if [ ! -f "$installed" ]; then
+  if [ ! -f "$page" ]; then
+    fail "the build made no $page"
+  elif [ ! -f "$installed" ]; then
     fail "$name is not installed as $installed"
   elif ! cmp -s "$page" "$installed"; then
-    fail "$installed differs from man/$name"
+    fail "$installed differs from $page"
   fi
 done
 if command -v man >/dev/null 2>&1; then
