@@ -1,12 +1,11 @@
 // The browser's entry: screen save and restore, the layout and the key loop.
 #include "browser/browse.h"
 
-#include "browser/line_index.h"
 #include "browser/message_box.h"
-#include "browser/paging.h"
-#include "browser/search.h"
 #include "browser/util/legend.h"
 #include "browser/util/list.h"
+#include "browser/util/util_memory.h"
+#include "browser/view.h"
 
 #include <cstdlib>
 
@@ -17,9 +16,6 @@ constexpr int STATUS_ROW = 24, STATUS_LEFT = 0, STATUS_RIGHT = 65;
 constexpr uint8_t STATUS_ATTR = 215;  // light grey on magenta, blinking
 constexpr int LEGEND_TOP = 23, LEGEND_BOTTOM = 24, LEGEND_LEFT = 0, LEGEND_RIGHT = 79;
 constexpr uint8_t LEGEND_ATTR = 87;   // light grey on magenta
-constexpr int VIEW_TOP = 0, VIEW_BOTTOM = 22, VIEW_LEFT = 0, VIEW_RIGHT = 79;
-constexpr uint8_t VIEW_BORDER_ATTR = 27;  // light cyan on blue
-constexpr uint8_t VIEW_TEXT_ATTR = 30;    // yellow on blue
 constexpr uint8_t NO_BORDER_ATTR = 0;
 constexpr int OPEN_WINDOWS = 3;
 constexpr uint8_t LEGEND_GROUP = 1;
@@ -33,30 +29,44 @@ constexpr uint16_t KEY_N = 0x314E;
 constexpr uint16_t CASE_STEP = 'a' - 'A';  // lower-case letter to upper case
 constexpr uint16_t CHARACTER_MASK = 0x00FF;  // the character code of a key
 
-// The key loop's dispatch table.
+// The key loop's dispatch table: a search command or a movement.
+enum key_command { COMMAND_SEARCH, COMMAND_NEXT_HIT, COMMAND_MOVE };
 struct key_action {
   uint16_t key;
-  void (*action)(line_file *file);
+  key_command command;
+  view_motion motion;    // for COMMAND_MOVE
   bool discard_waiting;  // keys already typed are thrown away first
-  bool moves_view;       // sets view_moved afterwards
 };
 constexpr key_action KEY_ACTIONS[] = {
-    {KEY_S, search_command, false, false},    {KEY_N, next_hit_command, false, false},
-    {KC_HOME, go_first_page, true, true},     {KC_UP, line_up, false, true},
-    {KC_PGUP, page_up, true, true},           {KC_LEFT, shift_left, true, true},
-    {KC_RIGHT, shift_right, true, true},      {KC_END, go_last_page, true, true},
-    {KC_DOWN, line_down, false, true},        {KC_PGDN, page_down, true, true},
+    {KEY_S, COMMAND_SEARCH, VIEW_LINE_DOWN, false},
+    {KEY_N, COMMAND_NEXT_HIT, VIEW_LINE_DOWN, false},
+    {KC_HOME, COMMAND_MOVE, VIEW_FIRST_PAGE, true},
+    {KC_UP, COMMAND_MOVE, VIEW_LINE_UP, false},
+    {KC_PGUP, COMMAND_MOVE, VIEW_PAGE_UP, true},
+    {KC_LEFT, COMMAND_MOVE, VIEW_SHIFT_LEFT, true},
+    {KC_RIGHT, COMMAND_MOVE, VIEW_SHIFT_RIGHT, true},
+    {KC_END, COMMAND_MOVE, VIEW_LAST_PAGE, true},
+    {KC_DOWN, COMMAND_MOVE, VIEW_LINE_DOWN, false},
+    {KC_PGDN, COMMAND_MOVE, VIEW_PAGE_DOWN, true},
 };
 
 // Browse state: one browse per run.
 struct browse_state {
   screen_copy *saved_screen;      // the user's screen, taken by save_screen_state
   int saved_row, saved_column;    // the user's cursor
-  line_file file;                 // the browsed file
   record_list legend;             // legend_entry records
   uint8_t current_group, highest_group;
 };
 browse_state state;
+
+void run_action(const key_action &entry) {
+  if (entry.discard_waiting) key_flush();
+  switch (entry.command) {
+    case COMMAND_SEARCH: view_ask_and_search(); break;
+    case COMMAND_NEXT_HIT: view_next_hit(); break;
+    case COMMAND_MOVE: view_move(entry.motion); break;
+  }
+}
 
 // Keys until Esc, each folded to upper case when a letter and dispatched.
 void key_loop() {
@@ -67,9 +77,7 @@ void key_loop() {
     if (key == KC_ESC) return;
     for (const key_action &entry : KEY_ACTIONS) {
       if (entry.key != key) continue;
-      if (entry.discard_waiting) key_flush();
-      entry.action(&state.file);
-      if (entry.moves_view) browse_view.view_moved = true;
+      run_action(entry);
       break;
     }
   }
@@ -115,35 +123,33 @@ int browse_exit_status(browse_result result) {
 }
 
 browse_result browse_file(const char *path) {
-  browse_view.bottom_line = 1;
+  util_set_out_of_memory_hook(out_of_memory_stop);
   cursor_hide();
   save_screen_state();
-  if (line_file_open(path, &state.file) != LINE_OPEN_OK) {
+  view_open_result opened = view_open(path);
+  if (opened == VIEW_MISSING) {
     message_box(FILE_NOT_FOUND);
     restore_screen_state();
     return BROWSE_NOT_FOUND;
   }
-  bool indexed = build_line_index(&state.file);
-  search_clear_target();
-  if (!indexed) {
-    line_file_close(&state.file);
+  if (opened == VIEW_READ_ERROR) {
     restore_screen_state();
     return BROWSE_READ_ERROR;
   }
   list_init(&state.legend);
   open_legend();
-  browse_windows.view_window = window_open(VIEW_TOP, VIEW_LEFT, VIEW_BOTTOM, VIEW_RIGHT,
-                                           BORDER_SINGLE, VIEW_BORDER_ATTR, VIEW_TEXT_ATTR);
-  fill_page(1, &state.file);
-  show_line_status();
-  if (index_truncated()) {
+  browse_windows.view_window = view_open_page_window();
+  view_attach({browse_windows.view_window, browse_windows.legend_window,
+               browse_windows.status_window});
+  view_show_line(1);
+  if (view_truncated()) {
     message_box(FILE_TOO_BIG);
     cursor_hide();
   }
   key_loop();
   for (int i = 0; i < OPEN_WINDOWS; ++i) window_close();
   list_clear(&state.legend);
-  line_file_close(&state.file);
+  view_close();
   restore_screen_state();
   return BROWSE_DONE;
 }

@@ -1,11 +1,11 @@
-// The browser's entry: `browse_file` saves the screen and cursor, opens and
-// indexes the file, lays out its three windows (the page, the key legend with
-// the line status, the search status), runs the key loop until Esc and puts
-// the screen back.
+// The browser's entry: `browse_file` saves the screen and cursor, opens the
+// file in the view (view.h), lays out its three windows (the search status,
+// the key legend with the line status, the page), runs the key loop over
+// the view until Esc and puts the screen back.
 //
-// State kept here: the saved screen copy and cursor position, the open file,
-// the window handles (shared with the paging and the search through
-// `browse_windows`) and the legend list with its groups.
+// State kept here: the saved screen copy and cursor position, the window
+// handles (`browse_windows`, handed to the view) and the legend list with
+// its groups.
 #pragma once
 
 #include "browser/kit/kit.h"

@@ -36,6 +36,10 @@ void message_box(const char *text) {
 
 void *check_allocation(void *pointer) {
   if (pointer != nullptr) return pointer;
+  out_of_memory_stop();
+}
+
+void out_of_memory_stop() {
   message_box(NO_MEMORY_TEXT);
   kit_end();
   std::exit(EXIT_NO_MEMORY);

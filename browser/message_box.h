@@ -35,6 +35,9 @@ void message_box(const char *text);
 // "No More Memory Available", leaves the terminal (kit_end) once it is
 // answered, and ends the program with status 99; nothing else is unwound.
 void *check_allocation(void *pointer);
+// The stop itself: the box, kit_end, exit status 99. The browser hands it to
+// the utilities as their out-of-memory hook (util_memory.h).
+[[noreturn]] void out_of_memory_stop();
 
 // The same for a typed pointer: check_allocation(static_cast<T *>(...)).
 template <typename T>

@@ -1,7 +1,6 @@
 // Page drawing, the line status and the movement keys of the browser.
 #include "browser/paging.h"
 
-#include "browser/browse.h"
 #include "browser/kit/kit.h"
 #include "browser/timed_note.h"
 
@@ -38,7 +37,50 @@ void print_span(int row, char (&out)[DISPLAY_BUFFER_SIZE], int from, int to, uin
   out[to] = saved;
 }
 
+// The words page_set_marks keeps, each in lower case.
+struct mark_words {
+  char word[PAGE_MARK_WORDS][PAGE_MARK_WORD_CHARS + 1];
+  int length[PAGE_MARK_WORDS];
+  int count;
+};
+mark_words marks;
+
+unsigned char fold(unsigned char byte) {
+  return byte >= 'A' && byte <= 'Z' ? static_cast<unsigned char>(byte - 'A' + 'a') : byte;
+}
+
+// Sets MARKED[i] for every position i < LENGTH of TEXT that a marked word's
+// match covers.
+void mark_word_matches(const char *text, int length, bool (&marked)[DISPLAY_TEXT_CHARS]) {
+  for (int w = 0; w < marks.count; ++w) {
+    const int n = marks.length[w];
+    for (int p = 0; p + n <= length; ++p) {
+      int k = 0;
+      while (k < n && fold(static_cast<unsigned char>(text[p + k])) ==
+                          static_cast<unsigned char>(marks.word[w][k]))
+        ++k;
+      if (k < n) continue;
+      for (k = 0; k < n; ++k) marked[p + k] = true;
+    }
+  }
+}
+
 }  // namespace
+
+window_handle page_line_status_window = 0;
+
+void page_set_marks(const char *const *words, int count) {
+  marks.count = 0;
+  for (int i = 0; i < count && marks.count < PAGE_MARK_WORDS; ++i) {
+    if (words[i] == nullptr || words[i][0] == '\0') continue;
+    char *to = marks.word[marks.count];
+    int n = 0;
+    for (; words[i][n] != '\0' && n < PAGE_MARK_WORD_CHARS; ++n)
+      to[n] = static_cast<char>(fold(static_cast<unsigned char>(words[i][n])));
+    to[n] = '\0';
+    marks.length[marks.count++] = n;
+  }
+}
 
 void prepare_display_line(char *text, int length) {
   int kept = std::clamp(length, 0, DISPLAY_READ_CHARS);
@@ -65,9 +107,21 @@ void draw_line_marked(int row, const char *text, int length, int end, int mark_l
   showable_copy(text, length, out);
   int mark_from = std::clamp(end - mark_length, 0, DISPLAY_TEXT_CHARS);
   int mark_to = std::clamp(end, mark_from, DISPLAY_TEXT_CHARS);
-  print_span(row, out, 0, mark_from, PAGE_TEXT_ATTR);
-  print_span(row, out, mark_from, mark_to, PAGE_MARK_ATTR);
-  print_span(row, out, mark_to, DISPLAY_TEXT_CHARS, PAGE_TEXT_ATTR);
+  if (marks.count == 0) {
+    print_span(row, out, 0, mark_from, PAGE_TEXT_ATTR);
+    print_span(row, out, mark_from, mark_to, PAGE_MARK_ATTR);
+    print_span(row, out, mark_to, DISPLAY_TEXT_CHARS, PAGE_TEXT_ATTR);
+    return;
+  }
+  bool marked[DISPLAY_TEXT_CHARS] = {};
+  mark_word_matches(text, std::clamp(length, 0, DISPLAY_READ_CHARS), marked);
+  for (int i = mark_from; i < mark_to; ++i) marked[i] = true;
+  for (int from = 0; from < DISPLAY_TEXT_CHARS;) {
+    int to = from;
+    while (to < DISPLAY_TEXT_CHARS && marked[to] == marked[from]) ++to;
+    print_span(row, out, from, to, marked[from] ? PAGE_MARK_ATTR : PAGE_TEXT_ATTR);
+    from = to;
+  }
 }
 
 void fill_page(int first, line_file *file) {
@@ -91,8 +145,9 @@ void fill_page(int first, line_file *file) {
 }
 
 void show_line_status() {
+  if (page_line_status_window == 0) return;
   window_handle previous = window_active();
-  window_activate(browse_windows.legend_window);
+  window_activate(page_line_status_window);
   cursor_hide();
   window_goto(LINE_STATUS_ROW, LINE_STATUS_COLUMN);
   char number[NUMBER_DIGITS];

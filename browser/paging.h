@@ -4,13 +4,15 @@
 // line status ("Line: " and the top line padded to 5) on row 1, column 68 of
 // the legend window; and the eight movement keys of the key loop.
 //
-// Keeps no state of its own: it reads lines through read_display_line and
-// changes the view state (bottom_line, rows_shown, column_shift). All drawing
-// goes to the active window, which must be the view window (the line status
-// switches to the legend window and back). A failed line read stops an
-// operation where it stands.
+// State kept here: the window of the line status and the marked words (see
+// page_set_marks), both set by the view (view.h). It reads lines through
+// read_display_line and changes the view state (bottom_line, rows_shown,
+// column_shift). All drawing goes to the active window, which must be the
+// page window (the line status switches to its own window and back). A
+// failed line read stops an operation where it stands.
 #pragma once
 
+#include "browser/kit/kit.h"
 #include "browser/line_index.h"
 
 #include <cstdint>
@@ -24,6 +26,18 @@ constexpr uint8_t PAGE_MARK_ATTR = 113;  // blue on light grey: a search hit
 constexpr int LINE_STATUS_ROW = 1;       // in the legend window
 constexpr int LINE_STATUS_COLUMN = 68;
 constexpr int LINE_STATUS_WIDTH = 5;
+constexpr int PAGE_MARK_WORDS = 8;       // words page_set_marks keeps
+constexpr int PAGE_MARK_WORD_CHARS = 40; // characters of each that count
+
+// The window that holds the line status at row 1, column 68 (0: none, the
+// status is not written).
+extern window_handle page_line_status_window;
+
+// Every match (letter case ignored, as the search finds them) of the COUNT
+// words at WORDS, each cut to 40 characters, is highlighted on every row
+// drawn from now on; empty words and those past the first 8 are ignored.
+// COUNT 0 marks nothing, the page as it has always been.
+void page_set_marks(const char *const *words, int count);
 
 // Turns TEXT (LENGTH characters, 0 <= LENGTH; BUFFER of DISPLAY_BUFFER_SIZE
 // bytes, of which the first min(LENGTH, 76) are read) in place into exactly
@@ -38,13 +52,15 @@ void prepare_display_line(char *text, int length);
 void draw_line(int row, const char *text, int length);
 // As draw_line, with the characters at positions END - MARK_LENGTH up to
 // END - 1 (from 0; those outside 0..76 ignored) in the highlight attribute.
+// Both also highlight the matches of the marked words in the text.
 void draw_line_marked(int row, const char *text, int length, int end, int mark_length);
 // Reads and draws up to 21 lines from line FIRST (>= 1) on a cleared page,
 // stopping at the first failed read; sets rows_shown to the lines drawn and
 // bottom_line to FIRST + rows_shown - 1. Window cursor left at 0,1.
 void fill_page(int first, line_file *file);
-// Writes "Line: " and the top line padded to 5 characters in the legend
-// window, then makes the previously active window active again.
+// Writes "Line: " and the top line padded to 5 characters in the line
+// status window (if any), then makes the previously active window active
+// again.
 void show_line_status();
 
 // The movement keys. Each shows "End of File" or "Top of File" as a timed

@@ -1,7 +1,6 @@
 // The S and N commands, the search entry window and the hit search.
 #include "browser/search.h"
 
-#include "browser/browse.h"
 #include "browser/kit/kit.h"
 #include "browser/message_box.h"
 #include "browser/paging.h"
@@ -47,6 +46,11 @@ constexpr char NOT_FOUND[] = "String not found";
 // The search state, zero and empty at program start.
 struct search_state {
   char target[SEARCH_TARGET_SIZE];  // the text searched for; "" means none
+  // Further words searched for beside the target (search_set_words): a hit
+  // is the first match of any of them, target included.
+  char more[SEARCH_WORDS_MAX - 1][SEARCH_TARGET_SIZE];
+  int more_count;
+  bool has_hit;                     // a hit is held in `line` (P steps back from it)
   char field[SEARCH_TARGET_SIZE];   // the entry form's buffer
   char line[LINE_BUFFER_SIZE];      // the line the search read last
   int line_length;                  // its length (it may hold NUL bytes)
@@ -176,6 +180,73 @@ void draw_hit() {
                    state.hit_length);
 }
 
+// The words searched for: the target, then the further words.
+int word_count() { return state.target[0] == '\0' ? 0 : 1 + state.more_count; }
+const char *word_at(int k) { return k == 0 ? state.target : state.more[k - 1]; }
+
+// The first match of any word in TEXT[FROM..LENGTH) (the longest word where
+// two start at one place); its length in *MATCH_LENGTH. nullptr when none.
+const char *find_hit(const char *text, int length, int from, int *match_length) {
+  const char *best = nullptr;
+  for (int k = 0; k < word_count(); ++k) {
+    const char *word = word_at(k);
+    const char *match = search_find(text, length, from, word);
+    int n = static_cast<int>(std::strlen(word));
+    if (match && (!best || match < best || (match == best && n > *match_length))) {
+      best = match;
+      *match_length = n;
+    }
+  }
+  return best;
+}
+
+// The last match of any word in TEXT (LENGTH characters) that starts before
+// BEFORE; its length in *MATCH_LENGTH. nullptr when none.
+const char *find_hit_before(const char *text, int length, int before, int *match_length) {
+  const char *best = nullptr;
+  for (int from = 0;;) {
+    int n = 0;
+    const char *match = find_hit(text, length, from, &n);
+    if (!match || match - text >= before) break;
+    best = match;
+    *match_length = n;
+    from = static_cast<int>(match - text) + 1;
+  }
+  return best;
+}
+
+// The first line from FIRST on that may hold a match of any word.
+int next_candidate_line(int first, line_file *file) {
+  int best = search_next_candidate(first, state.target, file);
+  for (int k = 1; k < word_count() && best > first; ++k)
+    best = std::min(best, search_next_candidate(first, word_at(k), file));
+  return best;
+}
+
+// Takes the hit found at MATCH (MATCH_LENGTH characters) in `line`, which
+// is line N, and shows it: a hit above or below the page makes its line the
+// top line, one on the page is drawn in place (under the page redrawn when
+// the shift had to change).
+void show_hit(int n, const char *match, int match_length, line_file *file) {
+  const int top = view_top_line();
+  state.has_hit = true;
+  state.hit_length = match_length;
+  state.hit_line = n;
+  state.hit_end = static_cast<int>(match - state.line) + match_length;
+  bool changed = fit_shift_to_hit(state.hit_end);
+  if (n > browse_view.bottom_line || n < top) {
+    fill_page(n, file);
+    window_goto(0, PAGE_TEXT_COLUMN);
+    state.hit_row = 0;
+  } else {
+    state.hit_row = n - top;
+    if (changed) fill_page(top, file);
+    window_goto(state.hit_row, PAGE_TEXT_COLUMN);
+  }
+  show_line_status();
+  draw_hit();
+}
+
 }  // namespace
 
 int search_next_candidate(int first, const char *target, line_file *file) {
@@ -207,9 +278,30 @@ int search_next_candidate(int first, const char *target, line_file *file) {
   return last;
 }
 
+window_handle search_status_window = 0;
+
 const char *search_target() { return state.target; }
 
-void search_clear_target() { state.target[0] = '\0'; }
+void search_clear_target() {
+  state.target[0] = '\0';
+  state.more_count = 0;
+  state.has_hit = false;
+}
+
+void search_set_target(const char *text) {
+  const char *words[] = {text};
+  search_set_words(words, 1);
+}
+
+void search_set_words(const char *const *words, int count) {
+  search_clear_target();
+  for (int i = 0; i < count && state.more_count < SEARCH_WORDS_MAX - 1; ++i) {
+    if (words[i] == nullptr || words[i][0] == '\0') continue;
+    char *to = state.target[0] == '\0' ? state.target : state.more[state.more_count++];
+    std::strncpy(to, words[i], SEARCH_TARGET_CHARS);
+    to[SEARCH_TARGET_CHARS] = '\0';
+  }
+}
 
 void search_reset() { std::memset(&state, 0, sizeof state); }
 
@@ -271,7 +363,8 @@ void ask_search_string() {
 
 void show_search_status(int mode, const char *target) {
   window_handle previous = window_active();
-  window_activate(browse_windows.status_window);
+  if (search_status_window == 0) return;
+  window_activate(search_status_window);
   cursor_hide();
   window_goto(0, STATUS_COLUMN);
   if (mode == SEARCH_STATUS_SHOW) {
@@ -286,21 +379,27 @@ void show_search_status(int mode, const char *target) {
 }
 
 void search_file(int mode, line_file *file) {
+  search_from(mode == SEARCH_MODE_TOP ? view_top_line() : 0, file);
+}
+
+void search_from(int first, line_file *file) {
   const int top = view_top_line();
-  int i = top;
+  int i = first > 0 ? first : top;
   bool found = false;
   browse_view.view_moved = false;
   if (state.target[0] == '\0') {
     message_box(NO_TARGET);
     return;
   }
-  if (mode == SEARCH_MODE_TOP) {
-    state.hit_row = 0;
+  if (first > 0) {
+    state.hit_row = first - top;
   } else {
     // Further on in the line of the last hit.
-    const char *match = search_find(state.line, state.line_length, state.hit_end, state.target);
+    int match_length = 0;
+    const char *match = find_hit(state.line, state.line_length, state.hit_end, &match_length);
     if (match) {
-      state.hit_end = match_end_column(state.line, state.target, match);
+      state.hit_length = match_length;
+      state.hit_end = match_end_column(state.line, "", match) + match_length;
       if (fit_shift_to_hit(state.hit_end)) fill_page(top, file);
       window_goto(state.hit_row, PAGE_TEXT_COLUMN);
       draw_hit();
@@ -318,38 +417,73 @@ void search_file(int mode, line_file *file) {
   }
   while (i <= line_count() && !found) {
     // Lines the block scan shows to hold no match are passed as if read.
-    int candidate = search_next_candidate(i, state.target, file);
+    int candidate = next_candidate_line(i, file);
     state.hit_row += candidate - i;
     i = candidate;
     if (!read_search_line(state.line, i, file, &state.line_length)) break;
-    const char *match = search_find(state.line, state.line_length, 0, state.target);
+    int match_length = 0;
+    const char *match = find_hit(state.line, state.line_length, 0, &match_length);
     if (!match) {
       ++i;
       ++state.hit_row;
       continue;
     }
     found = true;
-    state.hit_length = static_cast<int>(std::strlen(state.target));
-    state.hit_line = i;
-    state.hit_end = match_end_column(state.line, state.target, match);
-    bool changed = fit_shift_to_hit(state.hit_end);
-    if (i > browse_view.bottom_line) {
-      // Below the page: the hit's line becomes the top line.
-      fill_page(i, file);
-      window_goto(0, PAGE_TEXT_COLUMN);
-      state.hit_row = 0;
-    } else {
-      if (changed) fill_page(top, file);
-      window_goto(state.hit_row, PAGE_TEXT_COLUMN);
-    }
-    show_line_status();
-    draw_hit();
+    show_hit(i, match, match_length, file);
   }
   if (!found) {
     message_box(NOT_FOUND);
     --state.hit_row;
     state.hit_line = line_count();
+    state.has_hit = false;
   }
+}
+
+void search_back(line_file *file) {
+  const bool moved = browse_view.view_moved;
+  browse_view.view_moved = false;
+  if (state.target[0] == '\0') {
+    message_box(NO_TARGET);
+    return;
+  }
+  // From the last hit while it stands, else from the end of the page's
+  // bottom line.
+  static char line[LINE_BUFFER_SIZE];
+  int length = 0, match_length = 0;
+  const char *match = nullptr;
+  int n = browse_view.bottom_line;
+  if (state.has_hit && !moved) {
+    match = find_hit_before(state.line, state.line_length, state.hit_end - state.hit_length,
+                            &match_length);
+    if (match) {
+      state.hit_length = match_length;
+      state.hit_end = static_cast<int>(match - state.line) + match_length;
+      if (fit_shift_to_hit(state.hit_end)) fill_page(view_top_line(), file);
+      window_goto(state.hit_row, PAGE_TEXT_COLUMN);
+      draw_hit();
+      return;
+    }
+    n = state.hit_line - 1;
+  }
+  for (; n >= 1 && !match; --n) {
+    if (!read_search_line(line, n, file, &length)) break;
+    match = find_hit_before(line, length, length + 1, &match_length);
+    if (match) break;
+  }
+  if (!match) {
+    message_box(NOT_FOUND);
+    return;
+  }
+  // The earlier hit's highlight goes when its row stays as it is.
+  if (state.has_hit && state.hit_row >= 0 && state.hit_row <= PAGE_LAST_ROW) {
+    int shown;
+    const char *text = shown_part(&shown);
+    window_goto(state.hit_row, PAGE_TEXT_COLUMN);
+    draw_line(state.hit_row, text, shown);
+  }
+  std::memcpy(state.line, line, sizeof line);
+  state.line_length = length;
+  show_hit(n, state.line + (match - line), match_length, file);
 }
 
 void search_command(line_file *file) {
@@ -373,6 +507,17 @@ void next_hit_command(line_file *file) {
     show_search_status(SEARCH_STATUS_CLEAR, state.target);
   } else {
     message_box(NO_TARGET);
+  }
+  cursor_hide();
+}
+
+void previous_hit_command(line_file *file) {
+  if (state.target[0] == '\0') {
+    message_box(NO_TARGET);
+  } else {
+    show_search_status(SEARCH_STATUS_SHOW, state.target);
+    search_back(file);
+    show_search_status(SEARCH_STATUS_CLEAR, state.target);
   }
   cursor_hide();
 }

@@ -5,13 +5,16 @@
 // the page.
 //
 // State kept here (file-scope, zero at start, see search_reset): the target
-// of at most 40 characters, the line the search read last with its length,
-// and where the last hit lies (its end column, length, page row and line).
+// of at most 40 characters (and up to 7 further words searched for with it,
+// search_set_words), the line the search read last with its length, where
+// the last hit lies (its end column, length, page row and line), and the
+// window of the search progress (set by the view, view.h).
 // Lines are read with read_search_line and searched with their lengths, so a
 // NUL byte in a line hides nothing after it. Progress shows on the status
 // window; "No target string" and "String not found" come in message boxes.
 #pragma once
 
+#include "browser/kit/kit.h"
 #include "browser/line_index.h"
 
 #include <cstdint>
@@ -22,6 +25,11 @@ constexpr int SEARCH_MODE_TOP = 1;       // search_file from the top line of the
 constexpr int SEARCH_MODE_CONTINUE = 0;  // search_file after the last hit
 constexpr int SEARCH_STATUS_SHOW = 1;    // show_search_status modes
 constexpr int SEARCH_STATUS_CLEAR = 0;
+constexpr int SEARCH_WORDS_MAX = 8;      // the target and the further words
+
+// The window that shows the search progress at row 0, column 1 (0: none,
+// the progress is not shown).
+extern window_handle search_status_window;
 
 // The S key: asks for a target and, unless it is empty, searches from the
 // top line of the page. The cursor is hidden afterwards.
@@ -30,6 +38,10 @@ void search_command(line_file *file);
 // otherwise a search from the top line of the page ("No target string" when
 // there is no target). The cursor is hidden afterwards.
 void next_hit_command(line_file *file);
+// The previous hit (search_back), with the progress shown while it runs;
+// "No target string" when there is no target. The cursor is hidden
+// afterwards.
+void previous_hit_command(line_file *file);
 
 // Runs the entry window over screen rows 1-5, columns 6-65; Enter sets the
 // target from the field (trailing blanks dropped), Esc keeps the old one.
@@ -46,6 +58,15 @@ void show_search_status(int mode, const char *target);
 // it. A hit below the page becomes the top line of a new page; a hit needing
 // another column shift redraws the page under it. Clears view_moved.
 void search_file(int mode, line_file *file);
+// As search_file, FIRST >= 1 the line to search from (the top line of the
+// page for SEARCH_MODE_TOP), 0 to continue after the last hit.
+void search_from(int first, line_file *file);
+// The hit before the last one: earlier in its line, else the last match in
+// the nearest line above; without a hit to step back from, or after the
+// view moved, the last match from the page's bottom line up. A hit off the
+// page becomes the top line of a new page. Nothing found: "String not
+// found", and the last hit stays as it was. Clears view_moved.
+void search_back(line_file *file);
 // Sets column_shift to the smallest multiple of 8 that leaves COLUMN (a hit's
 // end) within 75 columns of it; true when the shift changed.
 bool fit_shift_to_hit(int column);
@@ -67,7 +88,15 @@ int search_next_candidate(int first, const char *target, line_file *file);
 
 // The current target ("" when none).
 const char *search_target();
-// Empties the target (the index is being built anew).
+// Empties the target and the further words, and forgets the last hit (the
+// index is being built anew).
 void search_clear_target();
+// TEXT (cut to 40 characters) becomes the target, with no further words.
+void search_set_target(const char *text);
+// The first non-empty word of the COUNT at WORDS becomes the target, the
+// next ones (up to 7 more) further words: a hit is then the first match of
+// any of them (the longest where two start at one place). Each word is cut
+// to 40 characters.
+void search_set_words(const char *const *words, int count);
 // Back to the state at program start (for tests).
 void search_reset();

@@ -2,7 +2,7 @@
 #include "browser/util/dbstring.h"
 
 #include "browser/kit/kit.h"
-#include "browser/message_box.h"
+#include "browser/util/util_memory.h"
 #include "browser/util/tagmem.h"
 
 #include <cstdio>
@@ -20,7 +20,7 @@ constexpr int DBS_LONG_DIGITS = 12;                   // "-2147483648" and its N
 // Does not return when memory is exhausted. REQUIRES: LENGTH <= DBS_TEMP_MAX_TEXT.
 char *dbs_temp_copy(const char *text, size_t length, int16_t line) {
   auto *copy = static_cast<char *>(
-      check_allocation(tagmem_alloc(static_cast<uint16_t>(length + 1), DBS_FILE, line)));
+      util_check_allocation(tagmem_alloc(static_cast<uint16_t>(length + 1), DBS_FILE, line)));
   if (copy != nullptr) {
     std::memcpy(copy, text, length);
     copy[length] = '\0';

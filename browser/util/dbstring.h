@@ -8,9 +8,9 @@
 // numbers from 1; results that may find nothing give -1.
 //
 // State: none. Temporary copies come from the tagged allocator under the file
-// name "dbstring" and the line tags below, pass through check_allocation
-// (out of memory ends the program with status 99) and are freed before the
-// operation returns.
+// name "dbstring" and the line tags below, pass through util_check_allocation
+// (util_memory.h: out of memory runs the program's hook and ends it with
+// status 99) and are freed before the operation returns.
 #pragma once
 
 #include <cstdint>

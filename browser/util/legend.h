@@ -34,7 +34,7 @@ struct legend_entry {
 
 // Registers LABEL for KEY in GROUP: an entry with the same key and group gets
 // the new label and keeps its place, otherwise a new entry is appended.
-// Out of memory ends the program (check_allocation, status 99).
+// Out of memory ends the program (util_check_allocation, util_memory.h).
 void legend_set(uint16_t key, const char *label, record_list *list, uint8_t group);
 // Blanks the active window in its own text attribute and draws the labels of
 // GROUP on its row 0, in list order, from column 1, two columns apart.

@@ -1,7 +1,7 @@
 // The list container: nodes, copies, the cursor and the payload sort.
 #include "browser/util/list.h"
 
-#include "browser/message_box.h"
+#include "browser/util/util_memory.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -16,11 +16,11 @@ void *list_alloc_copy(uint16_t size) { return std::malloc(size == 0 ? 1 : size);
 // RECORD is null); the first node of an empty LIST becomes first and last.
 // Returns nullptr when the copy could not be had.
 list_node *list_new_node(record_list *list, const void *record, uint16_t size) {
-  auto *node = static_cast<list_node *>(check_allocation(std::malloc(sizeof(list_node))));
+  auto *node = static_cast<list_node *>(util_check_allocation(std::malloc(sizeof(list_node))));
   if (node == nullptr) return nullptr;
   node->next = nullptr;
   node->previous = nullptr;
-  node->data = check_allocation(list_alloc_copy(size));
+  node->data = util_check_allocation(list_alloc_copy(size));
   if (node->data == nullptr) {
     std::free(node);
     return nullptr;
@@ -165,7 +165,7 @@ int list_sort(record_list *list, list_compare_fn compare) {
   for (const list_node *node = list->first; node != nullptr; node = node->next) count++;
   if (count < 2) return 1;
   auto *items = static_cast<list_sort_item *>(
-      check_allocation(std::malloc(count * sizeof(list_sort_item))));
+      util_check_allocation(std::malloc(count * sizeof(list_sort_item))));
   if (items == nullptr) return 0;
   size_t i = 0;
   for (list->current = list->first; list->current != nullptr; list->current = list->current->next) {

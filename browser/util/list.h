@@ -4,9 +4,9 @@
 //
 // Ownership: the head (`record_list`) is the caller's; nodes and their copies
 // are the list's, two separate blocks of the general heap, both allocated
-// through check_allocation (out of memory ends the program with status 99)
-// and both freed when the node is removed. Counts and positions are 16-bit
-// and start at 1. The module keeps no state of its own.
+// through util_check_allocation (util_memory.h: out of memory runs the
+// program's hook and ends it with status 99), and both freed when the node
+// is removed. Counts and positions are 16-bit and start at 1. The module keeps no state of its own.
 #pragma once
 
 #include <cstdint>

@@ -6,6 +6,7 @@
 #include "browser/kit/backend.h"
 #include "browser/kit/kit.h"
 #include "browser/util/tagmem.h"
+#include "browser/util/util_memory.h"
 
 #include <gtest/gtest.h>
 
@@ -288,8 +289,33 @@ TEST(Dbstring, ToLong) {
   for (const auto &c : cases) EXPECT_EQ(dbs_to_long(c.text), c.expected) << c.text;
 }
 
+void announce_no_memory() {
+  std::fputs("hook: no memory\n", stderr);
+  std::exit(UTIL_EXIT_NO_MEMORY);
+}
+
 // When the tagged allocator yields nothing for a temporary copy, the
-// allocation check ends the program with status 99 once its box is answered.
+// allocation check runs the program's hook (the browser's box and status 99);
+// without one it says so on standard error and ends with status 99.
+TEST(DbstringDeathTest, NoMemoryForACopyRunsTheHookOrEndsWithStatus99) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  buffer b("a  b");
+  EXPECT_EXIT(
+      {
+        util_set_out_of_memory_hook(announce_no_memory);
+        tagmem_fail_request(1);
+        dbs_center(b.bytes, 9, ' ');
+      },
+      ::testing::ExitedWithCode(99), "^hook: no memory\n$");
+  EXPECT_EXIT(
+      {
+        util_set_out_of_memory_hook(nullptr);
+        tagmem_fail_request(1);
+        dbs_center(b.bytes, 9, ' ');
+      },
+      ::testing::ExitedWithCode(99), "^No More Memory Available\n$");
+}
+
 TEST(DbstringDeathTest, NoMemoryForACopyEndsWithStatus99) {
   GTEST_FLAG_SET(death_test_style, "fast");
   const struct {

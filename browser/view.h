@@ -1,0 +1,103 @@
+// The view: one text file shown on a page of 21 rows, with the line status,
+// the search and its highlighted hit, and words highlighted wherever they
+// show. Programs put it on the screen: `browse` with its key legend, and a
+// search screen that opens a document at a hit and goes back to its list.
+//
+// The view draws only into windows its user hands it (view_attach) and the
+// boxes, notes and entry window that open over them and close again; it
+// does not save or restore the screen, read keys (outside its message boxes
+// and the search entry) or end the process (out of memory aside, through
+// check_allocation). Its user opens the file, attaches the windows, shows a
+// line, drives it with the operations below while the page window is the
+// active window, and closes it; it can then open another file.
+//
+// State kept here: whether a file is open, and the file itself. The line
+// index, the view state (line_index.h), the page's marked words (paging.h)
+// and the search state (search.h) are the view's modules; there is one view
+// per process.
+#pragma once
+
+#include "browser/kit/kit.h"
+
+#include <cstdint>
+
+// The page window as browse lays it out: screen rows 0-22, columns 0-79, a
+// single border, its text yellow on blue. The page is window rows 0-20.
+constexpr int VIEW_WINDOW_TOP = 0, VIEW_WINDOW_BOTTOM = 22;
+constexpr int VIEW_WINDOW_LEFT = 0, VIEW_WINDOW_RIGHT = 79;
+constexpr uint8_t VIEW_BORDER_ATTR = 27;  // light cyan on blue
+constexpr uint8_t VIEW_TEXT_ATTR = 30;    // yellow on blue
+
+// Where the view draws. Only the page window is needed.
+struct view_windows {
+  window_handle page;           // the page: window rows 0-20, each text from column 1
+  window_handle line_status;    // "Line: N" at its row 1, column 68; 0: not shown
+  window_handle search_status;  // "Searching for '...'..." at its row 0, column 1; 0: not shown
+};
+
+enum view_open_result {
+  VIEW_OPENED,      // indexed, ready to show
+  VIEW_MISSING,     // not a regular file that can be read: nothing is open
+  VIEW_READ_ERROR,  // a read error while indexing: nothing is open
+};
+
+// Opens and indexes PATH (a file already open is closed first). The search
+// target, its further words and the marked words are emptied and the view
+// state reset; nothing is drawn.
+view_open_result view_open(const char *path);
+// Closes the file (nothing happens when none is open). The windows are the
+// user's and stay.
+void view_close();
+bool view_is_open();
+
+// Opens the page window laid out as above and returns it (0 when the kit
+// has no room for it).
+window_handle view_open_page_window();
+// Where the view draws from now on.
+void view_attach(const view_windows &windows);
+
+// Draws the page with line N at the top, N clamped to 1 .. the top line of
+// the last page, and writes the line status. Clears nothing of the search.
+void view_show_line(int n);
+// The same for the line that holds file offset OFFSET.
+void view_show_offset(int64_t offset);
+
+// The movements of the key loop; each shows "End of File" or "Top of File"
+// when it cannot move and marks the view as moved (the next hit is then
+// looked for from the top line of the page).
+enum view_motion {
+  VIEW_LINE_DOWN,
+  VIEW_LINE_UP,
+  VIEW_PAGE_DOWN,
+  VIEW_PAGE_UP,
+  VIEW_FIRST_PAGE,
+  VIEW_LAST_PAGE,
+  VIEW_SHIFT_RIGHT,
+  VIEW_SHIFT_LEFT,
+};
+void view_move(view_motion motion);
+
+// The S key: asks for the text in the entry window and searches from the
+// top line of the page (Esc keeps the last target).
+void view_ask_and_search();
+// Searches for TARGET (cut to 40 characters) from line FIRST (0: the top
+// line of the page), as S does once the text is typed: the first hit is
+// highlighted, a hit below the page becomes the top line; "No target
+// string" for an empty TARGET, "String not found" when there is no hit.
+void view_search(const char *target, int first);
+// The same for the first match of any of COUNT words (at most 8 count).
+void view_search_words(const char *const *words, int count, int first);
+// The N key: the next hit.
+void view_next_hit();
+// The previous hit (search.h, search_back).
+void view_previous_hit();
+// Highlights every match of the COUNT words (letter case ignored, at most
+// 8 count) on every row drawn from now on (call it before view_show_line);
+// COUNT 0 ends it. The search's own hit shows over them.
+void view_highlight(const char *const *words, int count);
+
+// The top line of the page, the lines of the file, and whether the file
+// held more lines than the view can index.
+int view_top_line_number();
+int view_line_count();
+bool view_truncated();
