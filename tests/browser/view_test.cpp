@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr uint8_t TEXT = 30, MARK = 113;
+constexpr uint8_t MARK = 113;  // blue on light grey
 
 class ViewTest : public BrowseFixture {
  protected:
