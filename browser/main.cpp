@@ -5,6 +5,7 @@
 #include "browser/util/tagmem.h"
 #include "quarry_version.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -12,6 +13,7 @@ namespace {
 
 constexpr int EXIT_NO_ARGUMENT = 99;
 constexpr int EXIT_OPTION = 0;
+constexpr int EXIT_WRITE_ERROR = 1;  // the option's text could not be written
 constexpr char PROGRAM[] = "browse";
 constexpr char NO_ARGUMENT[] = "Not enough args supplied";
 constexpr char VERSION_TEXT[] = "browse " QUARRY_VERSION "\n";
@@ -27,6 +29,15 @@ constexpr char USAGE_TEXT[] =
     "  browse --help      this text\n"
     "  browse --version   the version\n";
 
+// The --help or --version text reached standard output, closed after it
+// (a full disk or /dev/full refuses the write); else a message on
+// standard error.
+bool option_text_written() {
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout) && std::fclose(stdout) == 0) return true;
+  std::fprintf(stderr, "%s: cannot write to standard output: %s\n", PROGRAM, std::strerror(errno));
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -36,11 +47,11 @@ int main(int argc, char **argv) {
   }
   if (std::strcmp(argv[1], "--help") == 0) {
     std::fputs(USAGE_TEXT, stdout);
-    return EXIT_OPTION;
+    return option_text_written() ? EXIT_OPTION : EXIT_WRITE_ERROR;
   }
   if (std::strcmp(argv[1], "--version") == 0) {
     std::fputs(VERSION_TEXT, stdout);
-    return EXIT_OPTION;
+    return option_text_written() ? EXIT_OPTION : EXIT_WRITE_ERROR;
   }
   kit_backend *backend = curses_backend_start(PROGRAM);
   if (!backend) return CURSES_EXIT_NO_TERMINAL;

@@ -1,32 +1,54 @@
 // Cached block reads and the line-resynchronising binary search.
 #include "finder/block_reader.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
+std::FILE *block_open_regular(const std::string &name, int64_t &size, std::string &error) {
+  // Opening without waiting: a FIFO would otherwise block the open until a
+  // writer comes. What the name is, is asked of the open descriptor, so a
+  // name that changes between a look and the open cannot slip through.
+  int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    error = std::strerror(errno);
+    return nullptr;
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    error = std::strerror(errno);
+    close(fd);
+    return nullptr;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    error = BLOCK_NOT_REGULAR;
+    close(fd);
+    return nullptr;
+  }
+  int flags = fcntl(fd, F_GETFL);
+  if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    error = std::strerror(errno);
+    close(fd);
+    return nullptr;
+  }
+  std::FILE *stream = fdopen(fd, "rb");
+  if (stream == nullptr) {
+    error = std::strerror(errno);
+    close(fd);
+    return nullptr;
+  }
+  size = st.st_size;
+  return stream;
+}
+
 bool block_open(block_file &file, const std::string &name, std::string &error) {
   block_close(file);
   file.name = name;
-  file.stream = std::fopen(name.c_str(), "rb");
-  if (file.stream == nullptr) {
-    error = std::strerror(errno);
-    return false;
-  }
-  if (std::fseek(file.stream, 0, SEEK_END) != 0) {
-    error = std::strerror(errno);
-    block_close(file);
-    return false;
-  }
-  long end = std::ftell(file.stream);
-  if (end < 0) {
-    error = std::strerror(errno);
-    block_close(file);
-    return false;
-  }
-  file.size = end;
-  return true;
+  file.stream = block_open_regular(name, file.size, error);
+  return file.stream != nullptr;
 }
 
 void block_close(block_file &file) {
@@ -100,6 +122,7 @@ bool block_line_at(block_file &file, int64_t start, block_line &line) {
   if (!block_read(file, start, BLOCK_LINE_MAX, bytes)) return false;
   size_t lf = bytes.find('\n');
   if (lf == std::string::npos) return false;
+  if (file.crlf_lines && (lf == 0 || bytes[lf - 1] != '\r')) return false;
   line.start = start;
   line.next = start + static_cast<int64_t>(lf) + 1;
   size_t end = lf;

@@ -43,11 +43,21 @@ struct block_file {
   block_slot slots[BLOCK_CACHE_SLOTS];    // the cached blocks
   uint64_t uses = 0;                      // use stamps handed out so far
   int64_t blocks_read = 0;                // blocks fetched from the file so far
+  bool crlf_lines = false;                // a line that ends in LF alone is damage
 };
 
-// Opens NAME for reading into FILE and notes its size. Returns false with
-// the reason in ERROR (errno text) when the file cannot be opened or sized;
-// FILE is then left closed.
+// The reason block_open_regular gives for a name that is not a regular file.
+constexpr const char BLOCK_NOT_REGULAR[] = "not a regular file";
+
+// Opens NAME "rb" when it is a regular file and sets SIZE to its length;
+// never waits (a FIFO is refused, not opened for a writer to come). Returns
+// nullptr with the reason in ERROR (errno text, or BLOCK_NOT_REGULAR for a
+// FIFO, device, directory or socket).
+std::FILE *block_open_regular(const std::string &name, int64_t &size, std::string &error);
+
+// Opens NAME for reading into FILE and notes its size, through
+// block_open_regular. Returns false with the reason in ERROR when the file
+// cannot be opened or is not a regular file; FILE is then left closed.
 bool block_open(block_file &file, const std::string &name, std::string &error);
 
 // Closes FILE's stream (if open) and forgets its cache.
@@ -70,7 +80,8 @@ struct block_line {
 
 // Reads the line that begins at START (a line start). Returns false when no
 // LF follows within BLOCK_LINE_MAX bytes or before the end of the file (an
-// unfinished or damaged file) or when the read fails.
+// unfinished or damaged file), when the file's lines must end in CR LF and
+// this one ends in LF alone, or when the read fails.
 bool block_line_at(block_file &file, int64_t start, block_line &line);
 
 // Offset of the first line that begins at or after OFFSET (0 <= OFFSET <=

@@ -5,6 +5,13 @@
 #include "finder/lookup.h"
 #include "finder/report.h"
 
+#include <langinfo.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <clocale>
+#include <cstring>
+
 namespace {
 
 constexpr const char USAGE_LINE[] = "Usage: wordfind [-o] [-n] [-d DIR] NAME WORD...\n";
@@ -47,6 +54,25 @@ int usage_error(std::FILE *err, const std::string &message) {
   std::fprintf(err, "wordfind: %s\n%sTry 'wordfind --help' for more information.\n",
                message.c_str(), USAGE_LINE);
   return WORDFIND_EXIT_TROUBLE;
+}
+
+// Ends a run that printed only to OUT: what it wrote must have reached the
+// file (a full disk or /dev/full refuses it), else a message and status 2.
+int finish_output(std::FILE *out, std::FILE *err) {
+  if (std::fflush(out) != 0 || std::ferror(out)) {
+    std::fprintf(err, "wordfind: cannot write to standard output: %s\n", std::strerror(errno));
+    return WORDFIND_EXIT_TROUBLE;
+  }
+  return 0;
+}
+
+bool is_terminal(std::FILE *stream) { return isatty(fileno(stream)) == 1; }
+
+// The character set of the locale is UTF-8 (the program entry takes the
+// locale from the environment; the C locale is not UTF-8).
+bool locale_is_utf8() {
+  const char *codeset = nl_langinfo(CODESET);
+  return codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
 }
 
 parse_outcome parse(const std::vector<std::string> &args, options &opts, std::string &message) {
@@ -112,10 +138,10 @@ int wordfind_run(const std::vector<std::string> &args, std::FILE *out, std::FILE
   switch (parse(args, opts, message)) {
     case parse_outcome::help:
       std::fprintf(out, "%s\n%s", USAGE_LINE, HELP_TEXT);
-      return 0;
+      return finish_output(out, err);
     case parse_outcome::version:
       std::fprintf(out, "%s\n", WORDFIND_VERSION);
-      return 0;
+      return finish_output(out, err);
     case parse_outcome::usage_error:
       return usage_error(err, message);
     case parse_outcome::run:
@@ -126,6 +152,13 @@ int wordfind_run(const std::vector<std::string> &args, std::FILE *out, std::FILE
   for (size_t i = 1; i < opts.operands.size(); i++) {
     queries.push_back(lookup_fold(opts.operands[i]));
   }
+  report_options report;
+  report.show_lines = opts.show_lines;
+  report.index_dir = opts.dir;
+  report.visible_out = is_terminal(out);
+  report.visible_err = is_terminal(err);
+  report.utf8 = locale_is_utf8();
+
   index_set index;
   lookup_result result;
   try {
@@ -133,14 +166,13 @@ int wordfind_run(const std::vector<std::string> &args, std::FILE *out, std::FILE
     result = lookup_run(index, queries, opts.any ? lookup_mode::any : lookup_mode::all);
   } catch (const index_error &error) {
     index_close(index);
-    std::fprintf(err, "wordfind: %s\n", error.what());
+    std::string message = error.what();
+    if (report.visible_err) message = report_visible(message, report.utf8);
+    std::fprintf(err, "wordfind: %s\n", message.c_str());
     return WORDFIND_EXIT_TROUBLE;
   }
   index_close(index);
 
-  report_options report;
-  report.show_lines = opts.show_lines;
-  report.index_dir = opts.dir;
   report_print(out, err, result, report);
   if (std::fflush(out) != 0 || std::ferror(out)) {
     std::fprintf(err, "wordfind: cannot write the listing\n");
@@ -150,6 +182,13 @@ int wordfind_run(const std::vector<std::string> &args, std::FILE *out, std::FILE
 }
 
 int wordfind_main(int argc, char **argv) {
+  std::setlocale(LC_CTYPE, "");
   std::vector<std::string> args(argv + 1, argv + argc);
-  return wordfind_run(args, stdout, stderr);
+  int status = wordfind_run(args, stdout, stderr);
+  // What is still buffered, and the close itself, may fail too.
+  if (std::fclose(stdout) != 0 && status != WORDFIND_EXIT_TROUBLE) {
+    std::fprintf(stderr, "wordfind: cannot write to standard output: %s\n", std::strerror(errno));
+    status = WORDFIND_EXIT_TROUBLE;
+  }
+  return status;
 }

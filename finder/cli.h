@@ -26,9 +26,14 @@ constexpr const char WORDFIND_VERSION[] = "wordfind " QUARRY_VERSION;
 // Returns the exit status: WORDFIND_EXIT_FOUND, WORDFIND_EXIT_NONE, or
 // WORDFIND_EXIT_TROUBLE after a usage error (message and usage line on
 // ERR) or an index file that is missing or damaged (one message naming it).
-// "--help" and "--version" print their text and return 0.
+// "--help" and "--version" print their text and return 0, or
+// WORDFIND_EXIT_TROUBLE with a message on ERR when OUT refuses it. When OUT
+// (or ERR) is a terminal, control bytes of what is printed there are shown
+// escaped (report_visible), in UTF-8 when the locale's character set is.
 int wordfind_run(const std::vector<std::string> &args, std::FILE *out, std::FILE *err);
 
-// Program entry: wordfind_run over ARGV[1..ARGC-1] with standard output
-// and standard error.
+// Program entry: takes the character set from the environment's locale,
+// runs wordfind_run over ARGV[1..ARGC-1] with standard output and standard
+// error, then closes standard output: a failed close is status
+// WORDFIND_EXIT_TROUBLE too.
 int wordfind_main(int argc, char **argv);

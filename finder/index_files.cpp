@@ -1,6 +1,7 @@
 // The four index files: names, line and record layouts, opening and checks.
 #include "finder/index_files.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -12,7 +13,7 @@ constexpr const char TABLE_LINE_END[] = "ENDLINE";
 // description between the last two when the list gave one.
 constexpr size_t TABLE_WORDS = 5;
 constexpr size_t TABLE_WORDS_DESCRIBED = 6;
-constexpr const char ALP_LINE_END[] = "\r\n";
+constexpr const char LINE_END[] = "\r\n";
 // The tail every title record ends with, after its text.
 constexpr const char TITLE_TAIL[INDEX_TITLE_RECORD - INDEX_TITLE_TEXT] = {'\n', '\n', '\n',
                                                                           '*',  '\0', '\n'};
@@ -64,6 +65,53 @@ std::vector<std::string_view> blank_words(std::string_view line) {
 
 std::string alp_damage(int64_t offset) {
   return "damaged alphabetic index: no entry can be read at byte " + std::to_string(offset);
+}
+
+// FILE (not empty) ends in CR LF, as every line of it must; WHAT begins the
+// message when it does not.
+void check_line_ends(block_file &file, const std::string &what) {
+  std::string end;
+  constexpr int64_t end_bytes = sizeof LINE_END - 1;
+  int64_t from = file.size < end_bytes ? 0 : file.size - end_bytes;
+  if (!block_read(file, from, file.size - from, end)) fail(file, "cannot read the file");
+  if (end == LINE_END) return;
+  if (!end.empty() && end.back() == '\n') {
+    fail(file, what + ": its lines end in LF alone, not in CR LF");
+  }
+  fail(file, what + ": the last line is unfinished");
+}
+
+// The postings of the last entry end where .BIN ends (an index without
+// words has none): a .BIN cut short or grown, or a last count or offset
+// changed, shows here before any look-up reads it.
+void check_postings_end(index_set &index) {
+  if (index.no_words) {
+    if (index.bin.size != 0) {
+      fail(index.bin, "damaged binary index: it holds " + std::to_string(index.bin.size) +
+                          " bytes, but " + index.alp.name + " has no words");
+    }
+    return;
+  }
+  // The last line starts after the LF before the file's last one.
+  int64_t from = index.alp.size > BLOCK_LINE_MAX ? index.alp.size - BLOCK_LINE_MAX : 0;
+  std::string tail;
+  if (!block_read(index.alp, from, index.alp.size - from, tail) || tail.size() < 2) {
+    fail(index.alp, alp_damage(from));
+  }
+  size_t lf = tail.rfind('\n', tail.size() - 2);
+  if (lf == std::string::npos && from > 0) fail(index.alp, alp_damage(from));
+  int64_t start = lf == std::string::npos ? 0 : from + static_cast<int64_t>(lf) + 1;
+  block_line line;
+  index_entry last;
+  if (!block_line_at(index.alp, start, line) || !index_parse_entry(line.text, last)) {
+    fail(index.alp, alp_damage(start));
+  }
+  int64_t end = last.offset + last.count * INDEX_POSTING_BYTES;
+  if (end != index.bin.size) {
+    fail(index.alp, "damaged alphabetic index: the postings of its last entry, " + last.word +
+                        ", end at byte " + std::to_string(end) + ", but " + index.bin.name +
+                        " holds " + std::to_string(index.bin.size) + " bytes");
+  }
 }
 
 }  // namespace
@@ -161,15 +209,12 @@ void index_open(index_set &index, const index_names &names) {
       throw index_error(*w.name + ": cannot open index file: " + error);
     }
   }
+  index.alp.crlf_lines = true;
+  index.tbl.crlf_lines = true;
   try {
     if (index.alp.size == 0) fail(index.alp, "damaged alphabetic index: the file is empty");
-    std::string end;
-    constexpr int64_t end_bytes = sizeof ALP_LINE_END - 1;
-    if (index.alp.size < end_bytes ||
-        !block_read(index.alp, index.alp.size - end_bytes, end_bytes, end) ||
-        end != ALP_LINE_END) {
-      fail(index.alp, "damaged alphabetic index: the last line is unfinished");
-    }
+    check_line_ends(index.alp, "damaged alphabetic index");
+    if (index.tbl.size > 0) check_line_ends(index.tbl, "damaged table file");
     if (index.bin.size % INDEX_POSTING_BYTES != 0) {
       fail(index.bin, "damaged binary index: its length is not a whole number of postings");
     }
@@ -187,6 +232,11 @@ void index_open(index_set &index, const index_names &names) {
       } else {
         fail(index.alp, alp_damage(0));
       }
+    }
+    check_postings_end(index);
+    if (!index.no_words && index.tbl.size == 0) {
+      fail(index.tbl, "damaged table file: it is empty, but " + index.alp.name +
+                          " holds words and so documents of listed files");
     }
   } catch (...) {
     index_close(index);
@@ -236,15 +286,30 @@ std::vector<uint32_t> index_postings(index_set &index, const index_entry &entry)
                         std::to_string(entry.count) + " postings of " + entry.word +
                         " at byte " + std::to_string(entry.offset));
   }
-  std::vector<uint32_t> postings(static_cast<size_t>(entry.count));
+  // Read a block at a time and checked as it comes: a count that damage
+  // made huge fails on its first bad posting instead of asking for room for
+  // all of them at once.
+  std::vector<uint32_t> postings;
+  postings.reserve(static_cast<size_t>(std::min<int64_t>(entry.count, INDEX_POSTING_BLOCK)));
   std::string raw;
-  if (!block_read(index.bin, entry.offset, bytes, raw) || static_cast<int64_t>(raw.size()) != bytes) {
-    fail(index.bin, "cannot read the postings of " + entry.word);
-  }
-  for (size_t i = 0; i < postings.size(); i++) {
-    const unsigned char *b = reinterpret_cast<const unsigned char *>(raw.data()) + i * INDEX_POSTING_BYTES;
-    postings[i] = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 |
-                  uint32_t(b[3]) << 24;
+  for (int64_t done = 0; done < entry.count;) {
+    int64_t take = std::min<int64_t>(entry.count - done, INDEX_POSTING_BLOCK);
+    int64_t want = take * INDEX_POSTING_BYTES;
+    if (!block_read(index.bin, entry.offset + done * INDEX_POSTING_BYTES, want, raw) ||
+        static_cast<int64_t>(raw.size()) != want) {
+      fail(index.bin, "cannot read the postings of " + entry.word);
+    }
+    const unsigned char *b = reinterpret_cast<const unsigned char *>(raw.data());
+    for (int64_t i = 0; i < take; i++, b += INDEX_POSTING_BYTES) {
+      uint32_t posting = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 |
+                         uint32_t(b[3]) << 24;
+      if (posting >> INDEX_DOCUMENT_SHIFT == 0) {
+        fail(index.bin, "damaged binary index: posting " + std::to_string(done + i + 1) +
+                            " of " + entry.word + " names document 0 (documents count from 1)");
+      }
+      postings.push_back(posting);
+    }
+    done += take;
   }
   return postings;
 }

@@ -37,6 +37,10 @@ constexpr int INDEX_POSTING_BYTES = 4;
 constexpr int64_t INDEX_ALP_LINE_BYTES = 42;
 // Width of each of the two number fields that end an alphabetic-index line.
 constexpr size_t INDEX_ALP_NUMBER_WIDTH = 10;
+// A posting's document number is its high 16 bits; documents count from 1.
+constexpr int INDEX_DOCUMENT_SHIFT = 16;
+// Postings read from .BIN at a time (64 KiB).
+constexpr int64_t INDEX_POSTING_BLOCK = 16384;
 // The index name is cut after this many characters for the table file.
 constexpr size_t INDEX_BASE_NAME_MAX = 8;
 
@@ -95,10 +99,14 @@ struct index_set {
   bool no_words = false;  // .ALP is the lone count line of an empty index
 };
 
-// Opens the four files named by NAMES and checks what can be checked
-// cheaply: .ALP not empty and ending in CR LF, .BIN a whole number of
-// postings, .TIB a whole number of records. Throws index_error naming the
-// first file that is missing or fails a check.
+// Opens the four files named by NAMES, each of which must be a regular
+// file, and checks what can be checked cheaply: .ALP not empty, .ALP and a
+// non-empty .tbl ending in CR LF (every line of theirs must: a line that
+// ends in LF alone is damage wherever it is read), .BIN a whole number of
+// postings ending where the postings of the last .ALP entry end (empty for
+// an index without words), .TIB a whole number of records, and .tbl not
+// empty when .ALP holds words. Throws index_error naming the first file
+// that is missing or fails a check.
 void index_open(index_set &index, const index_names &names);
 
 // Closes all four files.
@@ -114,8 +122,9 @@ int64_t index_find(index_set &index, std::string_view key, int64_t from = 0);
 // damaged line.
 void index_entry_at(index_set &index, int64_t offset, index_entry &entry, int64_t &next);
 
-// The postings of ENTRY from .BIN, in file order. Throws index_error when
-// .BIN does not hold them all or the offset is not a posting boundary.
+// The postings of ENTRY from .BIN, in file order, read INDEX_POSTING_BLOCK
+// at a time. Throws index_error when .BIN does not hold them all, the
+// offset is not a posting boundary or a posting names document 0.
 std::vector<uint32_t> index_postings(index_set &index, const index_entry &entry);
 
 // Where a table record lies and what follows it.

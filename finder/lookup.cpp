@@ -3,6 +3,7 @@
 #include "finder/lookup.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <iterator>
 #include <map>
@@ -115,6 +116,15 @@ bool file_of(index_set &index, table_cache &cache, uint32_t document, std::strin
   }
   path = place.record.path;
   return true;
+}
+
+// DOCUMENT, just placed in the table through CACHE, lies past the first
+// document of the table's last file and has no document start. Every
+// document that holds a word starts with a document-start entry, so such a
+// posting names a document that no listed file gave.
+bool beyond_last_file(const table_cache &cache, uint32_t document) {
+  return cache.valid && cache.place.next_first == INT64_MAX &&
+         document > cache.place.record.first_document;
 }
 
 }  // namespace
@@ -237,6 +247,11 @@ lookup_result lookup_run(index_set &index, const std::vector<lookup_query> &quer
       index_title_record(index, title, record);
       document.has_title = true;
       document.title = index_title_text(record);
+    } else if (beyond_last_file(table, document.number)) {
+      const std::string &word = result.words[document.hits.front().word];
+      throw index_error(index.bin.name + ": damaged binary index: a posting of " + word +
+                        " names document " + std::to_string(document.number) +
+                        ", beyond the last file of " + index.tbl.name);
     }
   }
   return result;

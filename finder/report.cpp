@@ -1,6 +1,8 @@
 // Document lines, hit lines and the text line around a hit.
 #include "finder/report.h"
 
+#include "finder/block_reader.h"
+
 #include <cerrno>
 #include <cstring>
 
@@ -11,6 +13,8 @@ constexpr const char DOCSTRT_ENTRY[] = "@^@";
 constexpr const char DOCSTRT_WORD[] = "DOCSTRT";
 constexpr unsigned char CONTROL_LAST = 31;
 constexpr unsigned char DELETE_BYTE = 127;
+constexpr unsigned char C1_FIRST = 0x80;
+constexpr unsigned char C1_LAST = 0x9f;
 constexpr char END_OF_TEXT = 26;  // Ctrl-Z ends a text file
 
 bool is_alnum(unsigned char c) {
@@ -32,29 +36,112 @@ bool word_at(const std::string &bytes, size_t at, std::string_view word) {
   return true;
 }
 
+// TEXT as it is to be printed on a stream that VISIBLE says is a terminal.
+std::string shown(const std::string &text, bool visible, const report_options &options) {
+  return visible ? report_visible(text, options.utf8) : text;
+}
+
 void print_hits(std::FILE *out, std::FILE *err, const lookup_result &result,
                 const lookup_document &document, const report_options &options) {
   std::FILE *text = nullptr;
   if (document.in_table) {
     std::string path = report_text_path(options.index_dir, document.path);
-    text = std::fopen(path.c_str(), "rb");
+    int64_t size = 0;
+    std::string error;
+    text = block_open_regular(path, size, error);
     if (text == nullptr) {
-      std::fprintf(err, "wordfind: %s: cannot read the text file: %s\n", path.c_str(),
-                   std::strerror(errno));
+      std::fprintf(err, "wordfind: %s: cannot read the text file: %s\n",
+                   shown(path, options.visible_err, options).c_str(), error.c_str());
     }
   }
   for (const lookup_hit &hit : document.hits) {
     const std::string &word = result.words[hit.word];
-    std::fprintf(out, "\t%u\t%s", hit.position, word.c_str());
+    std::fprintf(out, "\t%u\t%s", hit.position, shown(word, options.visible_out, options).c_str());
     if (text != nullptr) {
-      std::fprintf(out, "\t%s", report_line_around(text, hit.position, word).c_str());
+      std::string line = report_line_around(text, hit.position, word);
+      std::fprintf(out, "\t%s", shown(line, options.visible_out, options).c_str());
     }
     std::fputc('\n', out);
   }
   if (text != nullptr) std::fclose(text);
 }
 
+// Length of the well-formed UTF-8 character at the start of TEXT (2 to 4
+// bytes, no overlong form, no surrogate, at most U+10FFFF), 0 when there is
+// none there; its code point in CODE.
+size_t utf8_character(std::string_view text, uint32_t &code) {
+  auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+  if (text.empty()) return 0;
+  unsigned char lead = byte(0);
+  size_t length = 0;
+  uint32_t least = 0;
+  if (lead >= 0xc2 && lead <= 0xdf) {
+    length = 2;
+    least = 0x80;
+    code = lead & 0x1f;
+  } else if (lead >= 0xe0 && lead <= 0xef) {
+    length = 3;
+    least = 0x800;
+    code = lead & 0x0f;
+  } else if (lead >= 0xf0 && lead <= 0xf4) {
+    length = 4;
+    least = 0x10000;
+    code = lead & 0x07;
+  } else {
+    return 0;
+  }
+  if (text.size() < length) return 0;
+  for (size_t i = 1; i < length; i++) {
+    if ((byte(i) & 0xc0) != 0x80) return 0;
+    code = code << 6 | (byte(i) & 0x3f);
+  }
+  if (code < least || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff)) return 0;
+  return length;
+}
+
+void append_escaped(std::string &out, unsigned char c) {
+  constexpr const char digits[] = "0123456789abcdef";
+  out += "\\x";
+  out += digits[c >> 4];
+  out += digits[c & 0xf];
+}
+
 }  // namespace
+
+std::string report_visible(std::string_view text, bool utf8) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c <= CONTROL_LAST || c == DELETE_BYTE) {
+      append_escaped(out, c);
+      i++;
+      continue;
+    }
+    if (c < C1_FIRST) {
+      out += static_cast<char>(c);
+      i++;
+      continue;
+    }
+    uint32_t code = 0;
+    size_t length = utf8 ? utf8_character(text.substr(i), code) : 0;
+    if (length > 0 && (code < C1_FIRST || code > C1_LAST)) {
+      out.append(text, i, length);
+      i += length;
+    } else if (length > 0) {  // a C1 control in UTF-8
+      for (size_t k = 0; k < length; k++) append_escaped(out, static_cast<unsigned char>(text[i + k]));
+      i += length;
+    } else {
+      if (c <= C1_LAST) {
+        append_escaped(out, c);
+      } else {
+        out += static_cast<char>(c);
+      }
+      i++;
+    }
+  }
+  return out;
+}
 
 std::string report_text_path(const std::string &dir, const std::string &path) {
   if (dir.empty() || dir == "." || path.empty() || path.front() == '/') return path;
@@ -115,8 +202,9 @@ void report_print(std::FILE *out, std::FILE *err, const lookup_result &result,
   for (const lookup_document &document : result.documents) {
     std::string path = document.in_table ? report_text_path(options.index_dir, document.path)
                                          : std::string(UNKNOWN_PATH);
-    std::fprintf(out, "%u\t%s\t%zu\t%s\n", document.number, path.c_str(), document.hits.size(),
-                 document.title.c_str());
+    std::fprintf(out, "%u\t%s\t%zu\t%s\n", document.number,
+                 shown(path, options.visible_out, options).c_str(), document.hits.size(),
+                 shown(document.title, options.visible_out, options).c_str());
     if (options.show_lines) print_hits(out, err, result, document, options);
   }
 }

@@ -28,13 +28,26 @@ constexpr uint32_t REPORT_LINE_REACH = 200;
 struct report_options {
   bool show_lines = false;  // print each hit with its line
   std::string index_dir;    // the folder the index was read from ("" for here)
+  bool visible_out = false;  // OUT is a terminal: show control bytes escaped
+  bool visible_err = false;  // the same for ERR
+  bool utf8 = false;         // the terminal takes UTF-8 (see report_visible)
 };
 
 // Prints RESULT to OUT as described above; notes on ERR each text file
-// that the line option cannot open. Returns nothing; write errors show in
+// that the line option cannot open (or that is not a regular file). Paths,
+// words, titles and lines go through report_visible when OPTIONS say the
+// stream is a terminal. Returns nothing; write errors show in
 // OUT's error flag.
 void report_print(std::FILE *out, std::FILE *err, const lookup_result &result,
                   const report_options &options);
+
+// TEXT with every control byte shown as a backslash, "x" and two lower-case hex
+// digits, for a terminal that would otherwise act on it: C0 (0-31), DEL
+// (127) and C1 (128-159). With UTF8 a well-formed UTF-8 character is kept
+// whole unless it is one of the C1 controls U+0080-U+009F, whose two bytes
+// are both escaped; without it every byte 128-159 is escaped. Other bytes
+// are kept.
+std::string report_visible(std::string_view text, bool utf8);
 
 // PATH as seen from here: unchanged when it is absolute or DIR is "" or
 // "."; else DIR, '/', PATH.

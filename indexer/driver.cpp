@@ -9,6 +9,7 @@
 #include "quarry_version.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -175,16 +176,27 @@ int16_t run_indexer(const char *list_name, const char *separator, const char *in
   return 1;
 }
 
+namespace {
+
+// The --help or --version text reached standard output, closed after it
+// (a full disk or /dev/full refuses the write); else a message on
+// standard error.
+bool option_text_written() {
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout) && std::fclose(stdout) == 0) return true;
+  std::fprintf(stderr, "wordcat: cannot write to standard output: %s\n", std::strerror(errno));
+  return false;
+}
+
+}  // namespace
+
 int wordcat_main(int argc, char **argv) {
   if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
     print_usage();
-    std::fflush(stdout);
-    return WORDCAT_EXIT_DONE;
+    return option_text_written() ? WORDCAT_EXIT_DONE : WORDCAT_EXIT_USAGE;
   }
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
     std::printf("wordcat %s\n", WORDCAT_VERSION);
-    std::fflush(stdout);
-    return WORDCAT_EXIT_DONE;
+    return option_text_written() ? WORDCAT_EXIT_DONE : WORDCAT_EXIT_USAGE;
   }
   print_banner();
   if (argc != WORDCAT_ARGUMENTS) {
