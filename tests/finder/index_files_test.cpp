@@ -3,6 +3,8 @@
 // for a record, and the checks that name a missing or damaged file.
 #include "finder_test_support.h"
 
+#include <sys/stat.h>
+
 #include <gmock/gmock.h>
 
 namespace {
@@ -186,9 +188,10 @@ TEST_F(open_checks, missing_file_named) {
 
 struct damage_case {
   const char *name;
-  const char *file;
+  const char *file;  // written with BYTES
   std::string bytes;
   const char *message;
+  const char *named = nullptr;  // the file the message names, when not FILE
 };
 
 [[maybe_unused]] void PrintTo(const damage_case &c, std::ostream *os) { *os << c.name; }
@@ -199,6 +202,19 @@ const damage_case damage_cases[] = {
     {"alp_garbage", "IDX.ALP", "hello\r\n", "no entry can be read at byte 0"},
     {"bin_odd_length", "IDX.BIN", "abcde", "not a whole number of postings"},
     {"tib_odd_length", "IDX.TIB", std::string(150, '*'), "not a whole number of records"},
+    {"alp_lf_line_ends", "IDX.ALP",
+     "CAT                 0         1         \nDSS00001            4         1         \n",
+     "its lines end in LF alone, not in CR LF"},
+    {"tbl_lf_line_ends", "IDX.tbl", table_line(1, "a.txt").substr(0, table_line(1, "a.txt").size() - 2) + "\n",
+     "its lines end in LF alone, not in CR LF"},
+    {"tbl_cut_mid_line", "IDX.tbl", table_line(1, "a.txt").substr(0, 100),
+     "the last line is unfinished"},
+    {"tbl_empty_beside_words", "IDX.tbl", "", "it is empty, but"},
+    // The last entry, DSS00001, has its one posting at bytes 4-7.
+    {"bin_short_of_the_last_entry", "IDX.BIN", std::string(4, '\1'),
+     "the postings of its last entry, DSS00001, end at byte 8, but", "IDX.ALP"},
+    {"bin_past_the_last_entry", "IDX.BIN", std::string(12, '\1'),
+     "holds 12 bytes", "IDX.ALP"},
 };
 
 class open_damage : public open_checks, public ::testing::WithParamInterface<damage_case> {};
@@ -207,12 +223,40 @@ TEST_P(open_damage, names_file) {
   const damage_case &c = GetParam();
   write_bytes(path(c.file), c.bytes);
   std::string message = open_error();
-  EXPECT_THAT(message, HasSubstr(path(c.file) + ": damaged"));
+  EXPECT_THAT(message, HasSubstr(path(c.named != nullptr ? c.named : c.file) + ": damaged"));
   EXPECT_THAT(message, HasSubstr(c.message));
 }
 
 INSTANTIATE_TEST_SUITE_P(files, open_damage, ::testing::ValuesIn(damage_cases),
                          [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(open_checks, only_regular_files_are_opened) {
+  // A FIFO would block the open until a writer came; none comes here.
+  for (const char *name : {"IDX.ALP", "IDX.BIN", "IDX.TIB", "IDX.tbl"}) {
+    std::string kept = finder_test::read_bytes(path(name));
+    std::filesystem::remove(path(name));
+    ASSERT_EQ(mkfifo(path(name).c_str(), 0644), 0);
+    EXPECT_EQ(open_error(), path(name) + ": cannot open index file: not a regular file");
+    std::filesystem::remove(path(name));
+    std::filesystem::create_directory(path(name));
+    EXPECT_EQ(open_error(), path(name) + ": cannot open index file: not a regular file");
+    std::filesystem::remove(path(name));
+    write_bytes(path(name), kept);
+  }
+  EXPECT_EQ(open_error(), "");
+}
+
+TEST_F(open_checks, lf_line_end_inside_is_damage_where_it_is_read) {
+  write_index("IDX", {{"CAT", {0x00010000}}, {"DOG", {0x00010001}}, {"DSS00001", {0x00010000}}},
+              {title_record("The cat\r\n", 3)}, table_line(1, "a.txt"));
+  std::string alp = finder_test::read_bytes(path("IDX.ALP"));
+  alp.erase(alp.find("\r\nDSS"), 1);  // DOG's line ends in LF alone
+  write_bytes(path("IDX.ALP"), alp);
+  index_set index;
+  index_open(index, index_file_names(dir_, "IDX"));  // the first and last lines are sound
+  EXPECT_THROW(index_find(index, "DOG"), index_error);
+  index_close(index);
+}
 
 TEST_F(open_checks, index_without_words_finds_nothing) {
   write_index("IDX", {}, {}, "");
@@ -222,6 +266,35 @@ TEST_F(open_checks, index_without_words_finds_nothing) {
   EXPECT_EQ(index_find(index, "CAT"), index.alp.size);
   index_table_place place;
   EXPECT_FALSE(index_table_find(index, 1, place));
+  index_close(index);
+  // Its binary index is empty.
+  write_bytes(path("IDX.BIN"), std::string(4, '\1'));
+  EXPECT_THAT(open_error(),
+              HasSubstr(path("IDX.BIN") + ": damaged binary index: it holds 4 bytes, but"));
+}
+
+TEST_F(open_checks, postings_read_in_blocks_and_checked) {
+  // More postings than two blocks hold; one of document 0 in the second.
+  std::vector<uint32_t> postings(2 * INDEX_POSTING_BLOCK + 5);
+  for (size_t i = 0; i < postings.size(); i++) postings[i] = 0x00010000u + static_cast<uint32_t>(i % 7);
+  write_index("IDX", {{"CAT", postings}}, {title_record("The cat\r\n", 3)}, table_line(1, "a.txt"));
+  index_set index;
+  index_open(index, index_file_names(dir_, "IDX"));
+  index_entry e{"CAT", 0, static_cast<int64_t>(postings.size())};
+  EXPECT_EQ(index_postings(index, e), postings);
+  index_close(index);
+
+  postings[INDEX_POSTING_BLOCK + 3] = 0x0000ffff;
+  write_index("IDX", {{"CAT", postings}}, {title_record("The cat\r\n", 3)}, table_line(1, "a.txt"));
+  index_open(index, index_file_names(dir_, "IDX"));
+  try {
+    index_postings(index, e);
+    ADD_FAILURE() << "a posting of document 0 was accepted";
+  } catch (const index_error &error) {
+    EXPECT_EQ(std::string(error.what()),
+              path("IDX.BIN") + ": damaged binary index: posting " +
+                  std::to_string(INDEX_POSTING_BLOCK + 4) + " of CAT names document 0 (documents count from 1)");
+  }
   index_close(index);
 }
 

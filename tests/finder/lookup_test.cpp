@@ -166,4 +166,36 @@ TEST_F(many_documents, titles_found_by_number_or_search) {
   index_close(index);
 }
 
+// Documents of the table's last file run on past its first document as far
+// as their document starts go; a posting of a later document is damage.
+TEST_F(many_documents, posting_past_the_last_file_is_damage) {
+  auto build = [&](uint32_t stray) {
+    write_index("LAST",
+                {{"DSS00001", {1u << 16}}, {"DSS00002", {2u << 16}}, {"DSS00003", {3u << 16}},
+                 {"WORD", {1u << 16, 3u << 16, stray << 16}}},
+                {title_record("One\r\n", 0), title_record("Two\r\n", 0), title_record("Three\r\n", 0)},
+                table_line(1, "a.txt") + table_line(2, "b.txt"));
+  };
+  build(2);  // documents 2 and 3 are b.txt's
+  index_set index;
+  index_open(index, index_file_names(dir_, "LAST"));
+  lookup_result result = lookup_run(index, {lookup_fold("word")}, lookup_mode::all);
+  ASSERT_EQ(result.documents.size(), 3u);
+  EXPECT_EQ(result.documents[2].path, "b.txt");
+  EXPECT_EQ(result.documents[2].title, "Three");
+  index_close(index);
+
+  build(4);
+  index_open(index, index_file_names(dir_, "LAST"));
+  try {
+    lookup_run(index, {lookup_fold("word")}, lookup_mode::all);
+    ADD_FAILURE() << "a posting of document 4 was listed";
+  } catch (const index_error &error) {
+    EXPECT_EQ(std::string(error.what()),
+              dir_ + "/LAST.BIN: damaged binary index: a posting of WORD names document 4, "
+                     "beyond the last file of " + dir_ + "/LAST.tbl");
+  }
+  index_close(index);
+}
+
 }  // namespace
