@@ -6,6 +6,8 @@
 // standard output to a file, to a terminal (a pseudo-terminal) or to
 // /dev/full. A run that does not end within a few seconds is killed and
 // fails its row, so a hang shows as a failure, not as a stuck test.
+#include "tests/support/scratch_dir.h"
+
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <poll.h>
@@ -161,13 +163,8 @@ run_result run_in(const fs::path &dir, const run_spec &spec) {
 // A fresh folder per test, removed afterwards.
 class scratch : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "wordfind_bad_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  fs::path dir_;
+  scratch_dir scratch_{"wordfind_bad_"};
+  fs::path dir_ = scratch_.path();
 };
 
 // ---- wordfind over a damaged or odd index --------------------------------------
