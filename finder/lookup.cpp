@@ -72,6 +72,38 @@ bool entry_is(index_set &index, int64_t at, const std::string &word) {
   return entry.word == word;
 }
 
+// Offset of DOCUMENT's document-start entry in .ALP, -1 when there is none.
+int64_t doc_start_entry(index_set &index, doc_start_range &range, uint32_t document) {
+  find_doc_starts(index, range);
+  if (range.first < 0) return -1;
+  std::string word = doc_start_word(document);
+  int64_t documents_before = static_cast<int64_t>(document & POSITION_MASK) - range.first_number;
+  if (documents_before >= 0) {
+    int64_t guess = range.first + documents_before * INDEX_ALP_LINE_BYTES;
+    if (guess < index.alp.size && block_resync(index.alp, guess) == guess &&
+        entry_is(index, guess, word)) {
+      return guess;
+    }
+  }
+  int64_t at = index_find(index, word, range.first);
+  return entry_is(index, at, word) ? at : -1;
+}
+
+// The position DOCUMENT's document-start entry holds for it, -1 when none.
+int64_t doc_start_position(index_set &index, doc_start_range &range, uint32_t document) {
+  int64_t at = doc_start_entry(index, range, document);
+  if (at < 0) return -1;
+  index_entry entry;
+  int64_t next = 0;
+  index_entry_at(index, at, entry, next);
+  // A text word of the same shape merges into the entry: take the posting
+  // of the document the entry names.
+  for (uint32_t posting : index_postings(index, entry)) {
+    if (posting_document(posting) == (document & POSITION_MASK)) return posting_position(posting);
+  }
+  return -1;
+}
+
 int64_t title_record(index_set &index, doc_start_range &range, uint32_t document) {
   find_doc_starts(index, range);
   if (range.first < 0) return -1;
@@ -127,6 +159,27 @@ bool beyond_last_file(const table_cache &cache, uint32_t document) {
          document > cache.place.record.first_document;
 }
 
+// Fills DOCUMENT's file and title; STARTS and TABLE carry what the last
+// document's naming found. WORD names the entry of its first hit in the
+// damage message ("" when not known).
+void name_document(index_set &index, doc_start_range &starts, table_cache &table,
+                   lookup_document &document, const std::string &word) {
+  document.in_table = file_of(index, table, document.number, document.path);
+  int64_t title = title_record(index, starts, document.number);
+  document.has_title = title >= 0;
+  document.title.clear();
+  if (title >= 0) {
+    std::string record;
+    index_title_record(index, title, record);
+    document.title = index_title_text(record);
+  } else if (beyond_last_file(table, document.number)) {
+    throw index_error(index.bin.name + ": damaged binary index: a posting" +
+                      (word.empty() ? "" : " of " + word) + " names document " +
+                      std::to_string(document.number) + ", beyond the last file of " +
+                      index.tbl.name);
+  }
+}
+
 }  // namespace
 
 lookup_query lookup_fold(std::string_view word) {
@@ -177,13 +230,34 @@ std::vector<index_entry> lookup_entries(index_set &index, const lookup_query &qu
   return entries;
 }
 
+std::vector<int64_t> lookup_document_sizes(index_set &index,
+                                           const std::vector<uint32_t> &documents) {
+  doc_start_range range;
+  table_cache table;
+  std::vector<int64_t> sizes;
+  sizes.reserve(documents.size());
+  std::string path;
+  for (uint32_t document : documents) {
+    int64_t size = -1;
+    bool next_in_file = file_of(index, table, document, path) &&
+                        document + 1 < static_cast<uint64_t>(table.place.next_first);
+    if (next_in_file) {
+      int64_t begin = doc_start_position(index, range, document);
+      int64_t end = begin >= 0 ? doc_start_position(index, range, document + 1) : -1;
+      if (end > begin) size = end - begin;
+    }
+    sizes.push_back(size);
+  }
+  return sizes;
+}
+
 int64_t lookup_title_record(index_set &index, uint32_t document) {
   doc_start_range range;
   return title_record(index, range, document);
 }
 
 lookup_result lookup_run(index_set &index, const std::vector<lookup_query> &queries,
-                         lookup_mode mode) {
+                         lookup_mode mode, lookup_naming naming) {
   // Postings of every distinct matched entry, read once, and per query the
   // documents its entries occur in.
   std::map<std::string, std::vector<uint32_t>> postings;
@@ -226,6 +300,11 @@ lookup_result lookup_run(index_set &index, const std::vector<lookup_query> &quer
   uint32_t word_number = 0;
   for (const auto &[word, list] : postings) {
     result.words.push_back(word);
+    uint32_t holding = 0;  // postings ascend, so each document's come together
+    for (size_t p = 0; p < list.size(); p++) {
+      if (p == 0 || posting_document(list[p]) != posting_document(list[p - 1])) holding++;
+    }
+    result.word_documents.push_back(holding);
     for (uint32_t posting : list) {
       uint32_t document = posting_document(posting);
       auto at = std::lower_bound(selected.begin(), selected.end(), document);
@@ -236,23 +315,20 @@ lookup_result lookup_run(index_set &index, const std::vector<lookup_query> &quer
     word_number++;
   }
 
-  doc_start_range starts;
-  table_cache table;
-  std::string record;
   for (lookup_document &document : result.documents) {
     std::sort(document.hits.begin(), document.hits.end());
-    document.in_table = file_of(index, table, document.number, document.path);
-    int64_t title = title_record(index, starts, document.number);
-    if (title >= 0) {
-      index_title_record(index, title, record);
-      document.has_title = true;
-      document.title = index_title_text(record);
-    } else if (beyond_last_file(table, document.number)) {
-      const std::string &word = result.words[document.hits.front().word];
-      throw index_error(index.bin.name + ": damaged binary index: a posting of " + word +
-                        " names document " + std::to_string(document.number) +
-                        ", beyond the last file of " + index.tbl.name);
-    }
+  }
+  if (naming == lookup_naming::none) return result;
+  doc_start_range starts;
+  table_cache table;
+  for (lookup_document &document : result.documents) {
+    name_document(index, starts, table, document, result.words[document.hits.front().word]);
   }
   return result;
+}
+
+void lookup_name(index_set &index, lookup_document &document) {
+  doc_start_range starts;
+  table_cache table;
+  name_document(index, starts, table, document, "");
 }

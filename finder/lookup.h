@@ -66,6 +66,7 @@ struct lookup_document {
 // Everything one look-up found.
 struct lookup_result {
   std::vector<std::string> words;            // the matched entries, in index order
+  std::vector<uint32_t> word_documents;      // per entry: the documents holding it
   std::vector<lookup_document> documents;    // ascending by number
 };
 
@@ -74,16 +75,35 @@ enum class lookup_mode {
   any,  // documents holding at least one
 };
 
+// Whether lookup_run names the documents it found.
+enum class lookup_naming {
+  all,   // every document gets its file and title
+  none,  // numbers and hits only; lookup_name names the few that are shown
+};
+
 // Looks QUERIES (one or more) up in INDEX and returns the documents
 // selected by MODE, each with the hits of all the query words it holds (an
 // entry matched by several queries counts once). Throws index_error when an
 // index file turns out damaged.
 lookup_result lookup_run(index_set &index, const std::vector<lookup_query> &queries,
-                         lookup_mode mode);
+                         lookup_mode mode, lookup_naming naming = lookup_naming::all);
+
+// Fills DOCUMENT's file and title fields (in_table, path, has_title,
+// title) from its number, as lookup_run does. Throws index_error on damage.
+void lookup_name(index_set &index, lookup_document &document);
 
 // The entries QUERY matches, in index order: the entry equal to its key, or
 // every entry starting with it. Throws index_error on damage.
 std::vector<index_entry> lookup_entries(index_set &index, const lookup_query &query);
+
+// The size of each of DOCUMENTS (ascending numbers) in bytes, from the
+// positions of the document starts: from the document's own start to the
+// start of the next document in the same text file; -1 when the index does
+// not show it (the last document of a file, a start it holds no entry for,
+// positions that wrapped in a text over 1 MiB). Documents asked for in
+// order cost a line or two each. Throws index_error on damage.
+std::vector<int64_t> lookup_document_sizes(index_set &index,
+                                           const std::vector<uint32_t> &documents);
 
 // The 0-based title record of DOCUMENT, or -1 when the index holds no
 // document-start entry for it. Throws index_error on damage.
