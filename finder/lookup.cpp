@@ -261,6 +261,7 @@ lookup_result lookup_run(index_set &index, const std::vector<lookup_query> &quer
   // Postings of every distinct matched entry, read once, and per query the
   // documents its entries occur in.
   std::map<std::string, std::vector<uint32_t>> postings;
+  std::map<std::string, index_entry> matched;
   std::vector<std::vector<uint32_t>> query_documents;
   for (const lookup_query &query : queries) {
     std::vector<uint32_t> documents;
@@ -268,6 +269,7 @@ lookup_result lookup_run(index_set &index, const std::vector<lookup_query> &quer
       auto found = postings.find(entry.word);
       if (found == postings.end()) {
         found = postings.emplace(entry.word, index_postings(index, entry)).first;
+        matched.emplace(entry.word, entry);
       }
       for (uint32_t posting : found->second) documents.push_back(posting_document(posting));
     }
@@ -300,6 +302,7 @@ lookup_result lookup_run(index_set &index, const std::vector<lookup_query> &quer
   uint32_t word_number = 0;
   for (const auto &[word, list] : postings) {
     result.words.push_back(word);
+    result.entries.push_back(matched[word]);
     uint32_t holding = 0;  // postings ascend, so each document's come together
     for (size_t p = 0; p < list.size(); p++) {
       if (p == 0 || posting_document(list[p]) != posting_document(list[p - 1])) holding++;
@@ -325,6 +328,47 @@ lookup_result lookup_run(index_set &index, const std::vector<lookup_query> &quer
     name_document(index, starts, table, document, result.words[document.hits.front().word]);
   }
   return result;
+}
+
+std::vector<lookup_hit> lookup_document_hits(index_set &index,
+                                             const std::vector<index_entry> &entries,
+                                             uint32_t document) {
+  std::vector<lookup_hit> hits;
+  uint32_t wanted = document & POSITION_MASK;
+  std::string raw;
+  for (size_t w = 0; w < entries.size(); w++) {
+    const index_entry &entry = entries[w];
+    if (entry.offset % INDEX_POSTING_BYTES != 0 || entry.offset > index.bin.size ||
+        entry.count > (index.bin.size - entry.offset) / INDEX_POSTING_BYTES) {
+      index_postings(index, entry);  // reports the damage
+    }
+    auto posting_at = [&](int64_t i) {
+      if (!block_read(index.bin, entry.offset + i * INDEX_POSTING_BYTES, INDEX_POSTING_BYTES,
+                      raw) ||
+          raw.size() != INDEX_POSTING_BYTES) {
+        throw index_error(index.bin.name + ": cannot read the postings of " + entry.word);
+      }
+      const unsigned char *b = reinterpret_cast<const unsigned char *>(raw.data());
+      return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+    };
+    // Postings ascend: the first of the document is found by halving.
+    int64_t low = 0, high = entry.count;
+    while (low < high) {
+      int64_t middle = low + (high - low) / 2;
+      if (posting_document(posting_at(middle)) < wanted) {
+        low = middle + 1;
+      } else {
+        high = middle;
+      }
+    }
+    for (int64_t i = low; i < entry.count; i++) {
+      uint32_t posting = posting_at(i);
+      if (posting_document(posting) != wanted) break;
+      hits.push_back({posting_position(posting), static_cast<uint32_t>(w)});
+    }
+  }
+  std::sort(hits.begin(), hits.end());
+  return hits;
 }
 
 void lookup_name(index_set &index, lookup_document &document) {

@@ -66,6 +66,7 @@ struct lookup_document {
 // Everything one look-up found.
 struct lookup_result {
   std::vector<std::string> words;            // the matched entries, in index order
+  std::vector<index_entry> entries;          // the same entries with their postings' place
   std::vector<uint32_t> word_documents;      // per entry: the documents holding it
   std::vector<lookup_document> documents;    // ascending by number
 };
@@ -87,6 +88,14 @@ enum class lookup_naming {
 // index file turns out damaged.
 lookup_result lookup_run(index_set &index, const std::vector<lookup_query> &queries,
                          lookup_mode mode, lookup_naming naming = lookup_naming::all);
+
+// The hits of DOCUMENT among the postings of ENTRIES (a look-up's
+// entries; a hit's word indexes ENTRIES), ascending as in lookup_document:
+// each entry's postings are searched for the document where they lie, so
+// a call reads a block or two per entry. Throws index_error on damage.
+std::vector<lookup_hit> lookup_document_hits(index_set &index,
+                                             const std::vector<index_entry> &entries,
+                                             uint32_t document);
 
 // Fills DOCUMENT's file and title fields (in_table, path, has_title,
 // title) from its number, as lookup_run does. Throws index_error on damage.

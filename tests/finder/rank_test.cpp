@@ -137,4 +137,21 @@ TEST_F(ranked_index, naming_later_gives_what_the_listing_has) {
   }
 }
 
+// The hits of one document, found by halving each entry's postings, are
+// those the whole look-up gives it; a document without hits gets none.
+TEST_F(ranked_index, hits_of_one_document) {
+  lookup_result result = lookup_run(index_, {lookup_fold("common"), lookup_fold("rare")},
+                                    lookup_mode::any, lookup_naming::none);
+  ASSERT_EQ(result.entries.size(), 2u);
+  EXPECT_EQ(result.entries[1].word, "RARE");
+  for (const lookup_document &d : result.documents) {
+    EXPECT_EQ(lookup_document_hits(index_, result.entries, d.number), d.hits) << d.number;
+  }
+  EXPECT_TRUE(lookup_document_hits(index_, result.entries, 6).empty());
+  EXPECT_TRUE(lookup_document_hits(index_, result.entries, 9).empty());
+  index_entry broken = result.entries[0];
+  broken.count = 1000;
+  EXPECT_THROW(lookup_document_hits(index_, {broken}, 1), index_error);
+}
+
 }  // namespace
