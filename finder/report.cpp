@@ -148,6 +148,20 @@ std::string report_text_path(const std::string &dir, const std::string &path) {
   return dir.back() == '/' ? dir + path : dir + "/" + path;
 }
 
+int64_t report_word_offset(std::FILE *text, uint32_t position, std::string_view word) {
+  if (word == DOCSTRT_ENTRY) word = DOCSTRT_WORD;
+  if (word.empty()) return -1;
+  std::string bytes(LOOKUP_POSITION_UNIT + 1 + word.size(), '\0');
+  if (std::fseek(text, static_cast<long>(position), SEEK_SET) != 0) return -1;
+  bytes.resize(std::fread(bytes.data(), 1, bytes.size(), text));
+  // The word begins just after the byte the position was taken at, or at
+  // the position itself at the start of the file.
+  for (size_t at = position > 0 ? 1 : 0; at <= LOOKUP_POSITION_UNIT; at++) {
+    if (word_at(bytes, at, word)) return static_cast<int64_t>(position) + static_cast<int64_t>(at);
+  }
+  return -1;
+}
+
 std::string report_line_around(std::FILE *text, uint32_t position, std::string_view word) {
   if (word == DOCSTRT_ENTRY) word = DOCSTRT_WORD;
   int64_t start = position > REPORT_LINE_REACH ? position - REPORT_LINE_REACH : 0;

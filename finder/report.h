@@ -53,6 +53,14 @@ std::string report_visible(std::string_view text, bool utf8);
 // "."; else DIR, '/', PATH.
 std::string report_text_path(const std::string &dir, const std::string &path);
 
+// Where the word of the hit at byte POSITION of entry WORD stands in TEXT
+// (an open stream, read in place): looked for as report_line_around looks
+// for it, within LOOKUP_POSITION_UNIT bytes after POSITION, letter case
+// ignored ("@^@" stands for the word DOCSTRT). Returns its byte offset, -1
+// when it is not there (the text has changed since it was indexed, or the
+// position wrapped in a text over 1 MiB) or cannot be read.
+int64_t report_word_offset(std::FILE *text, uint32_t position, std::string_view word);
+
 // The line of TEXT (an open stream, read in place) in which the hit at byte
 // POSITION of entry WORD stands: the word is looked for where the posting
 // puts it, within LOOKUP_POSITION_UNIT bytes after POSITION, letter case

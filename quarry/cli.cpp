@@ -1,0 +1,143 @@
+// Options, help and version, and the run of the screen.
+#include "quarry/cli.h"
+
+#include "browser/kit/backend.h"
+#include "browser/kit/curses_backend.h"
+#include "finder/index_files.h"
+#include "quarry/screen.h"
+
+#include <sys/stat.h>
+
+namespace {
+
+constexpr const char PROGRAM[] = "quarry";
+constexpr const char USAGE_LINE[] = "Usage: quarry [-d DIR] NAME [WORD...]\n";
+constexpr const char HELP_TEXT[] =
+    "Opens a search screen over the index NAME that wordcat built: type words,\n"
+    "see the documents that hold them, open one at its hits.\n"
+    "\n"
+    "  -d DIR     read the index files from DIR instead of the current folder\n"
+    "  --help     print this text and exit\n"
+    "  --version  print the version and exit\n"
+    "\n"
+    "WORDs given are typed into the query field and looked up at once.\n"
+    "\n"
+    "In the list:\n"
+    "  typing            the list follows the words (the last one as a prefix\n"
+    "                    while the cursor stands at its end)\n"
+    "  Up, Down, PgUp, PgDn, Home, End   move in the list\n"
+    "  Tab               documents holding all the words (AND) or any (OR)\n"
+    "  Ctrl-O            relevance order or document order\n"
+    "  Enter             open the document at its first hit\n"
+    "  Esc, q (field empty)   end\n"
+    "In a document: N/n next hit, P/p previous hit, the keys of browse,\n"
+    "Esc back to the list.\n"
+    "\n"
+    "Exit status: 0 after Esc, 1 without a terminal of at least 80x25, 2 after\n"
+    "a usage error or a missing or damaged index file.\n";
+
+int usage_error(const std::string &message) {
+  std::fprintf(stderr, "%s: %s\n%sTry 'quarry --help' for more information.\n", PROGRAM,
+               message.c_str(), USAGE_LINE);
+  return QUARRY_EXIT_TROUBLE;
+}
+
+int64_t modification_time(const std::string &path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_mtime) : 0;
+}
+
+}  // namespace
+
+quarry_parse quarry_parse_args(const std::vector<std::string> &args, quarry_options &options,
+                               std::string &message) {
+  std::vector<std::string> operands;
+  bool options_done = false;
+  for (size_t i = 0; i < args.size(); i++) {
+    const std::string &arg = args[i];
+    if (options_done || arg.size() < 2 || arg[0] != '-') {
+      operands.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      options_done = true;
+    } else if (arg == "--help") {
+      return quarry_parse::help;
+    } else if (arg == "--version") {
+      return quarry_parse::version;
+    } else if (arg.compare(0, 2, "-d") == 0) {
+      if (arg.size() > 2) {
+        options.dir = arg.substr(2);
+      } else if (i + 1 < args.size()) {
+        options.dir = args[++i];
+      }
+      if (options.dir.empty()) {
+        message = "option '-d' needs a folder";
+        return quarry_parse::usage_error;
+      }
+    } else {
+      message = "unknown option '" + arg + "'";
+      return quarry_parse::usage_error;
+    }
+  }
+  if (operands.empty()) {
+    message = "no index name given";
+    return quarry_parse::usage_error;
+  }
+  options.name = operands[0];
+  options.words.assign(operands.begin() + 1, operands.end());
+  return quarry_parse::run;
+}
+
+void quarry_print_help(std::FILE *out) { std::fprintf(out, "%s\n%s", USAGE_LINE, HELP_TEXT); }
+
+int quarry_main(int argc, char **argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  quarry_options options;
+  std::string message;
+  switch (quarry_parse_args(args, options, message)) {
+    case quarry_parse::help:
+      quarry_print_help(stdout);
+      return std::fflush(stdout) == 0 && !std::ferror(stdout) ? QUARRY_EXIT_DONE
+                                                               : QUARRY_EXIT_TROUBLE;
+    case quarry_parse::version:
+      std::printf("%s\n", QUARRY_VERSION_TEXT);
+      return std::fflush(stdout) == 0 && !std::ferror(stdout) ? QUARRY_EXIT_DONE
+                                                               : QUARRY_EXIT_TROUBLE;
+    case quarry_parse::usage_error:
+      return usage_error(message);
+    case quarry_parse::run:
+      break;
+  }
+
+  index_set index;
+  index_names names = index_file_names(options.dir, options.name);
+  try {
+    index_open(index, names);
+  } catch (const index_error &error) {
+    index_close(index);
+    std::fprintf(stderr, "%s: %s\n", PROGRAM, error.what());
+    return QUARRY_EXIT_TROUBLE;
+  }
+  quarry_search search;
+  search.index = &index;
+  search.index_dir = options.dir;
+  search.index_time = modification_time(names.alp);
+  std::string query;
+  for (const std::string &w : options.words) query += (query.empty() ? "" : " ") + w;
+
+  kit_backend *backend = curses_backend_start(PROGRAM);
+  if (backend == nullptr) {
+    index_close(index);
+    return QUARRY_EXIT_TERMINAL;
+  }
+  kit_attach(backend);
+  quarry_end end = quarry_screen(search, query, message);
+  curses_backend_end();
+  index_close(index);
+  if (end == quarry_end::damaged) {
+    std::fprintf(stderr, "%s: %s\n", PROGRAM, message.c_str());
+    return QUARRY_EXIT_TROUBLE;
+  }
+  return QUARRY_EXIT_DONE;
+}

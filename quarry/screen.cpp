@@ -1,0 +1,406 @@
+// Layout, drawing and the key loop of the search screen.
+#include "quarry/screen.h"
+
+#include "browser/util/legend.h"
+#include "browser/util/list.h"
+#include "quarry/document.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr uint8_t NO_BORDER_ATTR = 0;
+constexpr uint8_t LEGEND_GROUP = 1;
+constexpr int INSIDE_COLS = 78;
+constexpr int STATUS_RIGHT_END = 78;   // the mode and order end in this column
+constexpr int STATUS_LEFT_WIDTH = 55;  // the counts or a note
+
+// List row: " NNNNN  file-name.......... HHHHH  title..."
+constexpr int NUMBER_WIDTH = 5;
+constexpr int FILE_WIDTH = 18;
+constexpr int HITS_WIDTH = 5;
+// Preview row: line number, then the text from this column.
+constexpr int LINE_NUMBER_WIDTH = 6;
+constexpr int PREVIEW_TEXT_COLUMN = 8;
+constexpr int PREVIEW_TEXT_WIDTH = INSIDE_COLS - PREVIEW_TEXT_COLUMN - 1;  // 69
+constexpr int PREVIEW_LEAD = 20;  // characters kept before a hit that lies far right
+
+constexpr char QUERY_LABEL[] = "Words:";
+constexpr char LIST_TITLE[] = " Documents ";
+constexpr char PREVIEW_TITLE[] = " Preview ";
+constexpr char EMPTY_QUERY[] = "Type words to look them up";
+constexpr char NOTHING_FOUND[] = "Nothing found";
+constexpr char TEXT_CHANGED[] = "The text has changed since it was indexed";
+constexpr char TEXT_MISSING[] = "The text file cannot be read";
+
+struct legend_key {
+  uint16_t key;
+  const char *label;
+};
+constexpr legend_key LEGEND_KEYS[] = {
+    {KC_UP, "\x18"},           {KC_DOWN, "\x19"},          {KC_PGUP, "[PgUp]"},
+    {KC_PGDN, "[PgDn]"},       {KC_ENTER, "[Enter]=Open"}, {KC_TAB, "[Tab]=AND/OR"},
+    {QUARRY_KEY_CTRL_O, "[^O]=Order"}, {KC_ESC, "[Esc]=End"},
+};
+
+struct screen_state {
+  quarry_search *search = nullptr;
+  window_handle query_window = 0, list_window = 0, preview_window = 0, legend_window = 0;
+  char field[QUARRY_FIELD_WIDTH + 1] = {};
+  record_list legend{};
+  bool start_at_end = false;  // the first key moves the cursor to the end of the text
+
+  // What the list and the preview show.
+  bool looked = false;          // a look-up has run since the screen opened
+  std::string looked_text;      // its text, prefix flag and mode
+  bool looked_prefix = false, looked_any = false;
+  size_t current = 0, top = 0;  // current row and the row at the top of the list
+  bool list_drawn = false;
+  bool preview_drawn = false;
+  bool have_document = false;
+  quarry_document document;     // the current row's, once previewed
+
+  bool failed = false;
+  std::string message;
+};
+screen_state state;
+
+// ---- drawing ------------------------------------------------------------------
+
+// Blanks LENGTH cells of ROW from COL in ATTR, then writes TEXT there, cut
+// to LENGTH, bytes outside 0x20..0x7E as blanks.
+void put_text(int row, int col, int length, uint8_t attr, const std::string &text) {
+  std::string cell(static_cast<size_t>(std::max(length, 0)), ' ');
+  for (size_t i = 0; i < cell.size() && i < text.size(); i++) {
+    unsigned char b = static_cast<unsigned char>(text[i]);
+    if (b >= 0x20 && b <= 0x7E) cell[i] = static_cast<char>(b);
+  }
+  window_print_at(row, col, attr, cell.c_str());
+}
+
+std::string right_aligned(uint64_t n, int width) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%*llu", width, static_cast<unsigned long long>(n));
+  return text;
+}
+
+// The file name shown for a path: the whole path when it fits, else its
+// last part.
+std::string shown_file(const lookup_document &d) {
+  if (!d.in_table) return "?";
+  if (d.path.size() <= FILE_WIDTH) return d.path;
+  size_t slash = d.path.find_last_of("/\\");
+  return slash == std::string::npos ? d.path : d.path.substr(slash + 1);
+}
+
+// Draws the list window's rows from the current top.
+void draw_list() {
+  quarry_search &search = *state.search;
+  window_activate(state.list_window);
+  for (int r = 0; r < QUARRY_LIST_ROWS; r++) {
+    size_t at = state.top + static_cast<size_t>(r);
+    if (at >= search.rows.size()) {
+      put_text(r, 0, INSIDE_COLS, QUARRY_TEXT_ATTR, "");
+      continue;
+    }
+    const quarry_row &row = search.rows[at];
+    lookup_document d = quarry_name(search, row.number);
+    std::string file = shown_file(d);
+    file.resize(FILE_WIDTH, ' ');
+    std::string text = " " + right_aligned(row.number, NUMBER_WIDTH) + "  " + file + " " +
+                       right_aligned(row.hits, HITS_WIDTH) + "  " + d.title;
+    put_text(r, 0, INSIDE_COLS, at == state.current ? QUARRY_CURRENT_ATTR : QUARRY_TEXT_ATTR,
+             text);
+  }
+  state.list_drawn = true;
+}
+
+void draw_status_text(const std::string &left) {
+  quarry_search &search = *state.search;
+  window_activate(state.legend_window);
+  put_text(1, QUARRY_STATUS_COLUMN, STATUS_LEFT_WIDTH, QUARRY_LEGEND_ATTR, left);
+  std::string mode = std::string(search.any ? "OR" : "AND") + ", " +
+                     (search.by_relevance ? "relevance order" : "document order");
+  int width = STATUS_RIGHT_END - (QUARRY_STATUS_COLUMN + STATUS_LEFT_WIDTH) + 1;
+  std::string right(static_cast<size_t>(width) - std::min(mode.size(), static_cast<size_t>(width)),
+                    ' ');
+  put_text(1, QUARRY_STATUS_COLUMN + STATUS_LEFT_WIDTH, width, QUARRY_LEGEND_ATTR, right + mode);
+}
+
+std::string plural(uint64_t n, const char *one, const char *many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// The status row: the counts and time, or why nothing shows.
+void draw_status() {
+  quarry_search &search = *state.search;
+  std::string left;
+  if (quarry_queries(search.query_text, false).empty()) {
+    left = EMPTY_QUERY;
+  } else if (search.rows.empty()) {
+    left = NOTHING_FOUND;
+  } else {
+    char time[32];
+    std::snprintf(time, sizeof time, "%.1f ms", search.milliseconds);
+    left = plural(search.rows.size(), "document", "documents") + ", " +
+           plural(search.total_hits, "hit", "hits") + ", " + time;
+    if (state.have_document && !state.document.readable) {
+      left = TEXT_MISSING;
+    } else if (state.have_document && state.document.changed) {
+      left = TEXT_CHANGED;
+    }
+  }
+  draw_status_text(left);
+}
+
+// One preview row: the line number, then the line from a column that lets
+// its first mark show, the marks highlighted.
+void draw_preview_line(int row, const quarry_line &line) {
+  put_text(row, 0, INSIDE_COLS, QUARRY_TEXT_ATTR, "");
+  put_text(row, 0, LINE_NUMBER_WIDTH, QUARRY_NUMBER_ATTR,
+           right_aligned(static_cast<uint64_t>(line.number), LINE_NUMBER_WIDTH));
+  int from = 0;
+  if (!line.marks.empty()) {
+    int first_end = line.marks.front().first + line.marks.front().second;
+    if (first_end > PREVIEW_TEXT_WIDTH) from = line.marks.front().first - PREVIEW_LEAD;
+  }
+  from = std::clamp(from, 0, static_cast<int>(line.text.size()));
+  put_text(row, PREVIEW_TEXT_COLUMN, PREVIEW_TEXT_WIDTH, QUARRY_TEXT_ATTR, line.text.substr(from));
+  for (const auto &[start, length] : line.marks) {
+    int a = std::max(start - from, 0), b = std::min(start + length - from, PREVIEW_TEXT_WIDTH);
+    if (b <= a) continue;
+    put_text(row, PREVIEW_TEXT_COLUMN + a, b - a, QUARRY_MARK_ATTR,
+             line.text.substr(static_cast<size_t>(from + a), static_cast<size_t>(b - a)));
+  }
+}
+
+void draw_preview() {
+  quarry_search &search = *state.search;
+  window_activate(state.preview_window);
+  window_clear(QUARRY_TEXT_ATTR);
+  state.have_document = false;
+  if (state.current < search.rows.size()) {
+    state.document = quarry_open_document(search, search.rows[state.current].number);
+    state.have_document = true;
+    std::vector<quarry_line> lines = quarry_hit_lines(state.document, QUARRY_PREVIEW_ROWS);
+    for (size_t r = 0; r < lines.size(); r++) draw_preview_line(static_cast<int>(r), lines[r]);
+  }
+  state.preview_drawn = true;
+  draw_status();
+}
+
+// ---- the query ----------------------------------------------------------------
+
+// The field's text without its trailing blanks, and whether the cursor
+// stands right after its last word.
+std::string field_text(bool &cursor_at_end) {
+  std::string text(state.field, strnlen(state.field, QUARRY_FIELD_WIDTH));
+  text.erase(text.find_last_not_of(' ') + 1);
+  int row = 0, col = 0;
+  cursor_read(&row, &col);
+  int field_left = QUARRY_FIELD_COLUMN + 1;  // screen column: the border comes first
+  cursor_at_end = !text.empty() && col - field_left == static_cast<int>(text.size());
+  return text;
+}
+
+// Looks the field up when it, the cursor's place at its end or the mode
+// changed since the last look-up, and draws the list and the preview that
+// are due; each waits while a key is waiting.
+void bring_up_to_date() {
+  quarry_search &search = *state.search;
+  bool at_end = false;
+  std::string text = field_text(at_end);
+  bool prefix = at_end;
+  bool stale = !state.looked || text != state.looked_text || prefix != state.looked_prefix ||
+               search.any != state.looked_any;
+  if (stale) {
+    if (key_waiting()) return;
+    quarry_look_up(search, text, prefix);
+    state.looked = true;
+    state.looked_text = text;
+    state.looked_prefix = prefix;
+    state.looked_any = search.any;
+    state.current = 0;
+    state.top = 0;
+    state.list_drawn = false;
+    state.preview_drawn = false;
+    state.have_document = false;
+  }
+  if (!state.list_drawn) {
+    draw_list();
+    draw_status();
+  }
+  if (!state.preview_drawn) {
+    if (key_waiting()) return;
+    draw_preview();
+  }
+}
+
+// ---- keys -----------------------------------------------------------------------
+
+// Moves the current row to AT (clamped) and scrolls the list to show it.
+void move_to(int64_t at) {
+  quarry_search &search = *state.search;
+  if (search.rows.empty()) return;
+  int64_t last = static_cast<int64_t>(search.rows.size()) - 1;
+  size_t target = static_cast<size_t>(std::clamp<int64_t>(at, 0, last));
+  if (target == state.current) return;
+  state.current = target;
+  if (state.current < state.top) state.top = state.current;
+  if (state.current >= state.top + QUARRY_LIST_ROWS) state.top = state.current - QUARRY_LIST_ROWS + 1;
+  state.list_drawn = false;
+  state.preview_drawn = false;
+  state.have_document = false;
+}
+
+void open_current() {
+  quarry_search &search = *state.search;
+  if (state.current >= search.rows.size()) return;
+  if (!state.have_document) {
+    state.document = quarry_open_document(search, search.rows[state.current].number);
+    state.have_document = true;
+  }
+  int row = 0, col = 0;
+  cursor_read(&row, &col);
+  bool shown = quarry_view_document(state.document);
+  cursor_place(row, col);
+  if (!shown) draw_status();
+}
+
+// Handles KEY when it is the screen's own; false when the field is to
+// edit with it.
+bool screen_key(uint16_t key, int *done) {
+  quarry_search &search = *state.search;
+  int64_t here = static_cast<int64_t>(state.current);
+  switch (key) {
+    case KC_ESC: *done = 1; return true;
+    case KC_UP: move_to(here - 1); return true;
+    case KC_DOWN: move_to(here + 1); return true;
+    case KC_PGUP: move_to(here - QUARRY_LIST_ROWS); return true;
+    case KC_PGDN: move_to(here + QUARRY_LIST_ROWS); return true;
+    case KC_HOME: move_to(0); return true;
+    case KC_END: move_to(static_cast<int64_t>(search.rows.size()) - 1); return true;
+    case KC_TAB:
+      search.any = !search.any;
+      draw_status();
+      return true;
+    case QUARRY_KEY_CTRL_O:
+      search.by_relevance = !search.by_relevance;
+      if (!search.rows.empty()) {
+        uint32_t number = search.rows[state.current].number;
+        quarry_sort_rows(search);
+        // the same document stays current
+        for (size_t i = 0; i < search.rows.size(); i++) {
+          if (search.rows[i].number == number) state.current = i;
+        }
+        state.top = state.current >= QUARRY_LIST_ROWS / 2 ? state.current - QUARRY_LIST_ROWS / 2 : 0;
+        state.top = std::min(state.top, search.rows.size() > QUARRY_LIST_ROWS
+                                            ? search.rows.size() - QUARRY_LIST_ROWS
+                                            : 0);
+        state.list_drawn = false;
+      }
+      draw_status();
+      return true;
+    case KC_ENTER: open_current(); return true;
+    case KC_SHIFT_TAB: return true;
+    default: break;
+  }
+  if ((key == QUARRY_KEY_Q_LOWER || key == QUARRY_KEY_Q_UPPER)) {
+    bool at_end = false;
+    if (field_text(at_end).empty()) {
+      *done = 1;
+      return true;
+    }
+  }
+  return false;
+}
+
+// The key source of the entry form: keys of the screen are handled here,
+// the rest go to the field.
+uint16_t screen_keys(int *done) {
+  if (state.start_at_end) {
+    state.start_at_end = false;
+    return KC_END;
+  }
+  int row = 0, col = 0;
+  cursor_read(&row, &col);
+  for (;;) {
+    try {
+      bring_up_to_date();
+    } catch (const index_error &error) {
+      state.failed = true;
+      state.message = error.what();
+      *done = 1;
+      return KC_ESC;
+    }
+    cursor_place(row, col);
+    cursor_show();
+    uint16_t key = key_get();
+    try {
+      if (!screen_key(key, done)) return key;
+    } catch (const index_error &error) {
+      state.failed = true;
+      state.message = error.what();
+      *done = 1;
+    }
+    if (*done) return key;
+    cursor_place(row, col);
+  }
+}
+
+void open_windows() {
+  state.legend_window = window_open(QUARRY_LEGEND_TOP, 0, QUARRY_LEGEND_BOTTOM, KIT_COLS - 1,
+                                    BORDER_NONE, NO_BORDER_ATTR, QUARRY_LEGEND_ATTR);
+  list_init(&state.legend);
+  for (const legend_key &k : LEGEND_KEYS) legend_set(k.key, k.label, &state.legend, LEGEND_GROUP);
+  legend_draw_group(&state.legend, LEGEND_GROUP);
+  state.preview_window = window_open(QUARRY_PREVIEW_TOP, 0, QUARRY_PREVIEW_BOTTOM, KIT_COLS - 1,
+                                     BORDER_SINGLE, QUARRY_BORDER_ATTR, QUARRY_TEXT_ATTR);
+  window_title(PREVIEW_TITLE, TITLE_LEFT, QUARRY_BORDER_ATTR);
+  state.list_window = window_open(QUARRY_LIST_TOP, 0, QUARRY_LIST_BOTTOM, KIT_COLS - 1,
+                                  BORDER_SINGLE, QUARRY_BORDER_ATTR, QUARRY_TEXT_ATTR);
+  window_title(LIST_TITLE, TITLE_LEFT, QUARRY_BORDER_ATTR);
+  state.query_window = window_open(QUARRY_QUERY_TOP, 0, QUARRY_QUERY_BOTTOM, KIT_COLS - 1,
+                                   BORDER_SINGLE, QUARRY_BORDER_ATTR, QUARRY_TEXT_ATTR);
+  window_print_at(0, 1, QUARRY_TEXT_ATTR, QUERY_LABEL);
+}
+
+}  // namespace
+
+quarry_end quarry_screen(quarry_search &search, const std::string &query, std::string &message) {
+  state = screen_state{};
+  state.search = &search;
+  int saved_row = 0, saved_col = 0;
+  cursor_read(&saved_row, &saved_col);
+  screen_copy *saved = screen_save();
+  cursor_hide();
+  open_windows();
+
+  // The field holds what fits of the query, bytes it cannot take as blanks.
+  std::string typed = query.substr(0, QUARRY_FIELD_WIDTH);
+  for (char &c : typed) {
+    if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) c = ' ';
+  }
+  std::memcpy(state.field, typed.c_str(), typed.size() + 1);
+  state.start_at_end = !typed.empty();
+  window_activate(state.query_window);
+  form_begin(QUARRY_TEXT_ATTR, QUARRY_FIELD_ATTR);
+  std::string templ(QUARRY_FIELD_WIDTH, '*');
+  form_field(0, QUARRY_FIELD_COLUMN, state.field, templ.c_str(), 1);
+  form_key_source(screen_keys);
+  form_run();
+
+  for (int i = 0; i < 4; i++) window_close();
+  list_clear(&state.legend);
+  screen_restore(saved);
+  cursor_place(saved_row, saved_col);
+  cursor_normal();
+  cursor_show();
+  if (state.failed) {
+    message = state.message;
+    return quarry_end::damaged;
+  }
+  return quarry_end::done;
+}

@@ -1,0 +1,175 @@
+// The query, the look-up and its rows, and the current document's hits and
+// lines.
+#include "quarry/search.h"
+
+#include "finder/rank.h"
+#include "finder/report.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <sys/stat.h>
+
+namespace {
+
+constexpr char PREFIX_MARK = '*';
+constexpr int64_t LINE_REACH = REPORT_LINE_REACH;  // bytes shown on each side of a hit
+constexpr size_t COUNT_BLOCK = 65536;              // bytes read at a time to count lines
+constexpr char END_OF_TEXT = 26;                    // Ctrl-Z ends a text file
+
+bool is_line_end(char c) { return c == '\n' || c == '\r' || c == END_OF_TEXT; }
+
+int64_t modification_time(const std::string &path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_mtime) : -1;
+}
+
+// Counts line feeds in TEXT from byte FROM up to byte TO, reading in
+// blocks; stops early when the file ends.
+int64_t count_line_feeds(std::FILE *text, int64_t from, int64_t to) {
+  int64_t count = 0;
+  if (to <= from || std::fseek(text, static_cast<long>(from), SEEK_SET) != 0) return 0;
+  std::string block(COUNT_BLOCK, '\0');
+  while (from < to) {
+    size_t want = static_cast<size_t>(std::min<int64_t>(to - from, COUNT_BLOCK));
+    size_t got = std::fread(block.data(), 1, want, text);
+    if (got == 0) break;
+    count += std::count(block.begin(), block.begin() + static_cast<long>(got), '\n');
+    from += static_cast<int64_t>(got);
+  }
+  return count;
+}
+
+}  // namespace
+
+std::vector<lookup_query> quarry_queries(const std::string &text, bool prefix_last) {
+  std::vector<std::string> words;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t start = text.find_first_not_of(' ', at);
+    if (start == std::string::npos) break;
+    size_t end = text.find(' ', start);
+    if (end == std::string::npos) end = text.size();
+    words.push_back(text.substr(start, end - start));
+    at = end;
+  }
+  if (prefix_last && !words.empty() && words.back().back() != PREFIX_MARK) {
+    words.back() += PREFIX_MARK;
+  }
+  std::vector<lookup_query> queries;
+  for (const std::string &w : words) queries.push_back(lookup_fold(w));
+  return queries;
+}
+
+void quarry_sort_rows(quarry_search &search) {
+  std::vector<quarry_row> &rows = search.rows;
+  if (search.by_relevance) {
+    std::stable_sort(rows.begin(), rows.end(), [](const quarry_row &a, const quarry_row &b) {
+      return a.score != b.score ? a.score > b.score : a.number < b.number;
+    });
+  } else {
+    std::sort(rows.begin(), rows.end(),
+              [](const quarry_row &a, const quarry_row &b) { return a.number < b.number; });
+  }
+}
+
+void quarry_look_up(quarry_search &search, const std::string &text, bool prefix_last) {
+  auto started = std::chrono::steady_clock::now();
+  search.query_text = text;
+  search.query_prefix = prefix_last;
+  search.rows.clear();
+  search.entries.clear();
+  search.total_hits = 0;
+  std::vector<lookup_query> queries = quarry_queries(text, prefix_last);
+  if (!queries.empty()) {
+    lookup_result result = lookup_run(*search.index, queries,
+                                      search.any ? lookup_mode::any : lookup_mode::all,
+                                      lookup_naming::none);
+    std::vector<double> scores = rank_scores(*search.index, result);
+    search.rows.reserve(result.documents.size());
+    for (size_t i = 0; i < result.documents.size(); i++) {
+      const lookup_document &d = result.documents[i];
+      search.rows.push_back({d.number, static_cast<uint32_t>(d.hits.size()),
+                             static_cast<float>(scores[i])});
+      search.total_hits += d.hits.size();
+    }
+    search.entries = std::move(result.entries);
+    quarry_sort_rows(search);
+  }
+  std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - started;
+  search.milliseconds = took.count();
+}
+
+lookup_document quarry_name(quarry_search &search, uint32_t number) {
+  lookup_document document;
+  document.number = number;
+  lookup_name(*search.index, document);
+  return document;
+}
+
+std::string quarry_text_path(const quarry_search &search, const lookup_document &document) {
+  return report_text_path(search.index_dir, document.path);
+}
+
+quarry_document quarry_open_document(quarry_search &search, uint32_t number) {
+  quarry_document shown;
+  shown.doc = quarry_name(search, number);
+  std::vector<lookup_hit> hits = lookup_document_hits(*search.index, search.entries, number);
+  for (const lookup_hit &h : hits) {
+    shown.hits.push_back({h.position, -1, static_cast<uint32_t>(search.entries[h.word].word.size())});
+  }
+  if (!shown.doc.in_table) return shown;
+  shown.path = quarry_text_path(search, shown.doc);
+  std::FILE *text = std::fopen(shown.path.c_str(), "rb");
+  if (text == nullptr) return shown;
+  shown.readable = true;
+  shown.changed = modification_time(shown.path) > search.index_time;
+  for (size_t i = 0; i < hits.size(); i++) {
+    const std::string &word = search.entries[hits[i].word].word;
+    shown.hits[i].offset = report_word_offset(text, hits[i].position, word);
+    if (shown.hits[i].offset < 0) shown.changed = true;
+  }
+  std::fclose(text);
+  return shown;
+}
+
+std::vector<quarry_line> quarry_hit_lines(const quarry_document &document, int max) {
+  std::vector<quarry_line> lines;
+  if (!document.readable || max <= 0) return lines;
+  std::FILE *text = std::fopen(document.path.c_str(), "rb");
+  if (text == nullptr) return lines;
+  int64_t counted_to = 0, line_feeds = 0;  // line feeds before COUNTED_TO
+  int64_t line_end = -1;                   // end of the last line taken
+  std::string bytes;
+  for (const quarry_hit &hit : document.hits) {
+    if (hit.offset < 0) continue;
+    if (hit.offset < line_end && !lines.empty()) {
+      quarry_line &last = lines.back();
+      int64_t at = hit.offset - (line_end - static_cast<int64_t>(last.text.size()));
+      if (at >= 0) last.marks.push_back({static_cast<int>(at), static_cast<int>(hit.length)});
+      continue;
+    }
+    if (static_cast<int>(lines.size()) == max) break;
+    int64_t from = std::max<int64_t>(0, hit.offset - LINE_REACH);
+    bytes.assign(static_cast<size_t>(hit.offset - from + LINE_REACH + hit.length), '\0');
+    if (std::fseek(text, static_cast<long>(from), SEEK_SET) != 0) break;
+    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), text));
+    size_t anchor = static_cast<size_t>(hit.offset - from);
+    if (anchor >= bytes.size()) continue;
+    size_t begin = anchor;
+    while (begin > 0 && !is_line_end(bytes[begin - 1])) begin--;
+    size_t end = anchor;
+    while (end < bytes.size() && !is_line_end(bytes[end])) end++;
+    quarry_line line;
+    int64_t start = from + static_cast<int64_t>(begin);
+    line_feeds += count_line_feeds(text, counted_to, start);
+    counted_to = start;
+    line.number = line_feeds + 1;
+    line.text = bytes.substr(begin, end - begin);
+    line.marks.push_back({static_cast<int>(anchor - begin), static_cast<int>(hit.length)});
+    line_end = from + static_cast<int64_t>(end);
+    lines.push_back(std::move(line));
+  }
+  std::fclose(text);
+  return lines;
+}

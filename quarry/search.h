@@ -1,0 +1,92 @@
+// What the search screen shows, apart from drawing: the query taken from
+// the field, the look-up with its rows in relevance or document order, the
+// name and title of a row, the hits of the current document and the lines
+// of text that hold them.
+//
+// The look-up is the finder's (lookup.h, rank.h). The rows hold only each
+// document's number, hit count and score; names, titles, hits and lines
+// are fetched for the few rows and the one document on screen. Texts are
+// read in place through a stream, never held whole.
+//
+// State: one quarry_search per screen (the index, the last look-up).
+#pragma once
+
+#include "finder/index_files.h"
+#include "finder/lookup.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// One document found: what the list keeps of it.
+struct quarry_row {
+  uint32_t number = 0;
+  uint32_t hits = 0;
+  float score = 0;
+};
+
+// The words of TEXT (blank-separated) as queries; when PREFIX_LAST is set
+// the last word is a prefix (as WORD*).
+std::vector<lookup_query> quarry_queries(const std::string &text, bool prefix_last);
+
+struct quarry_search {
+  index_set *index = nullptr;
+  std::string index_dir;        // where the index was opened ("" for here)
+  int64_t index_time = 0;       // modification time of the alphabetic index (s)
+
+  bool any = false;             // OR instead of AND
+  bool by_relevance = true;     // relevance order instead of document order
+  std::string query_text;       // the text last looked up
+  bool query_prefix = false;    // ... with its last word as a prefix
+
+  std::vector<index_entry> entries;  // the entries the look-up matched
+  std::vector<quarry_row> rows;      // in the order shown
+  uint64_t total_hits = 0;
+  double milliseconds = 0;           // time of the last look-up
+};
+
+// Looks TEXT up (PREFIX_LAST as for quarry_queries) in SEARCH's mode and
+// order, replacing its rows. An empty query gives no rows. Throws
+// index_error when the index turns out damaged.
+void quarry_look_up(quarry_search &search, const std::string &text, bool prefix_last);
+
+// Puts the rows in SEARCH's order again (after by_relevance changed).
+void quarry_sort_rows(quarry_search &search);
+
+// The document's file and title, for a row on screen. Throws index_error.
+lookup_document quarry_name(quarry_search &search, uint32_t number);
+
+// The path to open for a document's file, as seen from here.
+std::string quarry_text_path(const quarry_search &search, const lookup_document &document);
+
+// One hit of the current document as the text holds it.
+struct quarry_hit {
+  uint32_t position = 0;  // as the index holds it
+  int64_t offset = -1;    // where the word stands in the text, -1 when not there
+  uint32_t length = 0;    // the word's length
+};
+
+// The current document opened for showing: its hits, where they stand,
+// and whether the text is still the one indexed.
+struct quarry_document {
+  lookup_document doc;          // number, file, title
+  std::string path;             // as opened
+  bool readable = false;        // the text file could be opened
+  bool changed = false;         // newer than the index, or a hit not where the index says
+  std::vector<quarry_hit> hits; // ascending
+};
+
+// Opens DOCUMENT's text, finds its hits and checks each. Throws index_error.
+quarry_document quarry_open_document(quarry_search &search, uint32_t number);
+
+// A line of text that holds hits, for the preview.
+struct quarry_line {
+  int64_t number = 0;          // line number in the file, from 1
+  std::string text;            // the line, at most REACH bytes on each side of its first hit
+  std::vector<std::pair<int, int>> marks;  // (start, length) of each hit in TEXT
+};
+
+// The first MAX lines of DOCUMENT that hold hits, read from its text (the
+// lines only, and the text before them for their numbers). Hits whose word
+// is not where the index says are not marked and give no line.
+std::vector<quarry_line> quarry_hit_lines(const quarry_document &document, int max);
