@@ -385,6 +385,7 @@ quarry_end quarry_screen(quarry_search &search, const std::string &query, std::s
   }
   std::memcpy(state.field, typed.c_str(), typed.size() + 1);
   state.start_at_end = !typed.empty();
+  if (typed.empty()) draw_status_text(EMPTY_QUERY);
   window_activate(state.query_window);
   form_begin(QUARRY_TEXT_ATTR, QUARRY_FIELD_ATTR);
   std::string templ(QUARRY_FIELD_WIDTH, '*');

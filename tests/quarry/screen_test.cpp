@@ -1,0 +1,225 @@
+// The search screen on the in-memory backend: the list after each key of
+// a query typed letter by letter (the last word a prefix while the cursor
+// stands at its end), look-ups overtaken by waiting keys, Tab and Ctrl-O,
+// the current row and its preview, the notes of an empty query, of nothing
+// found and of a changed text, the ends (Esc, q), a damaged index, and bad
+// input in the field.
+#include "quarry_fixture.h"
+
+#include <sys/time.h>
+#include <unistd.h>
+
+namespace {
+
+const std::vector<std::pair<std::string, std::string>> TEXTS = {
+    // documents 1-3
+    {"harbour.txt",
+     "The Harbour Log\nboats came in late\n###\nStorm Warning\nthe harbour wall held\n"
+     "harbour and harbour again\n###\nCalm\nnothing here\n"},
+    {"orchard.txt", "Orchard Notes\napples and harbour pears\n"},  // document 4
+    {"workshop.txt", "Workshop\nhammer hamper happen\n"},          // document 5
+};
+
+class screen : public QuarryFixture {
+ protected:
+  void SetUp() override {
+    QuarryFixture::SetUp();
+    build(TEXTS);
+  }
+};
+
+TEST_F(screen, layout_and_empty_query) {
+  EXPECT_EQ(run(), quarry_end::done);
+  const screen_shot &s = before_key(0);
+  EXPECT_EQ(s.text(1, 0, 16), "\xb3 Words:        ");
+  EXPECT_EQ(s.text(QUARRY_LIST_TOP, 0, 13), "\xda\xc4 Documents ");
+  EXPECT_EQ(s.text(QUARRY_PREVIEW_TOP, 0, 11), "\xda\xc4 Preview ");
+  EXPECT_EQ(s.attr(0, 0), QUARRY_BORDER_ATTR);
+  EXPECT_EQ(s.attr(QUARRY_LIST_TOP + 1, 5), QUARRY_TEXT_ATTR);
+  EXPECT_EQ(s.text(23, 0, 72),
+            " \x18  \x19  [PgUp]  [PgDn]  [Enter]=Open  [Tab]=AND/OR  [^O]=Order  [Esc]=End");
+  EXPECT_EQ(s.attr(23, 1), 91);   // key part of a label
+  EXPECT_EQ(s.attr(23, 30), 81);  // "=Open"
+  EXPECT_EQ(status(s), "Type words to look them up");
+  EXPECT_EQ(mode(s), "AND, relevance order");
+  EXPECT_TRUE(s.attrs_are(24, 0, 79, QUARRY_LEGEND_ATTR));
+  EXPECT_TRUE(listed(s).empty());
+  // The field is edited in black on light grey, the cursor in it.
+  EXPECT_EQ(s.attr(1, 9), QUARRY_FIELD_ATTR);
+  EXPECT_TRUE(s.cursor_visible);
+  EXPECT_EQ(backend.cursor_row, 1);
+}
+
+TEST_F(screen, list_follows_each_key) {
+  type("harbour wa");
+  keys({KC_BACKSPACE, KC_BACKSPACE, KC_LEFT});
+  run();
+  struct step {
+    size_t key;  // the screen before this key read, i.e. after the keys before it
+    std::vector<int> documents;
+  };
+  // In relevance order: the rarer entries and the shorter documents first.
+  const step steps[] = {
+      {1, {5, 2, 3, 1, 4}},  // H*: HAMMER, HAMPER, HAPPEN (5), HARBOUR, HELD (2), HERE (3)
+      {2, {5, 2, 1, 4}},     // HA*
+      {3, {2, 1, 4}},        // HAR*: doc 2 holds HARBOUR three times
+      {7, {2, 1, 4}},        // HARBOUR*
+      {8, {2, 1, 4}},        // "harbour " (the cursor after a blank: HARBOUR exactly)
+      {9, {2}},              // "harbour w": W* (WALL, WARNING) only in 2 with HARBOUR
+      {10, {2}},             // "harbour wa": WA*
+      {12, {2, 1, 4}},       // two Backspaces: "harbour "
+      {13, {2, 1, 4}},       // Left: the cursor is no longer at the end
+  };
+  for (const step &st : steps) {
+    EXPECT_EQ(listed(before_key(st.key)), st.documents) << "before key " << st.key;
+  }
+  EXPECT_EQ(status(before_key(3)).substr(0, 21), "3 documents, 5 hits, ");
+  EXPECT_EQ(list_row(before_key(10), 0), "2  harbour.txt            5  Storm Warning");
+}
+
+TEST_F(screen, w_prefix_alone) {
+  // "harbour w" above: W* matches WALL and WARNING of document 2 only, and
+  // WORKSHOP of document 5, which lacks HARBOUR.
+  type("w");
+  run();
+  EXPECT_EQ(listed(before_key(1)), (std::vector<int>{2, 5}));
+}
+
+TEST_F(screen, waiting_keys_are_not_looked_up) {
+  for (char c : std::string("harbour")) backend.push_key(key_of(c));  // all waiting at once
+  backend.push_key(KC_ESC, 10 * KEY_SPACING);
+  run();
+  ASSERT_EQ(backend.at_keys.size(), 8u);  // 7 letters and Esc
+  for (size_t k = 0; k < 7; k++) {
+    EXPECT_TRUE(listed(before_key(k)).empty()) << k;
+    EXPECT_EQ(status(before_key(k)), "Type words to look them up") << k;
+  }
+  EXPECT_EQ(listed(before_key(7)), (std::vector<int>{2, 1, 4}));
+}
+
+TEST_F(screen, tab_and_ctrl_o) {
+  type("calm storm");
+  keys({KC_TAB, QUARRY_KEY_CTRL_O, KC_TAB});
+  run();
+  // CALM is in 3 only, STORM* in 2 only: AND finds nothing.
+  EXPECT_TRUE(listed(before_key(10)).empty());
+  EXPECT_EQ(status(before_key(10)), "Nothing found");
+  EXPECT_EQ(mode(before_key(11)), "OR, relevance order");
+  EXPECT_EQ(listed(before_key(11)).size(), 2u);
+  EXPECT_EQ(listed(before_key(12)), (std::vector<int>{2, 3}));
+  EXPECT_EQ(mode(before_key(12)), "OR, document order");
+  EXPECT_EQ(mode(before_key(13)), "AND, document order");
+  EXPECT_TRUE(listed(before_key(13)).empty());
+}
+
+TEST_F(screen, current_row_and_preview) {
+  keys({KC_DOWN, KC_DOWN, KC_DOWN, KC_UP, KC_END, KC_HOME, KC_PGDN});
+  run("harbour");
+  // The form is first given End (no key read); the look-up follows.
+  const screen_shot &first = before_key(0);
+  ASSERT_EQ(listed(first), (std::vector<int>{2, 1, 4}));
+  int row0 = QUARRY_LIST_TOP + 1;
+  EXPECT_TRUE(first.attrs_are(row0, 1, 78, QUARRY_CURRENT_ATTR));
+  EXPECT_TRUE(first.attrs_are(row0 + 1, 1, 78, QUARRY_TEXT_ATTR));
+  // Document 2's hit lines: line 5 once, line 6 twice.
+  EXPECT_EQ(preview_row(first, 0), "5  the harbour wall held");
+  EXPECT_EQ(preview_row(first, 1), "6  harbour and harbour again");
+  EXPECT_EQ(preview_row(first, 2), "");
+  int prow = QUARRY_PREVIEW_TOP + 1;
+  EXPECT_EQ(columns_in(first, prow, QUARRY_MARK_ATTR), (std::vector<int>{13, 14, 15, 16, 17, 18, 19}));
+  EXPECT_EQ(columns_in(first, prow + 1, QUARRY_MARK_ATTR).size(), 14u);
+  EXPECT_EQ(first.attr(prow, 6), QUARRY_NUMBER_ATTR);
+
+  const screen_shot &down = before_key(1);
+  EXPECT_TRUE(down.attrs_are(row0 + 1, 1, 78, QUARRY_CURRENT_ATTR));
+  EXPECT_TRUE(down.attrs_are(row0, 1, 78, QUARRY_TEXT_ATTR));
+  EXPECT_EQ(preview_row(down, 0), "1  The Harbour Log");
+  EXPECT_EQ(preview_row(before_key(2), 0), "2  apples and harbour pears");
+  EXPECT_TRUE(before_key(3).attrs_are(row0 + 2, 1, 78, QUARRY_CURRENT_ATTR));  // Down at the end
+  EXPECT_TRUE(before_key(4).attrs_are(row0 + 1, 1, 78, QUARRY_CURRENT_ATTR));  // Up
+  EXPECT_TRUE(before_key(5).attrs_are(row0 + 2, 1, 78, QUARRY_CURRENT_ATTR));  // End
+  EXPECT_TRUE(before_key(6).attrs_are(row0, 1, 78, QUARRY_CURRENT_ATTR));      // Home
+  EXPECT_TRUE(before_key(7).attrs_are(row0 + 2, 1, 78, QUARRY_CURRENT_ATTR));  // PgDn
+}
+
+TEST_F(screen, query_given_keeps_the_cursor_at_its_end) {
+  run("harbour sto");
+  const screen_shot &s = before_key(0);
+  EXPECT_EQ(s.text(1, 9, 11), "harbour sto");
+  EXPECT_EQ(listed(s), (std::vector<int>{2}));  // STO* as a prefix: STORM
+  EXPECT_EQ(backend.at_keys.size(), 1u);
+  EXPECT_EQ(s.cursor_visible, true);
+  EXPECT_EQ(backend.cursor_col, 9 + 11);
+}
+
+TEST_F(screen, nothing_found_and_back) {
+  type("zebra");
+  keys({KC_BACKSPACE, KC_BACKSPACE, KC_BACKSPACE, KC_BACKSPACE, KC_BACKSPACE});
+  run();
+  EXPECT_EQ(status(before_key(5)), "Nothing found");
+  EXPECT_EQ(preview_row(before_key(5), 0), "");
+  EXPECT_EQ(status(before_key(10)), "Type words to look them up");
+}
+
+TEST_F(screen, q_ends_only_with_an_empty_field) {
+  type("ab");
+  keys({key_of('q')});
+  keys({KC_BACKSPACE, KC_BACKSPACE, KC_BACKSPACE, key_of('q')});
+  backend.push_key(key_of('x'), 100000);  // never read: q ended the screen
+  EXPECT_EQ(quarry_screen(search, "", message), quarry_end::done);
+  EXPECT_EQ(before_key(3).text(1, 9, 3), "abq");
+  EXPECT_EQ(backend.keys_left(), 1);
+  // The screen and the cursor are given back.
+  EXPECT_EQ(kit_cell_at(1, 0).ch, ' ');
+  EXPECT_EQ(kit_cell_at(1, 0).attr, 7);
+  EXPECT_TRUE(kit_cursor_visible());
+}
+
+TEST_F(screen, changed_text_is_noted) {
+  // Same size, words moved: the hits are not where the index says.
+  write("orchard.txt", "Orchard Notes\nharbour and apples pears\n");
+  run("apples");
+  EXPECT_EQ(listed(before_key(0)), (std::vector<int>{4}));
+  EXPECT_EQ(status(before_key(0)), "The text has changed since it was indexed");
+  EXPECT_EQ(preview_row(before_key(0), 0), "");  // no line shown, nothing marked
+}
+
+TEST_F(screen, newer_text_is_noted) {
+  struct timeval later[2] = {{std::time(nullptr) + 100, 0}, {std::time(nullptr) + 100, 0}};
+  ASSERT_EQ(utimes((dir + "/workshop.txt").c_str(), later), 0);
+  run("hammer");
+  EXPECT_EQ(status(before_key(0)), "The text has changed since it was indexed");
+  // The word still stands where the index says: it is shown and marked.
+  EXPECT_EQ(preview_row(before_key(0), 0), "2  hammer hamper happen");
+}
+
+TEST_F(screen, missing_text_is_noted) {
+  ASSERT_EQ(unlink((dir + "/workshop.txt").c_str()), 0);
+  run("hammer");
+  EXPECT_EQ(status(before_key(0)), "The text file cannot be read");
+}
+
+TEST_F(screen, damaged_index_ends_the_screen) {
+  index_close(index);
+  ASSERT_EQ(truncate((dir + "/IDX.BIN").c_str(), 4), 0);
+  open_index();
+  EXPECT_EQ(run("harbour"), quarry_end::damaged);
+  EXPECT_NE(message.find("IDX.BIN"), std::string::npos) << message;
+  EXPECT_EQ(kit_cell_at(0, 0).attr, 7);  // the screen is given back
+}
+
+TEST_F(screen, bad_bytes_in_the_field) {
+  // A query longer than the field is cut to it; control bytes and bytes
+  // above 127 in it are blanks; typed ones are not taken.
+  std::string longer(1000, 'x');
+  longer[3] = '\x01';
+  longer[5] = static_cast<char>(0xE9);
+  keys({0x1E01, 0x00E9, 0x0000, 0x001B});
+  run(longer);
+  const screen_shot &s = before_key(0);
+  EXPECT_EQ(s.text(1, 9, QUARRY_FIELD_WIDTH), "xxx x " + std::string(QUARRY_FIELD_WIDTH - 6, 'x'));
+  EXPECT_EQ(status(s), "Nothing found");
+  EXPECT_EQ(before_key(4).text(1, 9, QUARRY_FIELD_WIDTH), s.text(1, 9, QUARRY_FIELD_WIDTH));
+}
+
+}  // namespace
