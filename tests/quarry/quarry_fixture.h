@@ -9,6 +9,7 @@
 #include "browser/kit/terminal_map.h"
 #include "quarry/screen.h"
 #include "tests/browser/browse_fixture.h"
+#include "tests/support/scratch_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -22,15 +23,10 @@ class QuarryFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     kit_attach(&backend);
-    char templ[] = "/tmp/quarry_test_XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    dir = templ;
   }
   void TearDown() override {
     index_close(index);
     kit_attach(nullptr);
-    std::string cmd = "rm -rf '" + dir + "'";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
   }
 
   void write(const std::string &name, const std::string &bytes) {
@@ -109,8 +105,10 @@ class QuarryFixture : public ::testing::Test {
   }
 
   recording_backend backend;
+  scratch_dir scratch_{"quarry_"};
+  std::string dir = scratch_.path();
   index_set index;
   quarry_search search;
-  std::string dir, message;
+  std::string message;
   long next_tick = 0;
 };
