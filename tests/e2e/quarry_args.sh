@@ -21,7 +21,8 @@ run() {
 }
 
 run --version
-[ "$rc" -eq 0 ] && [ "$out" = "quarry 1.52" ] || fail "--version: status $rc, '$out'"
+version=$(sed -n 's/^#define QUARRY_VERSION "\(.*\)"$/\1/p' "$build/generated/quarry_version.h")
+[ "$rc" -eq 0 ] && [ "$out" = "quarry $version" ] || fail "--version: status $rc, '$out'"
 run --help
 [ "$rc" -eq 0 ] || fail "--help: status $rc"
 grep -q '^Usage: quarry \[-d DIR\] NAME \[WORD...\]' "$tmp/out" || fail "--help printed no usage line"
