@@ -6,6 +6,7 @@
 // input in the field.
 #include "quarry_fixture.h"
 
+#include <filesystem>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -200,8 +201,11 @@ TEST_F(screen, missing_text_is_noted) {
 }
 
 TEST_F(screen, damaged_index_ends_the_screen) {
+  // Postings of document 0: damage that only a look-up finds.
   index_close(index);
-  ASSERT_EQ(truncate((dir + "/IDX.BIN").c_str(), 4), 0);
+  off_t size = std::filesystem::file_size(dir + "/IDX.BIN");
+  ASSERT_EQ(truncate((dir + "/IDX.BIN").c_str(), 0), 0);
+  ASSERT_EQ(truncate((dir + "/IDX.BIN").c_str(), size), 0);
   open_index();
   EXPECT_EQ(run("harbour"), quarry_end::damaged);
   EXPECT_NE(message.find("IDX.BIN"), std::string::npos) << message;
