@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -60,6 +61,36 @@ struct terminal_state {
   curses_backend backend;
 };
 terminal_state term;
+
+// The signals that end the program from outside beside SIGINT and SIGTERM
+// (which curses catches itself, ending curses mode before the program ends):
+// a hung-up terminal and Ctrl-\. Curses mode is ended the same way, and the
+// process then dies of the signal, so that its parent sees what ended it.
+constexpr int ENDING_SIGNALS[] = {SIGHUP, SIGQUIT};
+
+void end_and_die(int sig) {
+  if (term.running) {
+    term.running = false;
+    endwin();
+  }
+  // SA_RESETHAND put the default action back; the signal is delivered again
+  // as soon as this handler returns.
+  raise(sig);
+}
+
+// Catches the ending signals that are not ignored (a program started with
+// SIGHUP ignored keeps it so).
+void catch_ending_signals() {
+  for (int sig : ENDING_SIGNALS) {
+    struct sigaction old;
+    if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
+    struct sigaction act = {};
+    act.sa_handler = end_and_die;
+    sigemptyset(&act.sa_mask);
+    act.sa_flags = SA_RESETHAND;
+    sigaction(sig, &act, nullptr);
+  }
+}
 
 // Keys curses reports as key codes.
 struct special_key {
@@ -330,6 +361,7 @@ kit_backend *curses_backend_start(const char *program) {
   set_term(term.screen);
   term.started = true;
   term.running = true;
+  catch_ending_signals();
   if (!term.at_exit_set) {
     std::atexit(curses_backend_end);
     term.at_exit_set = true;

@@ -8,7 +8,9 @@
 // otherwise. Keys come back as the kit's 16-bit codes (terminal_map.h). The
 // terminal's alternate screen holds the whole run, so the user's screen and
 // cursor come back as they were when the backend ends. A resize redraws the
-// grid.
+// grid. SIGINT and SIGTERM end curses mode before the program ends (curses
+// catches them); so do SIGHUP and SIGQUIT, after which the process dies of
+// that signal.
 //
 // State kept here: one backend at a time (curses has a single screen), with
 // its colour-pair table and its read-ahead key; file-scope in
