@@ -6,15 +6,15 @@
 //              [--dump] --show TEXT [--keys KEYS --show TEXT]... -- PROGRAM ARGS...
 //
 // Step 0 starts PROGRAM (with TERM=NAME, default xterm, and LC_ALL=C.UTF-8)
-// and waits until TEXT stands on the emulated screen and no output has come
-// for the quiet time (default 150 ms); every further step writes its KEYS
-// (escapes \e, \r, \n, \t, \\ and \xHH) and waits the same way for its TEXT.
-// The time of a step runs from its start (the fork, or the write of the
-// keys) to the last byte of output before the quiet time. After the last
-// step the driver writes the quit keys (default \e), waits for the program
-// to end (killing it after the timeout) and prints one line: the time of
-// every step in milliseconds, then the program's maximum resident set size
-// in kilobytes (the ru_maxrss that GNU time prints as %M).
+// and waits until TEXT stands on the screen (libvterm's, pty_screen.h) and
+// no output has come for the quiet time (default 150 ms); every further step
+// writes its KEYS (escapes \e, \r, \n, \t, \\ and \xHH) and waits the same
+// way for its TEXT. The time of a step runs from its start (the fork, or the
+// write of the keys) to the read of the last byte of output before the quiet
+// time. After the last step the driver writes the quit keys (default \e),
+// waits for the program to end (killing it after the timeout) and prints one
+// line: the time of every step in milliseconds, then the program's maximum
+// resident set size in kilobytes (the ru_maxrss that GNU time prints as %M).
 //
 // Exit status 0, or 1 when a text did not show within the timeout (default
 // 20 s; the screen goes to standard error) or the program could not be run.
@@ -142,21 +142,29 @@ struct session {
   pty_screen screen;
   clock_type::time_point last_output;
   bool ended = false;  // the master reported end or error (the program closed the terminal)
+  std::vector<char> pending;  // output read and not yet on the screen
 
-  // Reads what is there within TIMEOUT_MS into the screen; false when nothing came.
+  // Reads what comes within TIMEOUT_MS, and all that follows it without a
+  // pause, into the screen; false when nothing came. The screen takes the
+  // bytes only once the program pauses, so that its work on them does not
+  // put back the time of the reads that follow.
   bool pump(int timeout_ms) {
     pollfd p = {master, POLLIN, 0};
     int r = poll(&p, 1, timeout_ms);
     if (r <= 0) return false;
-    char buffer[READ_CHUNK];
-    ssize_t n = read(master, buffer, sizeof buffer);
-    if (n <= 0) {
-      ended = true;
-      return false;
-    }
-    last_output = clock_type::now();
-    screen.feed(buffer, static_cast<size_t>(n));
-    return true;
+    size_t got = 0;
+    do {
+      if (got == pending.size()) pending.resize(got + READ_CHUNK);
+      ssize_t n = read(master, pending.data() + got, pending.size() - got);
+      if (n <= 0) {
+        ended = true;
+        break;
+      }
+      last_output = clock_type::now();
+      got += static_cast<size_t>(n);
+    } while (poll(&p, 1, 0) > 0);
+    screen.feed(pending.data(), got);
+    return got > 0;
   }
 };
 

@@ -1,29 +1,31 @@
-// A small terminal emulator for the benchmark's pty driver: it keeps the
-// characters of an 80x25 screen as a program draws them with the escape
-// sequences of an xterm-like terminal, so that the driver can tell when a
-// text shows on the screen. Attributes and colours are read and dropped;
-// every non-ASCII character (a UTF-8 sequence or a line-drawing glyph) is
-// one cell holding SCREEN_OTHER_GLYPH.
+// The screen of the benchmark's pty driver: the 80x25 terminal a program
+// draws on, kept by libvterm (an xterm-like terminal: UTF-8, the alternate
+// screen, the line-drawing set) and read back as text, so that the driver
+// can tell when a text shows. Attributes and colours are not read; every
+// cell holding a character outside ASCII (a UTF-8 character, a line-drawing
+// glyph) reads as SCREEN_OTHER_GLYPH. Answers the terminal would give to
+// queries are dropped, so a program that waits for one waits in vain.
 //
-// Sequences understood: printable text with pending wrap at the last column,
-// CR, LF, BS, HT, the C1-less ESC forms (ESC 7/8, D, E, M, c, charset
-// designations, OSC strings) and the CSI forms A-H, J, K, L, M, P, @, X, S,
-// T, b, d, f, r, s, u, h/l (1049 and 47 switch to a cleared screen), m.
-// Anything else is consumed and ignored.
-//
-// State: the screen record, one per emulator object; no globals.
+// State: the terminal, one per screen object; no globals.
 #pragma once
 
+#include <cstddef>
 #include <string>
-#include <vector>
 
 constexpr int SCREEN_ROWS = 25;
 constexpr int SCREEN_COLS = 80;
 constexpr char SCREEN_OTHER_GLYPH = '~';
 
+struct VTerm;
+struct VTermScreen;
+
 class pty_screen {
  public:
   pty_screen();
+  ~pty_screen();
+  pty_screen(const pty_screen &) = delete;
+  pty_screen &operator=(const pty_screen &) = delete;
+
   // Takes the next SIZE bytes of the program's output (any split of the
   // stream into calls gives the same screen).
   void feed(const char *data, size_t size);
@@ -33,26 +35,8 @@ class pty_screen {
   std::string dump() const;
 
  private:
-  enum class parse_state { ground, escape, escape_charset, csi, osc, osc_escape, utf8 };
+  std::string row_text(int row) const;
 
-  void put(char c);
-  void line_feed();
-  void reverse_line_feed();
-  void scroll_up(int top, int bottom, int count);
-  void scroll_down(int top, int bottom, int count);
-  void erase(int row, int from_col, int to_col);
-  void run_csi(char final_byte);
-  void clamp_cursor();
-  int param(size_t i, int fallback) const;
-
-  std::vector<std::string> rows_;
-  int row_ = 0, col_ = 0;
-  bool wrap_pending_ = false;
-  int saved_row_ = 0, saved_col_ = 0;
-  int region_top_ = 0, region_bottom_ = SCREEN_ROWS - 1;
-  bool line_drawing_ = false;  // G0 is the line-drawing set
-  char last_char_ = ' ';
-  parse_state state_ = parse_state::ground;
-  std::string csi_;  // parameter and intermediate bytes of the CSI in hand
-  int utf8_left_ = 0;
+  VTerm *terminal_;
+  VTermScreen *screen_;
 };

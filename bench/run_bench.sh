@@ -10,9 +10,10 @@
 # microbenchmarks.
 #
 # Steps:
-#  1. tools: GNU time (/usr/bin/time, Debian package "time"), less, Xapian's
-#     scriptindex and Google Benchmark are installed with apt-get when
-#     missing; a row whose tool cannot be had is skipped with a note.
+#  1. tools: GNU time (/usr/bin/time, Debian package "time"), libvterm (the
+#     pty driver's terminal screen), less, Xapian's scriptindex and Google
+#     Benchmark are installed with apt-get when missing; a row whose tool
+#     cannot be had is skipped with a note.
 #  2. a Release build (the preset "release": tests off) of the programs in
 #     BENCH_BUILD and of the benchmark's own programs (bench/CMakeLists.txt)
 #     in BENCH_BUILD/bench.
@@ -70,6 +71,10 @@ apt_install() {  # PACKAGE: true when it could be installed
 if [ ! -x /usr/bin/time ]; then
   say "/usr/bin/time (GNU time, for the peak memory) is missing: installing Debian's package \"time\" with apt-get ..."
   apt_install time || die "could not install the package \"time\"; install it (apt-get install time) and run again"
+fi
+if [ ! -e /usr/include/vterm.h ]; then
+  say "libvterm (the terminal screen of the pty driver that times browse and less) is missing: installing Debian's package \"libvterm-dev\" with apt-get ..."
+  apt_install libvterm-dev || die "could not install the package \"libvterm-dev\"; install it (apt-get install libvterm-dev) and run again"
 fi
 have_less=1
 if ! command -v less > /dev/null; then
