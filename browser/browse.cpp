@@ -24,32 +24,6 @@ constexpr char FILE_NOT_FOUND[] = "file not found";
 constexpr char FILE_TOO_BIG[] = "File too big, Only the first 15,000 lines are displayed";
 constexpr char SYSTEM_ERROR[] = "System Error, browser cannot proceed";
 
-constexpr uint16_t KEY_S = 0x1F53;
-constexpr uint16_t KEY_N = 0x314E;
-constexpr uint16_t CASE_STEP = 'a' - 'A';  // lower-case letter to upper case
-constexpr uint16_t CHARACTER_MASK = 0x00FF;  // the character code of a key
-
-// The key loop's dispatch table: a search command or a movement.
-enum key_command { COMMAND_SEARCH, COMMAND_NEXT_HIT, COMMAND_MOVE };
-struct key_action {
-  uint16_t key;
-  key_command command;
-  view_motion motion;    // for COMMAND_MOVE
-  bool discard_waiting;  // keys already typed are thrown away first
-};
-constexpr key_action KEY_ACTIONS[] = {
-    {KEY_S, COMMAND_SEARCH, VIEW_LINE_DOWN, false},
-    {KEY_N, COMMAND_NEXT_HIT, VIEW_LINE_DOWN, false},
-    {KC_HOME, COMMAND_MOVE, VIEW_FIRST_PAGE, true},
-    {KC_UP, COMMAND_MOVE, VIEW_LINE_UP, false},
-    {KC_PGUP, COMMAND_MOVE, VIEW_PAGE_UP, true},
-    {KC_LEFT, COMMAND_MOVE, VIEW_SHIFT_LEFT, true},
-    {KC_RIGHT, COMMAND_MOVE, VIEW_SHIFT_RIGHT, true},
-    {KC_END, COMMAND_MOVE, VIEW_LAST_PAGE, true},
-    {KC_DOWN, COMMAND_MOVE, VIEW_LINE_DOWN, false},
-    {KC_PGDN, COMMAND_MOVE, VIEW_PAGE_DOWN, true},
-};
-
 // Browse state: one browse per run.
 struct browse_state {
   screen_copy *saved_screen;      // the user's screen, taken by save_screen_state
@@ -59,27 +33,12 @@ struct browse_state {
 };
 browse_state state;
 
-void run_action(const key_action &entry) {
-  if (entry.discard_waiting) key_flush();
-  switch (entry.command) {
-    case COMMAND_SEARCH: view_ask_and_search(); break;
-    case COMMAND_NEXT_HIT: view_next_hit(); break;
-    case COMMAND_MOVE: view_move(entry.motion); break;
-  }
-}
-
-// Keys until Esc, each folded to upper case when a letter and dispatched.
+// Keys until Esc, each given to the view.
 void key_loop() {
   for (;;) {
     uint16_t key = key_get();
-    uint8_t low = static_cast<uint8_t>(key & CHARACTER_MASK);
-    if (low >= 'a' && low <= 'z') key = static_cast<uint16_t>(key - CASE_STEP);
     if (key == KC_ESC) return;
-    for (const key_action &entry : KEY_ACTIONS) {
-      if (entry.key != key) continue;
-      run_action(entry);
-      break;
-    }
+    view_key(key);
   }
 }
 

@@ -6,6 +6,7 @@
 #include "browser/search.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -15,6 +16,60 @@ struct view_data {
   window_handle page_window;
 };
 view_data view = {{-1, 0, 0, 0, false, false, {}}, false, 0};
+std::vector<view_span> spans;  // view_mark_spans
+
+constexpr uint16_t KEY_S = 0x1F53;
+constexpr uint16_t KEY_N = 0x314E;
+constexpr uint16_t CASE_STEP = 'a' - 'A';    // lower-case letter to upper case
+constexpr uint16_t CHARACTER_MASK = 0x00FF;  // the character code of a key
+
+// The keys of view_key: a search command or a movement.
+enum key_command { COMMAND_SEARCH, COMMAND_NEXT_HIT, COMMAND_MOVE };
+struct key_action {
+  uint16_t key;
+  key_command command;
+  view_motion motion;    // for COMMAND_MOVE
+  bool discard_waiting;  // keys already typed are thrown away first
+};
+constexpr key_action KEY_ACTIONS[] = {
+    {KEY_S, COMMAND_SEARCH, VIEW_LINE_DOWN, false},
+    {KEY_N, COMMAND_NEXT_HIT, VIEW_LINE_DOWN, false},
+    {KC_HOME, COMMAND_MOVE, VIEW_FIRST_PAGE, true},
+    {KC_UP, COMMAND_MOVE, VIEW_LINE_UP, false},
+    {KC_PGUP, COMMAND_MOVE, VIEW_PAGE_UP, true},
+    {KC_LEFT, COMMAND_MOVE, VIEW_SHIFT_LEFT, true},
+    {KC_RIGHT, COMMAND_MOVE, VIEW_SHIFT_RIGHT, true},
+    {KC_END, COMMAND_MOVE, VIEW_LAST_PAGE, true},
+    {KC_DOWN, COMMAND_MOVE, VIEW_LINE_DOWN, false},
+    {KC_PGDN, COMMAND_MOVE, VIEW_PAGE_DOWN, true},
+};
+
+// Recolours the cells of the marked spans on the page's rows. A row shows
+// its line's bytes from column_shift on (carriage returns are dropped, so
+// a span after a lone one within a line shows one column early).
+void draw_spans() {
+  if (spans.empty() || !view.open) return;
+  if (view.page_window != 0 && window_active() != view.page_window)
+    window_activate(view.page_window);
+  int top = view_top_line();
+  for (int r = 0; r < browse_view.rows_shown; ++r) {
+    int64_t start = line_offset(top + r);
+    int64_t end = line_offset(top + r + 1);
+    if (start < 0 || end < start) continue;
+    int64_t from = start + browse_view.column_shift;
+    int64_t to = std::min<int64_t>(end, from + DISPLAY_READ_CHARS);
+    auto first = std::lower_bound(spans.begin(), spans.end(), from,
+                                  [](const view_span &s, int64_t at) { return s.offset + s.length <= at; });
+    for (auto s = first; s != spans.end() && s->offset < to; ++s) {
+      for (int64_t at = std::max(s->offset, from); at < std::min(s->offset + s->length, to); ++at) {
+        int col = PAGE_TEXT_COLUMN + static_cast<int>(at - from);
+        kit_cell cell = kit_cell_at(VIEW_WINDOW_TOP + 1 + r, VIEW_WINDOW_LEFT + 1 + col);
+        window_put_char(r, col, PAGE_MARK_ATTR, static_cast<char>(cell.ch));
+      }
+    }
+  }
+  window_goto(0, PAGE_TEXT_COLUMN);
+}
 
 // Movement actions by view_motion.
 void (*const MOTIONS[])(line_file *) = {
@@ -63,6 +118,7 @@ void view_show_line(int n) {
   int last_top = std::max(line_count() - (PAGE_ROWS - 1), 1);
   fill_page(std::clamp(n, 1, last_top), &view.file);
   show_line_status();
+  draw_spans();
 }
 
 void view_show_offset(int64_t offset) { view_show_line(std::max(line_at_offset(offset), 1)); }
@@ -70,9 +126,13 @@ void view_show_offset(int64_t offset) { view_show_line(std::max(line_at_offset(o
 void view_move(view_motion motion) {
   MOTIONS[motion](&view.file);
   browse_view.view_moved = true;
+  draw_spans();
 }
 
-void view_ask_and_search() { search_command(&view.file); }
+void view_ask_and_search() {
+  search_command(&view.file);
+  draw_spans();
+}
 
 void view_search(const char *target, int first) {
   const char *words[] = {target};
@@ -85,11 +145,52 @@ void view_search_words(const char *const *words, int count, int first) {
   search_from(first > 0 ? first : view_top_line(), &view.file);
   show_search_status(SEARCH_STATUS_CLEAR, search_target());
   cursor_hide();
+  draw_spans();
 }
 
-void view_next_hit() { next_hit_command(&view.file); }
+void view_next_hit() {
+  next_hit_command(&view.file);
+  draw_spans();
+}
 
-void view_previous_hit() { previous_hit_command(&view.file); }
+void view_previous_hit() {
+  previous_hit_command(&view.file);
+  draw_spans();
+}
+
+bool view_key(uint16_t key) {
+  uint8_t low = static_cast<uint8_t>(key & CHARACTER_MASK);
+  if (low >= 'a' && low <= 'z') key = static_cast<uint16_t>(key - CASE_STEP);
+  for (const key_action &entry : KEY_ACTIONS) {
+    if (entry.key != key) continue;
+    if (entry.discard_waiting) key_flush();
+    switch (entry.command) {
+      case COMMAND_SEARCH: view_ask_and_search(); break;
+      case COMMAND_NEXT_HIT: view_next_hit(); break;
+      case COMMAND_MOVE: view_move(entry.motion); break;
+    }
+    return true;
+  }
+  return false;
+}
+
+void view_mark_spans(const view_span *spans_given, int count) {
+  spans.assign(spans_given, spans_given + std::max(count, 0));
+}
+
+void view_show_span(const view_span &span) {
+  int line = std::max(line_at_offset(span.offset), 1);
+  int64_t start = line_offset(line);
+  int end_column = static_cast<int>(span.offset - start) + span.length;
+  bool shifted = fit_shift_to_hit(end_column);
+  bool on_page = line >= view_top_line() && line <= browse_view.bottom_line;
+  if (!on_page) {
+    view_show_line(line);
+  } else if (shifted) {
+    view_show_line(view_top_line());
+  }
+  browse_view.view_moved = true;
+}
 
 void view_highlight(const char *const *words, int count) { page_set_marks(words, count); }
 

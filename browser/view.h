@@ -96,6 +96,25 @@ void view_previous_hit();
 // COUNT 0 ends it. The search's own hit shows over them.
 void view_highlight(const char *const *words, int count);
 
+// The keys browse gives the view (S search, N next hit, the eight
+// movements; a letter counts in either case), each done as browse does
+// it. Returns false, doing nothing, for any other key.
+bool view_key(uint16_t key);
+
+// A stretch of the file's bytes, from OFFSET for LENGTH bytes.
+struct view_span {
+  int64_t offset;
+  int length;
+};
+// Highlights the COUNT SPANS (ascending by offset; copied) wherever they
+// show on the page, after every operation of the view from now on: the
+// hits of a document as its index knows them. COUNT 0 ends it.
+void view_mark_spans(const view_span *spans, int count);
+// Brings SPAN onto the page as a search brings its hit: nothing moves when
+// it shows already; otherwise the sideways shift is fitted to it and, when
+// its line is not on the page, that line becomes the top line.
+void view_show_span(const view_span &span);
+
 // The top line of the page, the lines of the file, and whether the file
 // held more lines than the view can index.
 int view_top_line_number();

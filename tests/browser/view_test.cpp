@@ -182,4 +182,54 @@ TEST_F(ViewTest, OpensAnotherFileAfterTheFirst) {
   EXPECT_FALSE(view_is_open());
 }
 
+// Spans of bytes (a document's hits as an index knows them) marked
+// wherever they show, after paging and shifting too, and brought onto the
+// page one by one; nothing else of the text is marked.
+TEST_F(ViewTest, MarksSpansOfBytesWhereverTheyShow) {
+  std::string long_line = std::string(100, 'x') + "far";
+  std::string bytes = open_with(60, {{3, "one two three"}, {40, "two again two"}, {45, long_line}});
+  int64_t line3 = static_cast<int64_t>(bytes.find("one two"));
+  int64_t line40 = static_cast<int64_t>(bytes.find("two again"));
+  int64_t line45 = static_cast<int64_t>(bytes.find(long_line));
+  // The second "two" of line 40 is not a hit: only the spans count.
+  view_span spans[] = {{line3 + 4, 3}, {line40, 3}, {line45 + 100, 3}};
+  view_mark_spans(spans, 3);
+  view_show_line(1);
+  EXPECT_EQ(marks_on(2), "4-6");
+  EXPECT_EQ(marks_on(0), "");
+  EXPECT_TRUE(view_key(KC_PGDN));  // lines 21-41
+  EXPECT_EQ(marks_on(19), "0-2");
+  EXPECT_TRUE(view_key(KC_UP));  // one row down the page: the new top row is drawn
+  EXPECT_EQ(marks_on(20), "0-2");
+  view_show_span(spans[2]);  // below the page, past the right edge
+  EXPECT_EQ(view_top_line_number(), 40);
+  EXPECT_EQ(marks_on(5), "68-70");  // shifted by 32
+  EXPECT_EQ(marks_on(0), "");       // line 40's span lies left of the shift
+  view_show_span(spans[1]);         // on the page: the shift comes back to 0
+  EXPECT_EQ(view_top_line_number(), 40);
+  EXPECT_EQ(marks_on(0), "0-2");
+  view_show_span(spans[0]);
+  EXPECT_EQ(view_top_line_number(), 3);
+  EXPECT_EQ(marks_on(0), "4-6");
+  view_mark_spans(nullptr, 0);
+  view_show_line(3);
+  EXPECT_EQ(marks_on(0), "");
+}
+
+TEST_F(ViewTest, KeysAsBrowseGivesThem) {
+  open_with(60, {{2, "needle"}});
+  view_show_line(1);
+  EXPECT_TRUE(view_key(0x5000));  // Down
+  EXPECT_EQ(view_top_line_number(), 2);
+  EXPECT_TRUE(view_key(KC_HOME));
+  EXPECT_EQ(view_top_line_number(), 1);
+  type("needle");
+  keys({KC_ENTER});
+  EXPECT_TRUE(view_key(KEY_S_LOWER));  // s asks for the text
+  EXPECT_EQ(marks_on(1), "0-5");
+  EXPECT_FALSE(view_key(KC_ESC));
+  EXPECT_FALSE(view_key(KC_TAB));
+  EXPECT_FALSE(view_key(0x1071));  // q
+}
+
 }  // namespace
