@@ -251,6 +251,11 @@ std::vector<int64_t> lookup_document_sizes(index_set &index,
   return sizes;
 }
 
+int64_t lookup_document_start(index_set &index, uint32_t document) {
+  doc_start_range range;
+  return doc_start_position(index, range, document);
+}
+
 int64_t lookup_title_record(index_set &index, uint32_t document) {
   doc_start_range range;
   return title_record(index, range, document);

@@ -114,6 +114,11 @@ std::vector<index_entry> lookup_entries(index_set &index, const lookup_query &qu
 std::vector<int64_t> lookup_document_sizes(index_set &index,
                                            const std::vector<uint32_t> &documents);
 
+// Where DOCUMENT starts in its text file: the byte position its
+// document-start entry holds for it, -1 when the index holds none. Throws
+// index_error on damage.
+int64_t lookup_document_start(index_set &index, uint32_t document);
+
 // The 0-based title record of DOCUMENT, or -1 when the index holds no
 // document-start entry for it. Throws index_error on damage.
 int64_t lookup_title_record(index_set &index, uint32_t document);

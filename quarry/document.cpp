@@ -1,4 +1,144 @@
 // The document view over the browser's view module.
 #include "quarry/document.h"
 
-bool quarry_view_document(const quarry_document &document) { return document.readable && false; }
+#include "browser/message_box.h"
+#include "browser/timed_note.h"
+#include "browser/util/legend.h"
+#include "browser/util/list.h"
+#include "browser/view.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// The windows beside the page, as browse lays them out.
+constexpr int STATUS_ROW = 24, STATUS_LEFT = 0, STATUS_RIGHT = 65;
+constexpr uint8_t STATUS_ATTR = 215;  // light grey on magenta, blinking (the search progress)
+constexpr int LEGEND_TOP = 23, LEGEND_BOTTOM = 24;
+constexpr uint8_t LEGEND_ATTR = 87;  // light grey on magenta
+constexpr uint8_t NOTE_ATTR = 87;    // the status note, not blinking
+constexpr uint8_t NO_BORDER_ATTR = 0;
+constexpr uint8_t LEGEND_GROUP = 1;
+constexpr int OPEN_WINDOWS = 3;
+constexpr int NOTE_COLUMN = 1, NOTE_WIDTH = 64;
+
+constexpr uint16_t KEY_N_UPPER = 0x314E, KEY_N_LOWER = 0x316E;
+constexpr uint16_t KEY_P_UPPER = 0x1950, KEY_P_LOWER = 0x1970;
+constexpr uint16_t KEY_Q_UPPER = 0x1051, KEY_Q_LOWER = 0x1071;
+
+constexpr char FILE_TOO_BIG[] = "File too big, Only the first 15,000 lines are displayed";
+constexpr char TEXT_CHANGED[] = "The text has changed since it was indexed";
+constexpr char LAST_HIT[] = "Last hit";
+constexpr char FIRST_HIT[] = "First hit";
+
+struct legend_key {
+  uint16_t key;
+  const char *label;
+};
+constexpr legend_key LEGEND_KEYS[] = {
+    {KC_UP, "\x18"},          {KC_DOWN, "\x19"},        {KC_LEFT, "\x1b"},
+    {KC_RIGHT, "\x1a"},       {KC_PGUP, "[PgUp]"},      {KC_PGDN, "[PgDn]"},
+    {KC_HOME, "[HOME]"},      {KC_END, "[END]"},        {0x1F53, "[S]=Search"},
+    {KEY_N_UPPER, "[N]/[P]=Hits"}, {KC_ESC, "[Esc]=List"},
+};
+
+struct document_state {
+  window_handle status_window = 0, legend_window = 0, page_window = 0;
+  record_list legend{};
+  std::vector<view_span> spans;  // the hits that stand where the index says
+  size_t current = 0;            // the hit shown last
+  const char *note = nullptr;    // what the status row says
+};
+
+void draw_note(document_state &state) {
+  window_handle previous = window_active();
+  window_activate(state.status_window);
+  std::string text = state.note != nullptr ? state.note : "";
+  if (state.note == nullptr && !state.spans.empty()) {
+    text = "Hit " + std::to_string(state.current + 1) + " of " + std::to_string(state.spans.size());
+  }
+  text.resize(NOTE_WIDTH, ' ');
+  window_print_at(0, NOTE_COLUMN, NOTE_ATTR, text.c_str());
+  window_activate(previous);
+}
+
+void step(document_state &state, int direction) {
+  if (state.spans.empty()) return;
+  if (direction > 0 && state.current + 1 >= state.spans.size()) {
+    timed_note(LAST_HIT);
+    return;
+  }
+  if (direction < 0 && state.current == 0) {
+    timed_note(FIRST_HIT);
+    return;
+  }
+  state.current = direction > 0 ? state.current + 1 : state.current - 1;
+  view_show_span(state.spans[state.current]);
+}
+
+void key_loop(document_state &state) {
+  for (;;) {
+    draw_note(state);
+    uint16_t key = key_get();
+    if (key == KC_ESC || key == KEY_Q_UPPER || key == KEY_Q_LOWER) return;
+    if (key == KEY_N_UPPER || key == KEY_N_LOWER) {
+      step(state, 1);
+    } else if (key == KEY_P_UPPER || key == KEY_P_LOWER) {
+      step(state, -1);
+    } else {
+      view_key(key);
+    }
+  }
+}
+
+}  // namespace
+
+bool quarry_view_document(const quarry_document &document) {
+  if (!document.readable || view_open(document.path.c_str()) != VIEW_OPENED) return false;
+  document_state state;
+  for (const quarry_hit &hit : document.hits) {
+    if (hit.offset >= 0) state.spans.push_back({hit.offset, static_cast<int>(hit.length)});
+  }
+  if (document.changed) state.note = TEXT_CHANGED;
+
+  int saved_row = 0, saved_col = 0;
+  cursor_read(&saved_row, &saved_col);
+  bool was_visible = kit_cursor_visible();
+  cursor_hide();
+  state.status_window = window_open(STATUS_ROW, STATUS_LEFT, STATUS_ROW, STATUS_RIGHT, BORDER_NONE,
+                                    NO_BORDER_ATTR, STATUS_ATTR);
+  state.legend_window = window_open(LEGEND_TOP, 0, LEGEND_BOTTOM, KIT_COLS - 1, BORDER_NONE,
+                                    NO_BORDER_ATTR, LEGEND_ATTR);
+  list_init(&state.legend);
+  for (const legend_key &k : LEGEND_KEYS) legend_set(k.key, k.label, &state.legend, LEGEND_GROUP);
+  legend_draw_group(&state.legend, LEGEND_GROUP);
+  state.page_window = view_open_page_window();
+  view_attach({state.page_window, state.legend_window, state.status_window});
+  view_mark_spans(state.spans.data(), static_cast<int>(state.spans.size()));
+
+  // A document of its own file opens at its first hit; one of several at
+  // its own start, with its first hit brought onto the page.
+  if (document.shares_file && document.start >= 0) {
+    view_show_offset(document.start);
+    if (!state.spans.empty()) view_show_span(state.spans.front());
+  } else if (!state.spans.empty()) {
+    view_show_offset(state.spans.front().offset);
+  } else {
+    view_show_line(1);
+  }
+  if (view_truncated()) {
+    message_box(FILE_TOO_BIG);
+    cursor_hide();
+  }
+  key_loop(state);
+
+  view_mark_spans(nullptr, 0);
+  view_attach({0, 0, 0});
+  view_close();
+  for (int i = 0; i < OPEN_WINDOWS; ++i) window_close();
+  list_clear(&state.legend);
+  cursor_place(saved_row, saved_col);
+  if (was_visible) cursor_show();
+  return true;
+}

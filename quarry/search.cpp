@@ -119,6 +119,11 @@ quarry_document quarry_open_document(quarry_search &search, uint32_t number) {
     shown.hits.push_back({h.position, -1, static_cast<uint32_t>(search.entries[h.word].word.size())});
   }
   if (!shown.doc.in_table) return shown;
+  index_table_place place;
+  if (index_table_find(*search.index, number, place)) {
+    shown.shares_file = place.next_first - place.record.first_document > 1;
+  }
+  shown.start = lookup_document_start(*search.index, number);
   shown.path = quarry_text_path(search, shown.doc);
   std::FILE *text = std::fopen(shown.path.c_str(), "rb");
   if (text == nullptr) return shown;

@@ -73,6 +73,8 @@ struct quarry_document {
   std::string path;             // as opened
   bool readable = false;        // the text file could be opened
   bool changed = false;         // newer than the index, or a hit not where the index says
+  bool shares_file = false;     // one of several documents of its file
+  int64_t start = -1;           // where it starts in the file, -1 when not known
   std::vector<quarry_hit> hits; // ascending
 };
 

@@ -69,6 +69,19 @@ e2e_keys Down
 e2e_wait_text '1  The Harbour Log' || e2e_fail "Down did not move the preview to document 1"
 e2e_snap
 e2e_expect_colours 5 1 78 "$current" "current row after Down"
+
+# Enter opens document 1 at its hit, marked; Esc comes back to the same row.
+e2e_keys Enter
+e2e_wait_text 'Hit 1 of 1' || e2e_fail "Enter did not open the document"
+e2e_snap
+e2e_expect_text 1 "│ The Harbour Log" 0
+e2e_expect_colours 1 6 12 "$mark" "the hit in the document"
+e2e_expect_colours 1 2 4 "$text" "text beside the hit"
+e2e_expect_text 23 " ↑  ↓  ←  →  [PgUp]  [PgDn]  [HOME]  [END]  [S]=Search  [N]/[P]=Hits  [Esc]=List" 0
+e2e_keys Escape
+e2e_wait_text 'Words: harbour' || e2e_fail "Esc did not come back to the list"
+e2e_snap
+e2e_expect_colours 5 1 78 "$current" "current row after coming back"
 e2e_keys Tab
 e2e_wait_text 'OR, relevance order' || e2e_fail "Tab did not switch to OR"
 e2e_keys C-o

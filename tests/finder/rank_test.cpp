@@ -104,6 +104,9 @@ TEST_F(ranked_index, sizes_from_document_starts) {
   // 4 ends at 5's start (its own posting, not document 2's); 6 has no
   // start; 7 is alone in its file; 8 is in no file.
   EXPECT_EQ(sizes, (std::vector<int64_t>{160, 320, -1, 32, -1, -1, -1, -1}));
+  EXPECT_EQ(lookup_document_start(index_, 3), 480);
+  EXPECT_EQ(lookup_document_start(index_, 5), 32);  // not document 2's posting
+  EXPECT_EQ(lookup_document_start(index_, 6), -1);
 }
 
 TEST_F(ranked_index, look_up_scored_and_ordered) {

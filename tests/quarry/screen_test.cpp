@@ -226,4 +226,78 @@ TEST_F(screen, bad_bytes_in_the_field) {
   EXPECT_EQ(before_key(4).text(1, 9, QUARRY_FIELD_WIDTH), s.text(1, 9, QUARRY_FIELD_WIDTH));
 }
 
+// The cells of screen ROW, columns 2..78 (a page row), in the mark
+// attribute, as "from-to" spans of page columns.
+std::string page_marks(const screen_shot &s, int row) {
+  std::string out;
+  for (int c = 0; c < 77;) {
+    if (s.attr(row, 2 + c) != QUARRY_MARK_ATTR) {
+      ++c;
+      continue;
+    }
+    int from = c;
+    while (c < 77 && s.attr(row, 2 + c) == QUARRY_MARK_ATTR) ++c;
+    out += (out.empty() ? "" : " ") + std::to_string(from) + "-" + std::to_string(c - 1);
+  }
+  return out;
+}
+
+TEST_F(screen, enter_opens_the_document_at_its_hits_and_esc_comes_back) {
+  keys({KC_DOWN, KC_UP, KC_ENTER, key_of('n'), key_of('N'), key_of('n'), key_of('p'), KC_ESC});
+  run("harbour");
+  // Document 2 of harbour.txt: its own hits on lines 5 and 6 are marked,
+  // document 1's HARBOUR on line 1 is not.
+  const screen_shot &open = before_key(3);
+  EXPECT_EQ(open.text(0, 0, 3), "\xda\xc4\xc4");
+  EXPECT_EQ(trimmed(open.text(1, 2, 77)), "The Harbour Log");
+  EXPECT_EQ(page_marks(open, 1), "");
+  EXPECT_EQ(trimmed(open.text(5, 2, 77)), "the harbour wall held");
+  EXPECT_EQ(page_marks(open, 5), "4-10");
+  EXPECT_EQ(page_marks(open, 6), "0-6 12-18");
+  EXPECT_EQ(trimmed(open.text(24, 1, 20)), "Hit 1 of 3");
+  EXPECT_EQ(open.text(23, 56, 12), "[N]/[P]=Hits");
+  EXPECT_EQ(open.text(24, 68, 7), "Line: 1");
+  EXPECT_FALSE(open.cursor_visible);
+  EXPECT_EQ(trimmed(before_key(4).text(24, 1, 20)), "Hit 2 of 3");
+  EXPECT_EQ(trimmed(before_key(5).text(24, 1, 20)), "Hit 3 of 3");
+  // A further N: the note "Last hit", the hit stays.
+  ASSERT_FALSE(backend.at_ticks.empty());
+  EXPECT_EQ(backend.at_ticks.back().text(24, 36, 8), "Last hit");
+  EXPECT_EQ(trimmed(before_key(6).text(24, 1, 20)), "Hit 3 of 3");
+  EXPECT_EQ(trimmed(before_key(7).text(24, 1, 20)), "Hit 2 of 3");
+  // Esc: the list again, the same row current, the field's cursor back.
+  const screen_shot &back = before_key(8);
+  EXPECT_EQ(listed(back), (std::vector<int>{2, 1, 4}));
+  EXPECT_TRUE(back.attrs_are(QUARRY_LIST_TOP + 1, 1, 78, QUARRY_CURRENT_ATTR));
+  EXPECT_TRUE(back.same_cells(before_key(2)));
+  EXPECT_TRUE(back.cursor_visible);
+}
+
+TEST_F(screen, a_document_alone_in_its_file_opens_at_its_first_hit) {
+  std::string text;
+  for (int i = 1; i <= 60; i++) text += i == 45 ? "a needle here\n" : "line " + std::to_string(i) + "\n";
+  write("long.txt", text);
+  write("texts.lst", "long.txt\n");
+  index_close(index);
+  std::string cmd = "cd '" + dir + "' && '" + QUARRY_BINARY_DIR + "/wordcat' texts.lst '###' IDX >/dev/null 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  open_index();
+  keys({KC_ENTER, KC_HOME, key_of('n'), KC_ESC});
+  run("needle");
+  const screen_shot &open = before_key(1);
+  EXPECT_EQ(open.text(24, 68, 8), "Line: 40");  // the last page: line 45 shows on it
+  EXPECT_EQ(page_marks(open, 6), "2-7");
+  EXPECT_EQ(page_marks(before_key(2), 6), "");  // Home: line 45 is off the page
+}
+
+TEST_F(screen, a_changed_text_opens_with_a_note_and_no_marks) {
+  write("orchard.txt", "Orchard Notes\nharbour and apples pears\n");
+  keys({KC_ENTER, key_of('n'), KC_ESC});
+  run("apples");
+  const screen_shot &open = before_key(1);
+  EXPECT_EQ(trimmed(open.text(2, 2, 77)), "harbour and apples pears");
+  EXPECT_EQ(page_marks(open, 2), "");
+  EXPECT_EQ(trimmed(open.text(24, 1, 50)), "The text has changed since it was indexed");
+}
+
 }  // namespace
