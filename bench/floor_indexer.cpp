@@ -246,8 +246,9 @@ void add_pair(const char *word, uint32_t posting) {
 }
 
 uint32_t make_posting(int32_t document, int32_t position) {
-  return ((static_cast<uint32_t>(document) & LOW_16_BITS) << DOCUMENT_SHIFT) +
-         static_cast<uint32_t>(position) / POSITION_UNIT;
+  uint32_t units = static_cast<uint32_t>(position) / POSITION_UNIT;  // held at 0xFFFF, as wordcat does
+  return ((static_cast<uint32_t>(document) & LOW_16_BITS) << DOCUMENT_SHIFT) |
+         (units < LOW_16_BITS ? units : LOW_16_BITS);
 }
 
 void advance_document() {

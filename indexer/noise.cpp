@@ -3,6 +3,7 @@
 #include "indexer/noise.h"
 
 #include "indexer/journal.h"
+#include "indexer/word_cut.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -20,21 +21,7 @@ struct noise_table {
 
 noise_table table = {{}, 0, true};
 
-inline unsigned char fold(unsigned char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 'a' + 'A') : c;
-}
-
-// Case-insensitive comparison of two zero-terminated texts: negative, zero
-// or positive.
-int compare_nocase(const char *a, const char *b) {
-  const unsigned char *p = reinterpret_cast<const unsigned char *>(a);
-  const unsigned char *q = reinterpret_cast<const unsigned char *>(b);
-  while (*p != 0 && fold(*p) == fold(*q)) {
-    ++p;
-    ++q;
-  }
-  return static_cast<int>(fold(*p)) - static_cast<int>(fold(*q));
-}
+int compare_nocase(const char *a, const char *b) { return word_cut_compare_nocase(a, b); }
 
 inline bool is_white(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
@@ -61,7 +48,7 @@ int16_t is_rejected_word(const char *word) {
     load_noise_words();
     table.load_pending = false;
   }
-  if (std::strlen(word) < NOISE_MIN_WORD_LENGTH && !(word[0] >= '0' && word[0] <= '9')) return 1;
+  if (word_cut_too_short(word, static_cast<int>(std::strlen(word)))) return 1;
   return is_noise_word(word);
 }
 

@@ -15,12 +15,14 @@
 // through fopenlog (role "noise_file"); writes no files.
 #pragma once
 
+#include "indexer/word_cut.h"
+
 #include <cstdint>
 
 constexpr const char *NOISE_FILE_NAME = "noise.wds";
 constexpr int NOISE_MAX_WORDS = 200;
 // Words shorter than this are dropped unless they begin with a digit.
-constexpr int NOISE_MIN_WORD_LENGTH = 3;
+constexpr int NOISE_MIN_WORD_LENGTH = WORD_CUT_MIN_LENGTH;
 
 // 1 when WORD (zero-terminated, upper case) is dropped: shorter than
 // NOISE_MIN_WORD_LENGTH characters and not beginning with a digit, or found

@@ -11,10 +11,10 @@
 
 #include "indexer/build_state.h"
 #include "indexer/noise.h"
+#include "indexer/word_cut.h"
 
 #include <sys/stat.h>
 
-#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -45,63 +45,6 @@ reader_state reader = {0, 0, 0, 0, reader_mode::unknown, 0, 0, false};
 
 // The bytes of the text from reader.ahead_start on (read_ahead mode).
 unsigned char read_ahead_bytes[READ_AHEAD_SIZE];
-
-// Character classes of the scanner, as bits of one table entry per byte.
-enum : unsigned char {
-  CLASS_WHITE = 1,     // 9..13, 32
-  CLASS_CONTROL = 2,   // 0..31, 127
-  CLASS_ALNUM = 4,     // A-Z, a-z, 0-9
-  CLASS_PUNCT = 8,     // 33..47, 58..64, 91..96, 123..126
-  CLASS_WORD = 16,     // what in-word appends: alphanumeric, '_' and '!'
-};
-
-constexpr int BYTE_VALUES = 256;
-constexpr int ASCII_DELETE = 127;
-constexpr int ASCII_BLANK = 32;
-constexpr int ASCII_TAB = 9;
-constexpr int ASCII_CR = 13;
-
-// One entry per value of a read: index 0 for TEXT_END (no class), then one
-// per byte.
-constexpr std::array<unsigned char, BYTE_VALUES + 1> make_class_table() {
-  std::array<unsigned char, BYTE_VALUES + 1> table{};
-  for (int b = 0; b < BYTE_VALUES; ++b) {
-    unsigned char c = 0;
-    if ((b >= ASCII_TAB && b <= ASCII_CR) || b == ASCII_BLANK) c |= CLASS_WHITE;
-    if (b < ASCII_BLANK || b == ASCII_DELETE) c |= CLASS_CONTROL;
-    if ((b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z'))
-      c |= CLASS_ALNUM | CLASS_WORD;
-    if (b == '_' || b == '!') c |= CLASS_WORD;
-    if ((b >= '!' && b <= '/') || (b >= ':' && b <= '@') || (b >= '[' && b <= '`') ||
-        (b >= '{' && b <= '~'))
-      c |= CLASS_PUNCT;
-    table[b + 1] = c;
-  }
-  return table;
-}
-
-constexpr std::array<unsigned char, BYTE_VALUES + 1> byte_class = make_class_table();
-static_assert(TEXT_END == -1, "the class table puts the end of input at index 0");
-
-// The class bits of B (a byte or TEXT_END).
-inline unsigned char class_of(int b) { return byte_class[static_cast<unsigned>(b + 1)]; }
-
-enum class scan_state { between_words, in_word, after_dot, after_hyphen, marker_check };
-
-// The word in hand. LENGTH counts every character appended, also beyond the
-// WORD_MAX that are kept in TEXT, so that the in-word length test and the
-// dot removal see the word as it stands.
-struct word_in_hand {
-  char text[WORD_MAX + 1];
-  int length;
-
-  void clear() { length = 0; }
-  void append(int b) {
-    if (length < WORD_MAX) text[length] = static_cast<char>(b);
-    ++length;
-  }
-  void drop_last() { --length; }
-};
 
 void choose_mode(FILE *stream) {
   struct stat info;
@@ -150,6 +93,7 @@ bool next_block(FILE *stream) {
 // in locals (so that the hot loops keep it in registers), written back
 // before anything else may look at the reader.
 struct block_cursor {
+  FILE *stream;                // the text being read
   const unsigned char *bytes;  // g_build.read_buffer
   int index;                   // reader.next_index
   int count;                   // reader.block_count
@@ -170,7 +114,7 @@ struct block_cursor {
     reader.position = position;
   }
   // read_text_byte
-  int take(FILE *stream);
+  int take();
   // unread_text_byte
   void give_back() {
     if (index > 0) --index;
@@ -210,7 +154,7 @@ void unread_text_byte() {
   if (reader.next_index > 0) --reader.next_index;
 }
 
-inline int block_cursor::take(FILE *stream) {
+inline int block_cursor::take() {
   if (index < count) {
     position = start + index;
     return bytes[index++];
@@ -229,127 +173,13 @@ int16_t next_word(FILE *stream, char *word, int32_t *position) {
 int16_t next_word_sized(FILE *stream, char *word, int32_t *position, int *length) {
   const unsigned char *marker = reinterpret_cast<const unsigned char *>(g_build.marker);
   const int marker_length = static_cast<int>(strnlen(g_build.marker, WORD_MAX));
-  const int marker_first = marker_length > 0 ? marker[0] : TEXT_END - 1;  // matches no read
-
-  scan_state state = scan_state::between_words;
-  word_in_hand w;
-  w.clear();
-  int32_t word_position = 0;
   block_cursor cur;
+  cur.stream = stream;
   cur.load();
-
-  for (;;) {
-    bool finish = false;
-    switch (state) {
-      case scan_state::between_words: {
-        int b;
-        unsigned char c;
-        for (;;) {
-          word_position = cur.position;
-          b = cur.take(stream);
-          c = class_of(b);
-          if ((c & (CLASS_WHITE | CLASS_CONTROL)) == 0) break;
-        }
-        w.clear();
-        if (c & CLASS_ALNUM) {
-          w.append(b);
-          state = scan_state::in_word;
-        } else if (b == marker_first) {
-          w.append(b);
-          state = scan_state::marker_check;
-        } else if (b == TEXT_END) {
-          cur.store();
-          return 0;
-        }
-        // punctuation and bytes of no class are skipped
-        break;
-      }
-
-      case scan_state::in_word: {
-        int b = cur.take(stream);
-        unsigned char c = class_of(b);
-        while (c & CLASS_WORD) {
-          w.append(b);
-          if (w.length == WORD_SPLIT_LENGTH) break;
-          b = cur.take(stream);
-          c = class_of(b);
-        }
-        if (c & CLASS_WORD) {
-          finish = true;  // the word reached WORD_SPLIT_LENGTH
-        } else if (b == '.') {
-          w.append(b);
-          state = scan_state::after_dot;
-        } else if (b == '-') {
-          state = scan_state::after_hyphen;
-        } else if (c & (CLASS_WHITE | CLASS_PUNCT)) {
-          finish = true;
-        } else {
-          // a control byte that is not white space, a byte of no class, or
-          // the end of input right after the word: the word is dropped
-          state = scan_state::between_words;
-        }
-        break;
-      }
-
-      case scan_state::after_dot: {
-        int b = cur.take(stream);
-        if (class_of(b) & CLASS_ALNUM) {
-          w.append(b);
-          state = scan_state::in_word;
-        } else {
-          w.drop_last();
-          finish = true;
-        }
-        break;
-      }
-
-      case scan_state::after_hyphen: {
-        int b = cur.take(stream);
-        if ((class_of(b) & CLASS_CONTROL) == 0) {
-          // the hyphen separates two words; the next word starts with b
-          cur.give_back();
-          finish = true;
-          break;
-        }
-        while (class_of(b) & CLASS_WHITE) b = cur.take(stream);
-        if (class_of(b) & CLASS_ALNUM) {
-          // a hyphen at a line end joins the word with the next line's
-          w.append(b);
-          state = scan_state::in_word;
-        }
-        break;
-      }
-
-      case scan_state::marker_check: {
-        bool match = true;
-        for (int i = 1; i < marker_length; ++i) {
-          int b = cur.take(stream);
-          if (b == TEXT_END || b != marker[i]) match = false;
-          w.append(b == TEXT_END ? 0 : b);
-        }
-        if (match) {
-          finish = true;
-        } else {
-          for (int i = 1; i < marker_length; ++i) cur.give_back();
-          state = scan_state::between_words;
-        }
-        break;
-      }
-    }
-
-    if (!finish) continue;
-    int kept = w.length < WORD_MAX ? w.length : WORD_MAX;
-    for (int i = 0; i < kept; ++i) {
-      char c = w.text[i];
-      word[i] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-    }
-    word[kept] = '\0';
-    if (is_rejected_word(word) == 0) {
-      cur.store();
-      *position = word_position;
-      *length = kept;
-      return 1;
-    }
-    state = scan_state::between_words;
-  }
+  bool found = word_cut_next(cur, marker, marker_length, word, position, length,
+                             [](const char *candidate, int) {
+                               return is_rejected_word(candidate) == 0;
+                             });
+  cur.store();
+  return found ? 1 : 0;
 }

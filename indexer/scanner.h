@@ -9,8 +9,8 @@
 // from the system many blocks at a time into a read-ahead buffer of the
 // scanner's own; the blocks and their offsets stay the same.
 //
-// The word scanner cuts the bytes into upper-cased words with a machine of
-// five states (between-words, in-word, after-dot, after-hyphen,
+// The word scanner cuts the bytes into upper-cased words with the machine of
+// word_cut.h (five states: between-words, in-word, after-dot, after-hyphen,
 // marker-check) and drops short and noise words through is_rejected_word.
 // It recognises the separator marker g_build.marker (at most WORD_MAX of its
 // bytes count) when it stands as a word.
@@ -19,18 +19,20 @@
 // read-ahead buffer. Writes no files.
 #pragma once
 
+#include "indexer/word_cut.h"
+
 #include <cstdint>
 #include <cstdio>
 
 // read_text_byte's value at end of input; distinct from every byte.
-constexpr int TEXT_END = -1;
+constexpr int TEXT_END = WORD_CUT_END;
 // Longest word the scanner delivers.
-constexpr int WORD_MAX = 19;
+constexpr int WORD_MAX = WORD_CUT_MAX;
 // Room a caller gives next_word for the word, terminator included.
 constexpr int WORD_BUFFER_SIZE = WORD_MAX + 4;
 // An in-word append that brings a word to this length ends the word, so a
 // run of 25 letters gives an 18-letter word and a 7-letter one.
-constexpr int WORD_SPLIT_LENGTH = 18;
+constexpr int WORD_SPLIT_LENGTH = WORD_CUT_SPLIT;
 
 // Starts a new text file: the block is empty and the current position 0.
 void scanner_start_file();

@@ -72,9 +72,13 @@ void check_file_name(const char *file_name) {
   fail(9, "bad filename in hackfile", "filename[0] is not alnum", "");
 }
 
+// The position half saturates: every word at or beyond byte
+// POSITION_UNIT * LOW_16_BITS of its file gets position LOW_16_BITS, so the
+// document half is always the word's own document.
 uint32_t make_posting(int32_t document_number, int32_t position) {
   uint32_t document = static_cast<uint32_t>(document_number) & LOW_16_BITS;
-  return (document << DOCUMENT_SHIFT) + static_cast<uint32_t>(position) / POSITION_UNIT;
+  uint32_t units = static_cast<uint32_t>(position) / POSITION_UNIT;
+  return (document << DOCUMENT_SHIFT) | (units < LOW_16_BITS ? units : LOW_16_BITS);
 }
 
 // Writes "%s %08lx" of WORD (LENGTH characters, at most WORD_BUFFER_SIZE - 1)

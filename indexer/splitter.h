@@ -9,7 +9,8 @@
 //
 // Word line: "%s %08lx" of word and posting, at most WORD_LINE_SIZE - 1
 // characters. Posting: low 16 bits of the document number * 65536 + word
-// position / 16, modulo 2^32 (exact for files below 1 MiB). Besides the
+// position / 16, the position half held at 0xFFFF from byte 1,048,560 on
+// (exact for files below 1 MiB; the document half is always right). Besides the
 // scanned words a run holds the document-start entries "DSS%05u", "@^@" for
 // the word DOCSTRT, and once per build the separator entry "XQX%s" of the
 // marker.

@@ -1,7 +1,7 @@
 // hackfile: the run files and run-list lines of small texts byte for byte,
 // document numbers and title positions, runs of exactly 7500 lines, the
-// once-per-build separator entry, postings past 1 MiB, and every way the
-// splitting ends a build.
+// once-per-build separator entry, postings past 1 MiB (the position half
+// saturates), and every way the splitting ends a build.
 #include "scan_test_support.h"
 
 #include <gmock/gmock.h>
@@ -296,17 +296,32 @@ TEST_F(splitter_test, separator_entry_only_in_first_run_of_first_file) {
   EXPECT_EQ(lines_of(read_file("00000001.AAA")).size(), 1u + 102u);
 }
 
-TEST_F(splitter_test, posting_formula_kept_past_one_mebibyte) {
-  constexpr size_t MEBIBYTE = 1 << 20;
+TEST_F(splitter_test, position_half_saturates_from_byte_1048560) {
   set_marker("XXXXXXX");
-  std::string text = "alpha" + std::string(MEBIBYTE - 5, ' ') + "bravo" + std::string(21, ' ') +
-                     "delta\r\n";
+  // Each word's position is the offset of the byte before it.
+  struct placed {
+    const char *word;
+    size_t position;
+    const char *line;
+  };
+  const placed words[] = {
+      {"alpha", 1048543, "ALPHA 0001fffd"},    // the last sixteenth before the limit but one
+      {"bravo", 1048559, "BRAVO 0001fffe"},    // the last position below 1,048,560
+      {"charlie", 1048565, "CHARLIE 0001ffff"},  // past it: held at 0xffff
+      {"delta", 1048575, "DELTA 0001ffff"},    // the last byte of the first MiB
+      {"echo", 1048601, "ECHO 0001ffff"},      // past 1 MiB: no carry into the document half
+      {"foxtrot", 3000000, "FOXTROT 0001ffff"},
+  };
+  std::string text = "start";
+  for (const placed &w : words) {
+    text.append(w.position + 1 - text.size(), ' ');
+    text += w.word;
+  }
+  text += "\r\n";
   index_file("big.txt", text);
   std::vector<std::string> lines = lines_of(read_file("00000000.AAA"));
-  // bravo at 1048576: position 1048575; delta at 1048602: position 1048601,
-  // whose sixteenths reach into the document half of the posting
-  EXPECT_THAT(lines, ::testing::Contains("BRAVO 0001ffff"));
-  EXPECT_THAT(lines, ::testing::Contains("DELTA 00020001"));
+  for (const placed &w : words) EXPECT_THAT(lines, ::testing::Contains(w.line)) << w.word;
+  EXPECT_THAT(lines, ::testing::Contains("START 00010000"));
 }
 
 TEST_F(splitter_test, run_counter_names_last_run_then_refuses) {

@@ -1,0 +1,242 @@
+// How text is cut into words: the character classes and the five-state
+// word machine (between-words, in-word, after-dot, after-hyphen,
+// marker-check) that wordcat's scanner runs over a text file, written once
+// for any source of bytes, so that wordfind cuts the words it is asked for
+// by the very same rules. Header only, no state, no files: a program that
+// includes it links nothing else of the index builder.
+//
+// A byte source (Cursor) offers:
+//   int take();          the next byte (0..255) or WORD_CUT_END, and sets
+//                        POSITION to the offset of the byte it returned
+//                        (unchanged at the end)
+//   void give_back();    the next take returns the last byte again (no
+//                        further back than its own buffer allows)
+//   POSITION             offset of the byte returned last
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+// A source's value at the end of its bytes; distinct from every byte.
+constexpr int WORD_CUT_END = -1;
+// Longest word the machine delivers.
+constexpr int WORD_CUT_MAX = 19;
+// An in-word append that brings a word to this length ends the word, so a
+// run of 25 letters gives an 18-letter word and a 7-letter one.
+constexpr int WORD_CUT_SPLIT = 18;
+
+// Character classes, as bits of one table entry per byte.
+enum : unsigned char {
+  WORD_CLASS_WHITE = 1,    // 9..13, 32
+  WORD_CLASS_CONTROL = 2,  // 0..31, 127
+  WORD_CLASS_ALNUM = 4,    // A-Z, a-z, 0-9
+  WORD_CLASS_PUNCT = 8,    // 33..47, 58..64, 91..96, 123..126
+  WORD_CLASS_WORD = 16,    // what in-word appends: alphanumeric, '_' and '!'
+};
+
+namespace word_cut_detail {
+
+constexpr int BYTE_VALUES = 256;
+
+// One entry per value of a take: index 0 for WORD_CUT_END (no class), then
+// one per byte.
+constexpr std::array<unsigned char, BYTE_VALUES + 1> make_class_table() {
+  constexpr int ascii_tab = 9, ascii_cr = 13, ascii_blank = 32, ascii_delete = 127;
+  std::array<unsigned char, BYTE_VALUES + 1> table{};
+  for (int b = 0; b < BYTE_VALUES; ++b) {
+    unsigned char c = 0;
+    if ((b >= ascii_tab && b <= ascii_cr) || b == ascii_blank) c |= WORD_CLASS_WHITE;
+    if (b < ascii_blank || b == ascii_delete) c |= WORD_CLASS_CONTROL;
+    if ((b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z'))
+      c |= WORD_CLASS_ALNUM | WORD_CLASS_WORD;
+    if (b == '_' || b == '!') c |= WORD_CLASS_WORD;
+    if ((b >= '!' && b <= '/') || (b >= ':' && b <= '@') || (b >= '[' && b <= '`') ||
+        (b >= '{' && b <= '~'))
+      c |= WORD_CLASS_PUNCT;
+    table[b + 1] = c;
+  }
+  return table;
+}
+
+inline constexpr std::array<unsigned char, BYTE_VALUES + 1> byte_class = make_class_table();
+static_assert(WORD_CUT_END == -1, "the class table puts the end of input at index 0");
+
+enum class state { between_words, in_word, after_dot, after_hyphen, marker_check };
+
+// The word in hand. LENGTH counts every character appended, also beyond the
+// WORD_CUT_MAX that are kept in TEXT, so that the in-word length test and
+// the dot removal see the word as it stands.
+struct word_in_hand {
+  char text[WORD_CUT_MAX + 1];
+  int length;
+
+  void clear() { length = 0; }
+  void append(int b) {
+    if (length < WORD_CUT_MAX) text[length] = static_cast<char>(b);
+    ++length;
+  }
+  void drop_last() { --length; }
+};
+
+}  // namespace word_cut_detail
+
+// The class bits of B (a byte or WORD_CUT_END).
+inline unsigned char word_class_of(int b) {
+  return word_cut_detail::byte_class[static_cast<unsigned>(b + 1)];
+}
+
+// Cuts the next word out of CUR: upper case ('a'..'z' only), at most
+// WORD_CUT_MAX characters, zero-terminated into WORD (room for
+// WORD_CUT_MAX + 1 bytes), its length into *LENGTH and its word position
+// (CUR's position when the machine last started looking for it) into
+// *POSITION. MARKER (MARKER_LENGTH bytes, 0..WORD_CUT_MAX) is recognised
+// where it stands as a word. Every finished word is offered to ACCEPT
+// (called with WORD and its length); a refused one is passed over and the
+// search goes on. Returns true with a word, false at the end of the bytes.
+template <class Cursor, class Position, class Accept>
+bool word_cut_next(Cursor &cur, const unsigned char *marker, int marker_length, char *word,
+                   Position *position, int *length, Accept &&accept) {
+  using namespace word_cut_detail;
+  const int marker_first = marker_length > 0 ? marker[0] : WORD_CUT_END - 1;  // matches no take
+
+  state at = state::between_words;
+  word_in_hand w;
+  w.clear();
+  Position word_position = 0;
+
+  for (;;) {
+    bool finish = false;
+    switch (at) {
+      case state::between_words: {
+        int b;
+        unsigned char c;
+        for (;;) {
+          word_position = cur.position;
+          b = cur.take();
+          c = word_class_of(b);
+          if ((c & (WORD_CLASS_WHITE | WORD_CLASS_CONTROL)) == 0) break;
+        }
+        w.clear();
+        if (c & WORD_CLASS_ALNUM) {
+          w.append(b);
+          at = state::in_word;
+        } else if (b == marker_first) {
+          w.append(b);
+          at = state::marker_check;
+        } else if (b == WORD_CUT_END) {
+          return false;
+        }
+        // punctuation and bytes of no class are skipped
+        break;
+      }
+
+      case state::in_word: {
+        int b = cur.take();
+        unsigned char c = word_class_of(b);
+        while (c & WORD_CLASS_WORD) {
+          w.append(b);
+          if (w.length == WORD_CUT_SPLIT) break;
+          b = cur.take();
+          c = word_class_of(b);
+        }
+        if (c & WORD_CLASS_WORD) {
+          finish = true;  // the word reached WORD_CUT_SPLIT
+        } else if (b == '.') {
+          w.append(b);
+          at = state::after_dot;
+        } else if (b == '-') {
+          at = state::after_hyphen;
+        } else if (c & (WORD_CLASS_WHITE | WORD_CLASS_PUNCT)) {
+          finish = true;
+        } else {
+          // a control byte that is not white space, a byte of no class, or
+          // the end of input right after the word: the word is dropped
+          at = state::between_words;
+        }
+        break;
+      }
+
+      case state::after_dot: {
+        int b = cur.take();
+        if (word_class_of(b) & WORD_CLASS_ALNUM) {
+          w.append(b);
+          at = state::in_word;
+        } else {
+          w.drop_last();
+          finish = true;
+        }
+        break;
+      }
+
+      case state::after_hyphen: {
+        int b = cur.take();
+        if ((word_class_of(b) & WORD_CLASS_CONTROL) == 0) {
+          // the hyphen separates two words; the next word starts with b
+          cur.give_back();
+          finish = true;
+          break;
+        }
+        while (word_class_of(b) & WORD_CLASS_WHITE) b = cur.take();
+        if (word_class_of(b) & WORD_CLASS_ALNUM) {
+          // a hyphen at a line end joins the word with the next line's
+          w.append(b);
+          at = state::in_word;
+        }
+        break;
+      }
+
+      case state::marker_check: {
+        bool match = true;
+        for (int i = 1; i < marker_length; ++i) {
+          int b = cur.take();
+          if (b == WORD_CUT_END || b != marker[i]) match = false;
+          w.append(b == WORD_CUT_END ? 0 : b);
+        }
+        if (match) {
+          finish = true;
+        } else {
+          for (int i = 1; i < marker_length; ++i) cur.give_back();
+          at = state::between_words;
+        }
+        break;
+      }
+    }
+
+    if (!finish) continue;
+    int kept = w.length < WORD_CUT_MAX ? w.length : WORD_CUT_MAX;
+    for (int i = 0; i < kept; ++i) {
+      char c = w.text[i];
+      word[i] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    word[kept] = '\0';
+    if (accept(static_cast<const char *>(word), kept)) {
+      *position = word_position;
+      *length = kept;
+      return true;
+    }
+    at = state::between_words;
+  }
+}
+
+// The rule by which wordcat drops short words: fewer than
+// WORD_CUT_MIN_LENGTH characters, unless the word begins with a digit.
+constexpr int WORD_CUT_MIN_LENGTH = 3;
+inline bool word_cut_too_short(const char *word, int length) {
+  return length < WORD_CUT_MIN_LENGTH && !(word[0] >= '0' && word[0] <= '9');
+}
+
+// The comparison of noise words: byte by byte after 'a'..'z' become
+// 'A'..'Z' (no other byte changes), bytes unsigned; the first difference
+// decides and a prefix sorts first. Zero-terminated texts.
+inline int word_cut_compare_nocase(const char *a, const char *b) {
+  auto fold = [](unsigned char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 'a' + 'A') : c;
+  };
+  const unsigned char *p = reinterpret_cast<const unsigned char *>(a);
+  const unsigned char *q = reinterpret_cast<const unsigned char *>(b);
+  while (*p != 0 && fold(*p) == fold(*q)) {
+    ++p;
+    ++q;
+  }
+  return static_cast<int>(fold(*p)) - static_cast<int>(fold(*q));
+}
