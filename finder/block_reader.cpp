@@ -117,10 +117,21 @@ bool block_read(block_file &file, int64_t offset, int64_t length, std::string &o
   return true;
 }
 
-bool block_line_at(block_file &file, int64_t start, block_line &line) {
-  std::string bytes;
-  if (!block_read(file, start, BLOCK_LINE_MAX, bytes)) return false;
-  size_t lf = bytes.find('\n');
+bool block_line_at(block_file &file, int64_t start, block_line &line, int64_t max) {
+  std::string bytes, more;
+  size_t lf = std::string::npos;
+  // A block's worth at a time, up to MAX bytes.
+  while (lf == std::string::npos && static_cast<int64_t>(bytes.size()) < max) {
+    int64_t at = start + static_cast<int64_t>(bytes.size());
+    int64_t want = BLOCK_SIZE - at % BLOCK_SIZE;
+    if (want > max - static_cast<int64_t>(bytes.size())) want = max - static_cast<int64_t>(bytes.size());
+    if (!block_read(file, at, want, more)) return false;
+    if (more.empty()) break;
+    size_t seen = bytes.size();
+    bytes += more;
+    size_t found = bytes.find('\n', seen);
+    if (found != std::string::npos) lf = found;
+  }
   if (lf == std::string::npos) return false;
   if (file.crlf_lines && (lf == 0 || bytes[lf - 1] != '\r')) return false;
   line.start = start;
@@ -146,7 +157,7 @@ int64_t block_resync(block_file &file, int64_t offset) {
 }
 
 bool block_lower_bound(block_file &file, int64_t from, const block_compare &compare,
-                       block_bound &bound) {
+                       block_bound &bound, int64_t line_max) {
   // Every line that starts before LO sorts before the key, and LO is a line
   // start; every line that starts at HI or later does not, and HI is a line
   // start or the file size. PREVIOUS is the line that ends at LO.
@@ -159,7 +170,7 @@ bool block_lower_bound(block_file &file, int64_t from, const block_compare &comp
     int64_t start = block_resync(file, lo + (hi - lo) / 2);
     if (start < 0) return false;
     if (start >= hi) break;  // no line starts in the upper half: scan the rest
-    if (!block_line_at(file, start, line)) return false;
+    if (!block_line_at(file, start, line, line_max)) return false;
     int order = compare(line.text, damaged);
     if (damaged) return false;
     if (order < 0) {
@@ -171,7 +182,7 @@ bool block_lower_bound(block_file &file, int64_t from, const block_compare &comp
   }
   // The lines left in [LO, HI) are few: read them in order.
   while (lo < hi) {
-    if (!block_line_at(file, lo, line)) return false;
+    if (!block_line_at(file, lo, line, line_max)) return false;
     int order = compare(line.text, damaged);
     if (damaged) return false;
     if (order >= 0) break;

@@ -24,9 +24,10 @@ constexpr int64_t BLOCK_SIZE = 4096;
 // document-start entries).
 constexpr int BLOCK_CACHE_SLOTS = 4;
 
-// Longest line a search accepts. Alphabetic-index lines are at most 71 bytes
-// (a 49-character word, two 10-character fields, CR LF), table lines 235
-// bytes while their fields fit; anything longer marks a damaged file.
+// Longest line a search accepts unless told otherwise. Alphabetic-index
+// lines are at most 71 bytes (a 49-character word, two 10-character fields,
+// CR LF); anything longer marks a damaged file. (Table lines are 235 bytes
+// while their fields fit and as long as their path and description else.)
 constexpr int64_t BLOCK_LINE_MAX = 1024;
 
 // One cached block.
@@ -79,10 +80,11 @@ struct block_line {
 };
 
 // Reads the line that begins at START (a line start). Returns false when no
-// LF follows within BLOCK_LINE_MAX bytes or before the end of the file (an
-// unfinished or damaged file), when the file's lines must end in CR LF and
-// this one ends in LF alone, or when the read fails.
-bool block_line_at(block_file &file, int64_t start, block_line &line);
+// LF follows within MAX bytes or before the end of the file (an unfinished
+// or damaged file), when the file's lines must end in CR LF and this one
+// ends in LF alone, or when the read fails.
+bool block_line_at(block_file &file, int64_t start, block_line &line,
+                   int64_t max = BLOCK_LINE_MAX);
 
 // Offset of the first line that begins at or after OFFSET (0 <= OFFSET <=
 // size): OFFSET itself when it is 0 or follows an LF, else just past the
@@ -107,7 +109,7 @@ struct block_bound {
 // a line start. Each step seeks to the middle of the range, resynchronises
 // on the next line end and reads one line; a range holding no further line
 // start is finished by reading its few lines in order. Returns false when a
-// line is unfinished, too long, refused by COMPARE or a read fails; BOUND
-// then holds nothing useful.
+// line is unfinished, longer than LINE_MAX, refused by COMPARE or a read
+// fails; BOUND then holds nothing useful.
 bool block_lower_bound(block_file &file, int64_t from, const block_compare &compare,
-                       block_bound &bound);
+                       block_bound &bound, int64_t line_max = BLOCK_LINE_MAX);

@@ -2,6 +2,7 @@
 #include "finder/index_files.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 
@@ -14,6 +15,7 @@ constexpr const char TABLE_LINE_END[] = "ENDLINE";
 constexpr size_t TABLE_WORDS = 5;
 constexpr size_t TABLE_WORDS_DESCRIBED = 6;
 constexpr const char LINE_END[] = "\r\n";
+constexpr const char SEPARATOR_ENTRY_PREFIX[] = "XQX";
 // The tail every title record ends with, after its text.
 constexpr const char TITLE_TAIL[INDEX_TITLE_RECORD - INDEX_TITLE_TEXT] = {'\n', '\n', '\n',
                                                                           '*',  '\0', '\n'};
@@ -202,9 +204,17 @@ void index_open(index_set &index, const index_names &names) {
                           {&index.bin, &names.bin},
                           {&index.tib, &names.tib},
                           {&index.tbl, &names.tbl}};
+  // An index of no documents (every listed file without words) has no
+  // title file: that is known once the alphabetic index proves to hold no
+  // entry but the separator entry.
+  std::string tib_missing;
   for (const wanted &w : files) {
     std::string error;
     if (!block_open(*w.file, *w.name, error)) {
+      if (w.file == &index.tib && errno == ENOENT) {
+        tib_missing = *w.name + ": cannot open index file: " + error;
+        continue;
+      }
       index_close(index);
       throw index_error(*w.name + ": cannot open index file: " + error);
     }
@@ -237,6 +247,12 @@ void index_open(index_set &index, const index_names &names) {
     if (!index.no_words && index.tbl.size == 0) {
       fail(index.tbl, "damaged table file: it is empty, but " + index.alp.name +
                           " holds words and so documents of listed files");
+    }
+    // Such an index holds at most the separator entry.
+    if (!tib_missing.empty() && !index.no_words &&
+        (first.next != index.alp.size ||
+         entry.word.compare(0, sizeof SEPARATOR_ENTRY_PREFIX - 1, SEPARATOR_ENTRY_PREFIX) != 0)) {
+      throw index_error(tib_missing);
     }
   } catch (...) {
     index_close(index);
@@ -316,14 +332,16 @@ std::vector<uint32_t> index_postings(index_set &index, const index_entry &entry)
 
 void index_table_at(index_set &index, int64_t offset, index_table_place &place) {
   block_line line;
-  if (!block_line_at(index.tbl, offset, line) || !index_parse_table_line(line.text, place.record)) {
+  if (!block_line_at(index.tbl, offset, line, index.tbl.size) ||
+      !index_parse_table_line(line.text, place.record)) {
     fail(index.tbl, "damaged table file at byte " + std::to_string(offset));
   }
   place.next_offset = line.next;
   place.next_first = INT64_MAX;
   if (line.next < index.tbl.size) {
     index_table_record after;
-    if (!block_line_at(index.tbl, line.next, line) || !index_parse_table_line(line.text, after)) {
+    if (!block_line_at(index.tbl, line.next, line, index.tbl.size) ||
+        !index_parse_table_line(line.text, after)) {
       fail(index.tbl, "damaged table file at byte " + std::to_string(place.next_offset));
     }
     place.next_first = after.first_document;
@@ -341,7 +359,8 @@ bool index_table_find(index_set &index, int64_t document, index_table_place &pla
     return r.first_document <= document ? -1 : 1;
   };
   block_bound bound;
-  if (!block_lower_bound(index.tbl, 0, compare, bound)) {
+  // A table line is as long as its path and description: any length.
+  if (!block_lower_bound(index.tbl, 0, compare, bound, index.tbl.size)) {
     fail(index.tbl, "damaged table file: a line cannot be read as a file record");
   }
   if (bound.before < 0) return false;

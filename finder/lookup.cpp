@@ -2,7 +2,10 @@
 // document's file and title.
 #include "finder/lookup.h"
 
+#include "indexer/word_cut.h"
+
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <iterator>
@@ -13,6 +16,8 @@ namespace {
 constexpr const char DOCSTRT_WORD[] = "DOCSTRT";
 constexpr const char DOCSTRT_ENTRY[] = "@^@";
 constexpr const char DOC_START_PREFIX[] = "DSS";
+constexpr const char SEPARATOR_PREFIX[] = "XQX";
+constexpr uint32_t SEPARATOR_POSTING = 0x00010000;  // document 1, position 0
 constexpr size_t DOC_START_DIGITS = 5;
 constexpr int DOCUMENT_SHIFT = 16;
 constexpr uint32_t POSITION_MASK = 0xffff;
@@ -42,56 +47,133 @@ int64_t doc_start_number(const std::string &word) {
   return number;
 }
 
-// Where the document-start entries begin, found once per look-up.
-struct doc_start_range {
-  bool known = false;      // FIRST and FIRST_NUMBER have been looked for
-  int64_t first = -1;      // offset of the first entry, -1 when there is none
-  int64_t first_number = 0;  // its document number
+// The first posting of ENTRY that belongs to DOCUMENT, or -1: the postings
+// of an entry ascend, so a binary search over them in .BIN finds it.
+int64_t posting_of_document(index_set &index, const index_entry &entry, uint32_t document) {
+  std::vector<uint32_t> one;
+  int64_t low = 0, high = entry.count;  // postings before LOW belong to lower documents
+  while (low < high) {
+    int64_t middle = low + (high - low) / 2;
+    one = index_postings(index, {entry.word, entry.offset + middle * INDEX_POSTING_BYTES, 1});
+    if (posting_document(one[0]) < document) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
+  if (low == entry.count) return -1;
+  one = index_postings(index, {entry.word, entry.offset + low * INDEX_POSTING_BYTES, 1});
+  return posting_document(one[0]) == document ? low : -1;
+}
+
+// The number of the document ENTRY starts, or -1 when it is no
+// document-start entry: its word is "DSS" and five digits and one of its
+// postings belongs to the document the digits name. (A text word of that
+// shape stands in another document; one equal to a real entry merged into
+// it.)
+int64_t doc_start_of(index_set &index, const index_entry &entry) {
+  int64_t number = doc_start_number(entry.word);
+  if (number < 0) return -1;
+  return posting_of_document(index, entry, static_cast<uint32_t>(number)) >= 0 ? number : -1;
+}
+
+// Where the document-start entries lie, found once per look-up. All of
+// them sort between "DSS0" and "DSS:", among the text words of that shape
+// (DSS1, DSS00001X, DSS0A, ...); every line there is a 42-byte line.
+//
+// The record of document D is the number of document-start entries before
+// D's. When the region holds as many lines as .TIB holds records, every
+// line is a document start and D's record is its line number; when every
+// document up to the last has a record, D's record is D - 1. Only an index
+// with text words of that shape and listed files without words needs the
+// entries counted, walking the region once per look-up (documents are
+// asked for in ascending order).
+struct doc_starts {
+  enum class method { unknown, none, by_line, by_number, by_walk };
+  method how = method::unknown;
+  int64_t first = 0;  // offset of the region's first line
+  int64_t end = 0;    // offset just past its last
+  int64_t first_number = 0;   // by_line: the document of the first line
+  int64_t last_document = 0;  // by_number: the highest document number
+  int64_t walk_at = 0;        // by_walk: the next line to look at
+  int64_t walk_starts = 0;    //          document-start entries before it
+  int64_t walk_number = -1;   //          the document asked for last
 };
 
-void find_doc_starts(index_set &index, doc_start_range &range) {
-  if (range.known) return;
-  range.known = true;
-  int64_t at = index_find(index, doc_start_word(0));
-  if (at >= index.alp.size) return;
-  index_entry entry;
-  int64_t next = 0;
-  index_entry_at(index, at, entry, next);
-  int64_t number = doc_start_number(entry.word);
-  if (number < 0) return;
-  range.first = at;
-  range.first_number = number;
+constexpr const char DOC_START_REGION_FIRST[] = "DSS0";
+constexpr const char DOC_START_REGION_END[] = "DSS:";  // ':' follows '9'
+
+// The highest document number the build gave: that of the last table
+// record's file or, when that file holds several documents, the last
+// document-start entry's, found walking back from the region's end.
+int64_t last_document(index_set &index, const doc_starts &starts) {
+  int64_t last = 0;
+  index_table_place place;
+  if (index_table_find(index, INT64_MAX, place)) last = place.record.first_document;
+  for (int64_t at = starts.end - INDEX_ALP_LINE_BYTES; at >= starts.first;
+       at -= INDEX_ALP_LINE_BYTES) {
+    index_entry entry;
+    int64_t next = 0;
+    index_entry_at(index, at, entry, next);
+    int64_t number = doc_start_of(index, entry);
+    if (number >= 0) return number > last ? number : last;
+  }
+  return last;
+}
+
+void find_doc_starts(index_set &index, doc_starts &starts) {
+  if (starts.how != doc_starts::method::unknown) return;
+  starts.first = index_find(index, DOC_START_REGION_FIRST);
+  starts.end = index_find(index, DOC_START_REGION_END, starts.first);
+  int64_t records = index.tib.size / INDEX_TITLE_RECORD;
+  int64_t bytes = starts.end - starts.first;
+  if (bytes == 0) {
+    starts.how = doc_starts::method::none;
+    return;
+  }
+  if (bytes % INDEX_ALP_LINE_BYTES == 0) {
+    if (bytes / INDEX_ALP_LINE_BYTES == records) {
+      index_entry entry;
+      int64_t next = 0;
+      index_entry_at(index, starts.first, entry, next);
+      starts.first_number = doc_start_number(entry.word);
+      starts.how = doc_starts::method::by_line;
+      return;
+    }
+    starts.last_document = last_document(index, starts);
+    if (starts.last_document == records) {
+      starts.how = doc_starts::method::by_number;
+      return;
+    }
+  }
+  starts.how = doc_starts::method::by_walk;
+  starts.walk_at = starts.first;
 }
 
 // The entry at AT when it is a whole entry line whose word is WORD.
-bool entry_is(index_set &index, int64_t at, const std::string &word) {
+bool entry_is(index_set &index, int64_t at, const std::string &word, index_entry &entry) {
   if (at < 0 || at >= index.alp.size) return false;
-  index_entry entry;
   int64_t next = 0;
   index_entry_at(index, at, entry, next);
   return entry.word == word;
 }
 
 // Offset of DOCUMENT's document-start entry in .ALP, -1 when there is none.
-int64_t doc_start_entry(index_set &index, doc_start_range &range, uint32_t document) {
-  find_doc_starts(index, range);
-  if (range.first < 0) return -1;
+int64_t doc_start_entry(index_set &index, doc_starts &starts, uint32_t document) {
+  find_doc_starts(index, starts);
+  if (starts.how == doc_starts::method::none) return -1;
   std::string word = doc_start_word(document);
-  int64_t documents_before = static_cast<int64_t>(document & POSITION_MASK) - range.first_number;
-  if (documents_before >= 0) {
-    int64_t guess = range.first + documents_before * INDEX_ALP_LINE_BYTES;
-    if (guess < index.alp.size && block_resync(index.alp, guess) == guess &&
-        entry_is(index, guess, word)) {
-      return guess;
-    }
+  index_entry entry;
+  int64_t at = index_find(index, word, starts.first);
+  if (at >= starts.end || !entry_is(index, at, word, entry) || doc_start_of(index, entry) < 0) {
+    return -1;
   }
-  int64_t at = index_find(index, word, range.first);
-  return entry_is(index, at, word) ? at : -1;
+  return at;
 }
 
 // The position DOCUMENT's document-start entry holds for it, -1 when none.
-int64_t doc_start_position(index_set &index, doc_start_range &range, uint32_t document) {
-  int64_t at = doc_start_entry(index, range, document);
+int64_t doc_start_position(index_set &index, doc_starts &starts, uint32_t document) {
+  int64_t at = doc_start_entry(index, starts, document);
   if (at < 0) return -1;
   index_entry entry;
   int64_t next = 0;
@@ -104,24 +186,49 @@ int64_t doc_start_position(index_set &index, doc_start_range &range, uint32_t do
   return -1;
 }
 
-int64_t title_record(index_set &index, doc_start_range &range, uint32_t document) {
-  find_doc_starts(index, range);
-  if (range.first < 0) return -1;
+int64_t title_record(index_set &index, doc_starts &starts, uint32_t document) {
+  find_doc_starts(index, starts);
   std::string word = doc_start_word(document);
-  // Document-start entries are 42-byte lines; when every document before
-  // this one started in the index, its entry lies right where its number
-  // says, and one read confirms it.
-  int64_t documents_before = static_cast<int64_t>(document & POSITION_MASK) - range.first_number;
-  if (documents_before >= 0) {
-    int64_t guess = range.first + documents_before * INDEX_ALP_LINE_BYTES;
-    if (guess < index.alp.size && block_resync(index.alp, guess) == guess &&
-        entry_is(index, guess, word)) {
-      return documents_before;
+  index_entry entry;
+  switch (starts.how) {
+    case doc_starts::method::unknown:
+    case doc_starts::method::none:
+      return -1;
+    case doc_starts::method::by_number:
+      if (document < 1 || document > starts.last_document) return -1;
+      return static_cast<int64_t>(document) - 1;
+    case doc_starts::method::by_line: {
+      // Every line is a document start, so when no document before this one
+      // lacks a record its entry lies where its number says; one read
+      // confirms it.
+      int64_t before = static_cast<int64_t>(document) - starts.first_number;
+      int64_t guess = starts.first + before * INDEX_ALP_LINE_BYTES;
+      if (before >= 0 && guess < starts.end && entry_is(index, guess, word, entry)) {
+        return (guess - starts.first) / INDEX_ALP_LINE_BYTES;
+      }
+      int64_t at = index_find(index, word, starts.first);
+      if (at >= starts.end || !entry_is(index, at, word, entry)) return -1;
+      return (at - starts.first) / INDEX_ALP_LINE_BYTES;
     }
+    case doc_starts::method::by_walk:
+      break;
   }
-  int64_t at = index_find(index, word, range.first);
-  if (!entry_is(index, at, word)) return -1;
-  return (at - range.first) / INDEX_ALP_LINE_BYTES;
+  if (static_cast<int64_t>(document) <= starts.walk_number) {  // asked out of order: again
+    starts.walk_at = starts.first;
+    starts.walk_starts = 0;
+  }
+  starts.walk_number = document;
+  while (starts.walk_at < starts.end) {
+    int64_t next = 0;
+    index_entry_at(index, starts.walk_at, entry, next);
+    if (entry.word >= word) {
+      if (entry.word == word && doc_start_of(index, entry) >= 0) return starts.walk_starts;
+      return -1;
+    }
+    if (doc_start_of(index, entry) >= 0) starts.walk_starts++;
+    starts.walk_at = next;
+  }
+  return -1;
 }
 
 // Which table record holds the documents looked at last.
@@ -162,7 +269,7 @@ bool beyond_last_file(const table_cache &cache, uint32_t document) {
 // Fills DOCUMENT's file and title; STARTS and TABLE carry what the last
 // document's naming found. WORD names the entry of its first hit in the
 // damage message ("" when not known).
-void name_document(index_set &index, doc_start_range &starts, table_cache &table,
+void name_document(index_set &index, doc_starts &starts, table_cache &table,
                    lookup_document &document, const std::string &word) {
   document.in_table = file_of(index, table, document.number, document.path);
   int64_t title = title_record(index, starts, document.number);
@@ -180,38 +287,87 @@ void name_document(index_set &index, doc_start_range &starts, table_cache &table
   }
 }
 
+// Numbers the hits of DOCUMENT whose position is held (lookup_hit::
+// held_rank), counting the held postings of the same entry in the earlier
+// documents of its file, which begins with document FILE_FIRST. Hits are
+// sorted; POSTINGS holds every matched entry's postings, ascending.
+void number_held_hits(const lookup_result &result,
+                      const std::map<std::string, std::vector<uint32_t>> &postings,
+                      int64_t file_first, lookup_document &document) {
+  uint32_t rank = 0;
+  uint32_t word = UINT32_MAX;
+  for (lookup_hit &hit : document.hits) {
+    if (hit.position != LOOKUP_POSITION_HELD) continue;
+    if (hit.word != word) {
+      word = hit.word;
+      const std::vector<uint32_t> &list = postings.at(result.words[word]);
+      auto from = std::lower_bound(list.begin(), list.end(),
+                                   static_cast<uint32_t>(file_first) << DOCUMENT_SHIFT);
+      auto to = std::lower_bound(from, list.end(), document.number << DOCUMENT_SHIFT);
+      rank = static_cast<uint32_t>(std::count_if(from, to, [](uint32_t posting) {
+        return posting_position(posting) == LOOKUP_POSITION_HELD;
+      }));
+    }
+    hit.held_rank = rank++;
+  }
+}
+
 }  // namespace
 
+namespace {
+
+// The bytes of a typed word, as word_cut_next reads them, and a blank
+// after them: the word's end ends its last piece, as white space does.
+struct typed_cursor {
+  std::string_view bytes;
+  size_t index = 0;
+  int64_t position = 0;
+
+  int take() {
+    if (index > bytes.size()) return WORD_CUT_END;
+    position = static_cast<int64_t>(index);
+    int b = index < bytes.size() ? static_cast<unsigned char>(bytes[index]) : ' ';
+    index++;
+    return b;
+  }
+  void give_back() {
+    if (index > 0) index--;
+  }
+};
+
+}  // namespace
+
+std::vector<lookup_query> lookup_cut(std::string_view word) {
+  bool prefix = !word.empty() && word.back() == '*';
+  if (prefix) word.remove_suffix(1);
+  std::vector<lookup_query> pieces;
+  typed_cursor cursor{word};
+  char cut[WORD_CUT_MAX + 1];
+  int64_t position = 0;
+  int length = 0;
+  auto any = [](const char *, int) { return true; };
+  while (word_cut_next(cursor, nullptr, 0, cut, &position, &length, any)) {
+    lookup_query piece;
+    piece.key.assign(cut, static_cast<size_t>(length));
+    if (piece.key == DOCSTRT_WORD) piece.key = DOCSTRT_ENTRY;
+    pieces.push_back(std::move(piece));
+  }
+  if (prefix) {
+    // The piece that runs to the end of the word is the prefix; "*" alone
+    // or after a cut-off end is a prefix of its own.
+    bool last_runs_to_end = !word.empty() && !pieces.empty() &&
+                            (word_class_of(static_cast<unsigned char>(word.back())) & WORD_CLASS_WORD);
+    if (!last_runs_to_end) pieces.push_back({});
+    lookup_query &last = pieces.back();
+    if (last.key == DOCSTRT_ENTRY) last.key = DOCSTRT_WORD;
+    last.prefix = true;
+  }
+  return pieces;
+}
+
 lookup_query lookup_fold(std::string_view word) {
-  lookup_query query;
-  if (!word.empty() && word.back() == '*') {
-    query.prefix = true;
-    word.remove_suffix(1);
-  }
-  std::string &key = query.key;
-  bool after_dot = false;  // the last character taken was a '.'
-  size_t used = 0;
-  for (; used < word.size() && key.size() < LOOKUP_WORD_MAX; used++) {
-    char c = word[used];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    key += c;
-    if (after_dot) {  // taken after a dot: does not count towards the cut
-      after_dot = false;
-      continue;
-    }
-    if (c == '.') {
-      after_dot = true;
-      continue;
-    }
-    if (key.size() == LOOKUP_WORD_CUT) {
-      used++;
-      break;
-    }
-  }
-  // A dot that ends the word is not part of it ("end." is END).
-  if (after_dot && used == word.size()) key.pop_back();
-  if (!query.prefix && key == DOCSTRT_WORD) key = DOCSTRT_ENTRY;
-  return query;
+  std::vector<lookup_query> pieces = lookup_cut(word);
+  return pieces.empty() ? lookup_query{} : pieces.front();
 }
 
 std::vector<index_entry> lookup_entries(index_set &index, const lookup_query &query) {
@@ -232,7 +388,7 @@ std::vector<index_entry> lookup_entries(index_set &index, const lookup_query &qu
 
 std::vector<int64_t> lookup_document_sizes(index_set &index,
                                            const std::vector<uint32_t> &documents) {
-  doc_start_range range;
+  doc_starts range;
   table_cache table;
   std::vector<int64_t> sizes;
   sizes.reserve(documents.size());
@@ -257,40 +413,89 @@ int64_t lookup_document_start(index_set &index, uint32_t document) {
 }
 
 int64_t lookup_title_record(index_set &index, uint32_t document) {
-  doc_start_range range;
-  return title_record(index, range, document);
+  doc_starts starts;
+  return title_record(index, starts, document);
 }
+
+namespace {
+
+// WORD is shaped like the separator entry: "XQX" and the marker.
+bool is_separator_entry(const std::string &word) {
+  return word.size() > sizeof SEPARATOR_PREFIX - 1 &&
+         word.compare(0, sizeof SEPARATOR_PREFIX - 1, SEPARATOR_PREFIX) == 0;
+}
+
+// The postings of ENTRY that stand for words of the texts: a
+// document-start entry's own posting (the first of the document it names)
+// and the separator entry's (document 1, position 0: the first line of the
+// build) are the index's own, not words.
+std::vector<uint32_t> word_postings(index_set &index, const index_entry &entry) {
+  std::vector<uint32_t> list = index_postings(index, entry);
+  int64_t number = doc_start_number(entry.word);
+  if (number >= 0) {
+    auto own = std::find_if(list.begin(), list.end(), [number](uint32_t posting) {
+      return posting_document(posting) == static_cast<uint32_t>(number);
+    });
+    if (own != list.end()) list.erase(own);
+  } else if (is_separator_entry(entry.word)) {
+    auto own = std::find(list.begin(), list.end(), SEPARATOR_POSTING);
+    if (own != list.end()) list.erase(own);
+  }
+  return list;
+}
+
+}  // namespace
 
 lookup_result lookup_run(index_set &index, const std::vector<lookup_query> &queries,
                          lookup_mode mode, lookup_naming naming) {
-  // Postings of every distinct matched entry, read once, and per query the
-  // documents its entries occur in.
+  std::vector<lookup_term> terms;
+  for (const lookup_query &query : queries) terms.push_back({query});
+  return lookup_run_terms(index, terms, mode, naming);
+}
+
+lookup_result lookup_run_terms(index_set &index, const std::vector<lookup_term> &terms,
+                               lookup_mode mode, lookup_naming naming) {
+  // Postings of every distinct matched entry, read once, and per term the
+  // documents that hold all its pieces.
   std::map<std::string, std::vector<uint32_t>> postings;
   std::map<std::string, index_entry> matched;
-  std::vector<std::vector<uint32_t>> query_documents;
-  for (const lookup_query &query : queries) {
-    std::vector<uint32_t> documents;
-    for (const index_entry &entry : lookup_entries(index, query)) {
-      auto found = postings.find(entry.word);
-      if (found == postings.end()) {
-        found = postings.emplace(entry.word, index_postings(index, entry)).first;
-        matched.emplace(entry.word, entry);
+  std::vector<std::vector<uint32_t>> term_documents;
+  std::vector<std::string> unheld;
+  for (const lookup_term &term : terms) {
+    std::vector<uint32_t> held;
+    for (size_t p = 0; p < term.size(); p++) {
+      std::vector<uint32_t> documents;
+      for (const index_entry &entry : lookup_entries(index, term[p])) {
+        auto found = postings.find(entry.word);
+        if (found == postings.end()) {
+          found = postings.emplace(entry.word, word_postings(index, entry)).first;
+          matched.emplace(entry.word, entry);
+        }
+        for (uint32_t posting : found->second) documents.push_back(posting_document(posting));
       }
-      for (uint32_t posting : found->second) documents.push_back(posting_document(posting));
+      std::sort(documents.begin(), documents.end());
+      documents.erase(std::unique(documents.begin(), documents.end()), documents.end());
+      if (documents.empty()) unheld.push_back(term[p].key + (term[p].prefix ? "*" : ""));
+      if (p == 0) {
+        held = std::move(documents);
+        continue;
+      }
+      std::vector<uint32_t> both;
+      std::set_intersection(held.begin(), held.end(), documents.begin(), documents.end(),
+                            std::back_inserter(both));
+      held = std::move(both);
     }
-    std::sort(documents.begin(), documents.end());
-    documents.erase(std::unique(documents.begin(), documents.end()), documents.end());
-    query_documents.push_back(std::move(documents));
+    term_documents.push_back(std::move(held));
   }
 
   std::vector<uint32_t> selected;
-  for (size_t q = 0; q < query_documents.size(); q++) {
+  for (size_t q = 0; q < term_documents.size(); q++) {
     if (q == 0) {
-      selected = query_documents[0];
+      selected = term_documents[0];
       continue;
     }
     std::vector<uint32_t> combined;
-    const std::vector<uint32_t> &other = query_documents[q];
+    const std::vector<uint32_t> &other = term_documents[q];
     if (mode == lookup_mode::all) {
       std::set_intersection(selected.begin(), selected.end(), other.begin(), other.end(),
                             std::back_inserter(combined));
@@ -302,10 +507,12 @@ lookup_result lookup_run(index_set &index, const std::vector<lookup_query> &quer
   }
 
   lookup_result result;
+  result.unheld = std::move(unheld);
   result.documents.resize(selected.size());
   for (size_t d = 0; d < selected.size(); d++) result.documents[d].number = selected[d];
   uint32_t word_number = 0;
   for (const auto &[word, list] : postings) {
+    if (list.empty()) continue;  // only the index's own posting
     result.words.push_back(word);
     result.entries.push_back(matched[word]);
     uint32_t holding = 0;  // postings ascend, so each document's come together
@@ -327,10 +534,13 @@ lookup_result lookup_run(index_set &index, const std::vector<lookup_query> &quer
     std::sort(document.hits.begin(), document.hits.end());
   }
   if (naming == lookup_naming::none) return result;
-  doc_start_range starts;
+  doc_starts starts;
   table_cache table;
   for (lookup_document &document : result.documents) {
     name_document(index, starts, table, document, result.words[document.hits.front().word]);
+    if (document.in_table) {
+      number_held_hits(result, postings, table.place.record.first_document, document);
+    }
   }
   return result;
 }
@@ -366,9 +576,17 @@ std::vector<lookup_hit> lookup_document_hits(index_set &index,
         high = middle;
       }
     }
+    // The index's own posting of a document-start or separator entry is
+    // no hit (see word_postings).
+    bool own_pending = doc_start_number(entry.word) == static_cast<int64_t>(wanted) ||
+                       (is_separator_entry(entry.word) && wanted == posting_document(SEPARATOR_POSTING));
     for (int64_t i = low; i < entry.count; i++) {
       uint32_t posting = posting_at(i);
       if (posting_document(posting) != wanted) break;
+      if (own_pending && (doc_start_number(entry.word) >= 0 || posting == SEPARATOR_POSTING)) {
+        own_pending = false;
+        continue;
+      }
       hits.push_back({posting_position(posting), static_cast<uint32_t>(w)});
     }
   }
@@ -377,7 +595,7 @@ std::vector<lookup_hit> lookup_document_hits(index_set &index,
 }
 
 void lookup_name(index_set &index, lookup_document &document) {
-  doc_start_range starts;
+  doc_starts starts;
   table_cache table;
   name_document(index, starts, table, document, "");
 }

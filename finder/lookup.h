@@ -4,12 +4,16 @@
 // each document's text file and title.
 //
 // A posting is (document number & 0xffff) << 16 | (word position / 16); the
-// position is exact for texts under 1 MiB. A document's title record is
-// found through the document-start entries "DSS%05u": records are written
-// one per document start, in document order, so the record of document D
-// is the number of document-start entries before "DSS" D. (A listed file
-// without accepted words takes a document number but writes no record, so
-// record k need not belong to document k + 1.)
+// position is exact below byte 1,048,560 of a text and held at 0xFFFF from
+// there on. A document's title record is found through the document-start
+// entries "DSS%05u": records are written one per document start, in
+// document order, so the record of document D is the number of
+// document-start entries before D's. (A listed file without accepted words
+// takes a document number but writes no record, so record k need not
+// belong to document k + 1.) An entry is a document start only when its
+// word is "DSS" and five digits and one of its postings belongs to the
+// document the digits name: text words of that shape (DSS1, DSS00012 in
+// document 3) are not.
 //
 // No process-wide state; every call works on the index_set it is given.
 #pragma once
@@ -21,12 +25,11 @@
 #include <string_view>
 #include <vector>
 
-// Longest word the scanner makes, and the length at which it cuts a run of
-// word characters.
-constexpr size_t LOOKUP_WORD_MAX = 19;
-constexpr size_t LOOKUP_WORD_CUT = 18;
 // Units of a word position in a posting, in bytes.
 constexpr uint32_t LOOKUP_POSITION_UNIT = 16;
+// The position every word at or beyond it is given: the position half of a
+// posting is held at 0xFFFF.
+constexpr uint32_t LOOKUP_POSITION_HELD = 0xffff * LOOKUP_POSITION_UNIT;
 
 // One word as typed, folded.
 struct lookup_query {
@@ -34,18 +37,27 @@ struct lookup_query {
   bool prefix = false;  // the word ended in '*': every entry starting with KEY
 };
 
-// Folds WORD as the scanner folds text words: "a"-"z" become "A"-"Z"; a run
-// of word characters is cut at LOOKUP_WORD_CUT characters, though characters
-// taken after a '.' do not count towards the cut, and at most
-// LOOKUP_WORD_MAX characters stay; "DOCSTRT" becomes "@^@", the entry under
-// which the indexer files that word. A trailing '*' makes a prefix query of
-// what comes before it.
+// Cuts WORD as wordcat's scanner cuts a text into words (word_cut.h):
+// "a"-"z" become "A"-"Z"; "north-east" gives NORTH and EAST, "don't" DON
+// and T, "U.S.A." U.S.A; a run of word characters is cut at 18 characters;
+// a byte above 127 or a control byte right after a word drops it.
+// "DOCSTRT" becomes "@^@", the entry under which wordcat files that word.
+// A trailing '*' makes the last piece a prefix ("" for "*" alone). Pieces
+// too short to be indexed are kept: the caller says why it leaves them out.
+std::vector<lookup_query> lookup_cut(std::string_view word);
+
+// The first piece lookup_cut gives (an empty exact key when none).
 lookup_query lookup_fold(std::string_view word);
 
 // One hit: a posting of one of the matched entries in a document.
 struct lookup_hit {
   uint32_t position = 0;  // byte position in the text file: (low 16 bits) x 16
   uint32_t word = 0;      // index into lookup_result::words of its entry
+  // For a position of LOOKUP_POSITION_HELD: how many held postings of the
+  // same entry come before this one in the same text file (those of its
+  // earlier documents included), so that it is that occurrence of the word
+  // from LOOKUP_POSITION_HELD on. 0 otherwise.
+  uint32_t held_rank = 0;
 
   bool operator<(const lookup_hit &other) const {
     return position != other.position ? position < other.position : word < other.word;
@@ -69,7 +81,12 @@ struct lookup_result {
   std::vector<index_entry> entries;          // the same entries with their postings' place
   std::vector<uint32_t> word_documents;      // per entry: the documents holding it
   std::vector<lookup_document> documents;    // ascending by number
+  std::vector<std::string> unheld;           // query pieces no document holds (prefixes with '*')
 };
+
+// One word of a query: the pieces the scanner cuts it into, all of which a
+// document must hold ("north-east" is NORTH and EAST).
+using lookup_term = std::vector<lookup_query>;
 
 enum class lookup_mode {
   all,  // documents holding every query word
@@ -82,10 +99,17 @@ enum class lookup_naming {
   none,  // numbers and hits only; lookup_name names the few that are shown
 };
 
-// Looks QUERIES (one or more) up in INDEX and returns the documents
-// selected by MODE, each with the hits of all the query words it holds (an
-// entry matched by several queries counts once). Throws index_error when an
-// index file turns out damaged.
+// Looks TERMS (one or more, each of one or more pieces) up in INDEX and
+// returns the documents selected by MODE over the terms, each with the hits
+// of all the matched entries it holds (an entry matched by several pieces
+// counts once). The index's own entries are no words: a document-start
+// entry's own posting and the separator entry's are left out, so a prefix
+// never matches them. Throws index_error when an index file turns out
+// damaged.
+lookup_result lookup_run_terms(index_set &index, const std::vector<lookup_term> &terms,
+                               lookup_mode mode, lookup_naming naming = lookup_naming::all);
+
+// lookup_run_terms with every query a term of one piece.
 lookup_result lookup_run(index_set &index, const std::vector<lookup_query> &queries,
                          lookup_mode mode, lookup_naming naming = lookup_naming::all);
 

@@ -2,9 +2,13 @@
 #include "finder/report.h"
 
 #include "finder/block_reader.h"
+#include "indexer/word_cut.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -41,6 +45,70 @@ std::string shown(const std::string &text, bool visible, const report_options &o
   return visible ? report_visible(text, options.utf8) : text;
 }
 
+// The bytes of a text file from an offset on, as word_cut_next reads them.
+struct file_cursor {
+  static constexpr size_t BUFFER = 65536;
+  std::FILE *text;
+  std::string bytes;     // bytes[0..count) hold the text from offset BASE
+  size_t count = 0;
+  size_t index = 0;      // the next byte to take
+  int64_t base = 0;
+  int64_t position = 0;  // offset of the byte taken last
+
+  file_cursor(std::FILE *file, int64_t from) : text(file), bytes(BUFFER, '\0'), base(from) {
+    position = from > 0 ? from - 1 : 0;
+    if (std::fseek(text, static_cast<long>(from), SEEK_SET) != 0) return;
+    count = std::fread(bytes.data(), 1, BUFFER, text);
+  }
+  int take() {
+    if (index == count) {
+      if (count == 0) return WORD_CUT_END;
+      // keep the last byte, which give_back may return
+      bytes[0] = bytes[count - 1];
+      base += static_cast<int64_t>(count - 1);
+      size_t got = std::fread(bytes.data() + 1, 1, BUFFER - 1, text);
+      if (got == 0) {
+        count = 1;
+        index = 1;
+        return WORD_CUT_END;
+      }
+      count = got + 1;
+      index = 1;
+    }
+    position = base + static_cast<int64_t>(index);
+    return static_cast<unsigned char>(bytes[index++]);
+  }
+  void give_back() {
+    if (index > 0) index--;
+  }
+};
+
+// Word positions of the first WANTED occurrences of entry WORD whose
+// position is LOOKUP_POSITION_HELD or later, cut from TEXT as wordcat cuts
+// it. The cut starts at the line that holds that position.
+std::vector<uint32_t> held_occurrences(std::FILE *text, std::string_view word, size_t wanted) {
+  if (word == DOCSTRT_ENTRY) word = DOCSTRT_WORD;
+  std::vector<uint32_t> found;
+  constexpr int64_t back_reach = 4096;  // how far back a line start is looked for
+  int64_t from = LOOKUP_POSITION_HELD - back_reach;
+  std::string before(static_cast<size_t>(back_reach), '\0');
+  if (std::fseek(text, static_cast<long>(from), SEEK_SET) != 0) return found;
+  before.resize(std::fread(before.data(), 1, before.size(), text));
+  size_t lf = before.rfind('\n');
+  if (lf != std::string::npos) from += static_cast<int64_t>(lf) + 1;
+  file_cursor cursor(text, from);
+  char cut[WORD_CUT_MAX + 1];
+  int64_t position = 0;
+  int length = 0;
+  auto any = [](const char *, int) { return true; };
+  while (found.size() < wanted && word_cut_next(cursor, nullptr, 0, cut, &position, &length, any)) {
+    if (position >= LOOKUP_POSITION_HELD && word == std::string_view(cut, length)) {
+      found.push_back(static_cast<uint32_t>(position));
+    }
+  }
+  return found;
+}
+
 void print_hits(std::FILE *out, std::FILE *err, const lookup_result &result,
                 const lookup_document &document, const report_options &options) {
   std::FILE *text = nullptr;
@@ -54,11 +122,29 @@ void print_hits(std::FILE *out, std::FILE *err, const lookup_result &result,
                    shown(path, options.visible_err, options).c_str(), error.c_str());
     }
   }
+  // Held positions stand for "at or beyond LOOKUP_POSITION_HELD": the hit
+  // of held rank k is the k-th occurrence of its word from there on.
+  uint32_t held_word = UINT32_MAX;
+  std::vector<uint32_t> held;
   for (const lookup_hit &hit : document.hits) {
     const std::string &word = result.words[hit.word];
     std::fprintf(out, "\t%u\t%s", hit.position, shown(word, options.visible_out, options).c_str());
     if (text != nullptr) {
-      std::string line = report_line_around(text, hit.position, word);
+      uint32_t at = hit.position;
+      if (hit.position == LOOKUP_POSITION_HELD) {
+        if (hit.word != held_word) {
+          held_word = hit.word;
+          uint32_t last = hit.held_rank;
+          for (const lookup_hit &other : document.hits) {
+            if (other.word == hit.word && other.position == LOOKUP_POSITION_HELD) {
+              last = std::max(last, other.held_rank);
+            }
+          }
+          held = held_occurrences(text, word, last + 1);
+        }
+        if (hit.held_rank < held.size()) at = held[hit.held_rank];
+      }
+      std::string line = report_line_around(text, at, word);
       std::fprintf(out, "\t%s", shown(line, options.visible_out, options).c_str());
     }
     std::fputc('\n', out);

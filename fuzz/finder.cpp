@@ -46,16 +46,20 @@ void parse_lines(std::string_view part) {
     index_table_record record;
     index_parse_table_line(line, record);
     index_title_text(line);
-    lookup_fold(line);
+    for (const lookup_query &q : lookup_cut(line))
+      fuzz_check(q.key.size() <= 19, "a piece longer than a word");
   }
 }
 
 void look_up(index_set &index, std::string_view typed, std::FILE *sink) {
-  std::vector<lookup_query> queries;
-  for (const std::string &w : words_of(typed)) queries.push_back(lookup_fold(w));
-  if (queries.empty()) queries.push_back(lookup_fold("DSS*"));
+  std::vector<lookup_term> terms;
+  for (const std::string &w : words_of(typed)) {
+    lookup_term term = lookup_cut(w);
+    if (!term.empty()) terms.push_back(term);
+  }
+  if (terms.empty()) terms.push_back({lookup_query{"", true}});
   for (lookup_mode mode : {lookup_mode::all, lookup_mode::any}) {
-    lookup_result result = lookup_run(index, queries, mode);
+    lookup_result result = lookup_run_terms(index, terms, mode);
     for (size_t i = 1; i < result.documents.size(); ++i)
       fuzz_check(result.documents[i - 1].number < result.documents[i].number,
                  "documents not ascending");

@@ -19,8 +19,8 @@
 
 #include <cstdint>
 
-constexpr const char *NOISE_FILE_NAME = "noise.wds";
-constexpr int NOISE_MAX_WORDS = 200;
+constexpr const char *NOISE_FILE_NAME = WORD_CUT_NOISE_FILE;
+constexpr int NOISE_MAX_WORDS = WORD_CUT_NOISE_MAX;
 // Words shorter than this are dropped unless they begin with a digit.
 constexpr int NOISE_MIN_WORD_LENGTH = WORD_CUT_MIN_LENGTH;
 

@@ -225,6 +225,11 @@ inline bool word_cut_too_short(const char *word, int length) {
   return length < WORD_CUT_MIN_LENGTH && !(word[0] >= '0' && word[0] <= '9');
 }
 
+// The noise-word file wordcat reads in the folder it runs in, and how many
+// of its words count.
+constexpr const char WORD_CUT_NOISE_FILE[] = "noise.wds";
+constexpr int WORD_CUT_NOISE_MAX = 200;
+
 // The comparison of noise words: byte by byte after 'a'..'z' become
 // 'A'..'Z' (no other byte changes), bytes unsigned; the first difference
 // decides and a prefix sorts first. Zero-terminated texts.

@@ -3,8 +3,11 @@
 // documents that hold it, with the right hit counts, positions and titles,
 // for single words, prefixes, several words and -o. The corpus holds a file
 // without any accepted word (it takes a document number but leaves no
-// title), a file that begins with the separator, and files split into
-// several documents, so a title shown for the wrong document shows up.
+// title), a file that begins with the separator, files split into several
+// documents, text words shaped like document-start entries, and a file of
+// more than 1 MiB holding four documents, with words just before and after
+// byte 1,048,560 (from where positions are held at 0xFFFF), so a title or
+// a hit credited to the wrong document shows up.
 #include "tests/support/scratch_dir.h"
 
 #include <gtest/gtest.h>
@@ -30,6 +33,7 @@ const std::string wordfind_program = QUARRY_BINARY_DIR "/wordfind";
 
 constexpr const char MARKER[] = "###";
 constexpr uint32_t POSITION_UNIT = 16;
+constexpr uint32_t POSITION_HELD = 0xffff * POSITION_UNIT;  // positions stop here
 
 // Accepted words, with families sharing prefixes.
 const std::vector<std::string> vocabulary = {
@@ -41,6 +45,10 @@ const std::vector<std::string> vocabulary = {
     "1999",    "42",      "tower",   "travel",   "bridge", "brick",   "castle", "candle"};
 // Dropped: too short, or in the noise-word file (in any case).
 const std::vector<std::string> dropped = {"a", "of", "to", "is", "The", "and", "WITH", "x"};
+// Text words of the document-start entries' shape, and the documents they
+// are put in: DSS00002 is a real entry's word, DSS00099 names no document.
+const std::vector<std::pair<std::string, uint32_t>> shaped = {
+    {"DSS1", 2}, {"DSS00001X", 3}, {"DSS0A", 6}, {"DSS00002", 8}, {"DSS00099", 9}, {"DSS00003", 3}};
 constexpr const char NOISE_FILE[] = "the And\r\nwith\r\n";
 
 std::string upper(std::string w) {
@@ -76,7 +84,8 @@ class text_builder {
     if (!accepted) return;
     // The position is taken at the byte before the word (0 at file start).
     uint32_t before = offset == 0 ? 0 : static_cast<uint32_t>(offset - 1);
-    model_.occurrences.push_back({upper(w), document_, before / POSITION_UNIT * POSITION_UNIT});
+    model_.occurrences.push_back(
+        {upper(w), document_, std::min(before / POSITION_UNIT * POSITION_UNIT, POSITION_HELD)});
   }
   void raw(const std::string &bytes) { text_ += bytes; }
 
@@ -94,7 +103,21 @@ class text_builder {
     }
     raw("\r\n");
     model_.titles[number] = title;
+    for (const auto &[w, in] : shaped) {
+      if (in != number) continue;
+      word(w, true);
+      raw("\r\n");
+    }
     for (int line = 0; line < lines; line++) {
+      if (text_.size() < POSITION_HELD && text_.size() + 400 > POSITION_HELD) {
+        // a word at position 1,048,559 (the last below the limit), then
+        // one past it
+        raw(std::string(POSITION_HELD - text_.size(), ' '));
+        word("brick", true);
+        raw(" ");
+        word("candle", true);
+        raw("\r\n");
+      }
       int words = 3 + static_cast<int>(random_() % 9);
       for (int k = 0; k < words; k++) {
         if (k > 0) raw(random_() % 5 == 0 ? ", " : " ");
@@ -220,7 +243,8 @@ class wordfind_roundtrip : public ::testing::Test {
     const std::vector<file_plan> plans = {
         {"one.txt", {40, 25, 30}, false, false}, {"two.txt", {200}, false, false},
         {"nothing.txt", {}, false, false},      {"four.txt", {60, 1, 80, 5}, false, true},
-        {"five.txt", {30, 30}, true, false},     {"six.txt", {1500}, false, false}};
+        {"five.txt", {30, 30}, true, false},     {"six.txt", {1500}, false, false},
+        {"big.txt", {16000, 9000, 40, 3000}, false, false}};
     for (const file_plan &plan : plans) {
       text_builder text(m, random);
       std::string path = "texts/" + plan.name;
@@ -340,6 +364,17 @@ run_result *wordfind_roundtrip::build_ = nullptr;
 
 TEST_F(wordfind_roundtrip, every_word_in_exactly_its_documents) {
   for (const std::string &w : vocabulary) check({upper(w)}, false);
+  for (const auto &[w, document] : shaped) check({w}, false);
+}
+
+// The corpus reaches past 1 MiB in one file, with documents beyond it.
+TEST_F(wordfind_roundtrip, corpus_holds_what_it_is_meant_to) {
+  EXPECT_GT(std::filesystem::file_size(*dir_ + "/texts/big.txt"), 1100000u);
+  std::set<uint32_t> held;
+  for (const occurrence &o : model_->occurrences) {
+    if (o.position == POSITION_HELD) held.insert(o.document);
+  }
+  EXPECT_GE(held.size(), 3u) << std::filesystem::file_size(*dir_ + "/texts/big.txt");
 }
 
 TEST_F(wordfind_roundtrip, typed_in_any_case) {
@@ -348,7 +383,10 @@ TEST_F(wordfind_roundtrip, typed_in_any_case) {
 }
 
 TEST_F(wordfind_roundtrip, prefixes) {
-  for (const char *p : {"CAT*", "CA*", "RIV*", "S*", "1*", "Q*", "WIN*", "ZEBRA*"}) check({p}, false);
+  for (const char *p : {"CAT*", "CA*", "RIV*", "S*", "1*", "Q*", "WIN*", "ZEBRA*", "D*", "DSS*",
+                        "DSS0*", "X*"}) {
+    check({p}, false);
+  }
 }
 
 TEST_F(wordfind_roundtrip, several_words_all_and_any) {
@@ -361,14 +399,25 @@ TEST_F(wordfind_roundtrip, several_words_all_and_any) {
   check({"1999", "ZEBRA"}, true);
 }
 
-TEST_F(wordfind_roundtrip, dropped_words_are_not_found) {
-  for (const char *w : {"THE", "AND", "WITH", "OF"}) check({w}, false);
+// Words wordcat drops are left out of a query with a note; a query of them
+// alone is a usage error.
+TEST_F(wordfind_roundtrip, dropped_words_are_left_out) {
+  for (const char *w : {"THE", "and", "WITH", "OF", "x"}) {
+    run_result alone = run_in(*dir_, shell_quoted(wordfind_program) + " CORPUS " + w);
+    EXPECT_EQ(alone.status, 2) << w;
+    EXPECT_EQ(alone.out, "") << w;
+    run_result beside = run_in(*dir_, shell_quoted(wordfind_program) + " CORPUS " + w + " cattle");
+    EXPECT_EQ(beside.out, run_in(*dir_, shell_quoted(wordfind_program) + " CORPUS cattle").out);
+    EXPECT_EQ(beside.status, 0) << w;
+  }
 }
 
-// The document-start entries bring every document its own title, also
-// after the file that gave none.
+// Every document has its own title, also after the file that gave none and
+// whatever shaped words the texts hold.
 TEST_F(wordfind_roundtrip, every_document_has_its_own_title) {
-  run_result r = run_in(*dir_, shell_quoted(wordfind_program) + " CORPUS 'dss*'");
+  std::string command = shell_quoted(wordfind_program) + " -o CORPUS";
+  for (const std::string &w : vocabulary) command += " " + w;
+  run_result r = run_in(*dir_, command);
   ASSERT_EQ(r.status, 0);
   std::map<uint32_t, listed_document> got = parse_listing(r.out);
   EXPECT_EQ(got.size(), model_->titles.size());

@@ -20,40 +20,58 @@ struct listing_case {
   std::vector<std::string> args;  // after "-d FIXTURE"
   int status;
   std::string out;  // "DIR/" stands for the fixture folder
+  std::string err = "";
 };
 
 [[maybe_unused]] void PrintTo(const listing_case &c, std::ostream *os) { *os << c.name; }
 
+constexpr const char SHORT_NOTE[] =
+    " is left out: wordcat indexes no word shorter than 3 characters that does not begin with "
+    "a digit\n";
+
 const listing_case listing_cases[] = {
     {"one_word", {"THREE", "report"}, 0, "1\tDIR/annual.txt\t1\treport.\n"},
     {"case_ignored", {"THREE", "rEpOrT"}, 0, "1\tDIR/annual.txt\t1\treport.\n"},
-    {"not_found", {"THREE", "zebra"}, 1, ""},
-    {"short_word_never_indexed", {"THREE", "of"}, 1, ""},
+    {"not_found", {"THREE", "zebra"}, 1, "", "wordfind: no document holds 'ZEBRA'\n"},
+    {"short_word_left_out", {"THREE", "of", "report"}, 0, "1\tDIR/annual.txt\t1\treport.\n",
+     std::string("wordfind: 'of'") + SHORT_NOTE},
+    {"digit_word_kept", {"THREE", "7"}, 1, "", "wordfind: no document holds '7'\n"},
+    {"pieces_all_held", {"THREE", "annual-report."}, 0, "1\tDIR/annual.txt\t2\treport.\n"},
+    {"pieces_any_term", {"-o", "THREE", "annual-part", "cat"}, 0, "5\tDIR/cat.txt\t1\tcat sat.\n"},
+    {"piece_left_out", {"THREE", "cat's"}, 0, "5\tDIR/cat.txt\t1\tcat sat.\n",
+     std::string("wordfind: 'S' of 'cat's'") + SHORT_NOTE},
     {"prefix", {"THREE", "s*"}, 0,
      "2\tDIR/annual.txt\t1\tSecond part\n"
      "5\tDIR/cat.txt\t1\tcat sat.\n"},
+    {"short_prefix_kept", {"THREE", "sa*"}, 0, "5\tDIR/cat.txt\t1\tcat sat.\n"},
     {"all_words", {"THREE", "second", "part"}, 0, "2\tDIR/annual.txt\t2\tSecond part\n"},
-    {"all_words_none", {"THREE", "cat", "report"}, 1, ""},
+    {"all_words_none", {"THREE", "cat", "report", "zebra", "rep*"}, 1, "",
+     "wordfind: no document holds 'ZEBRA'\n"},
     {"any_word", {"-o", "THREE", "cat", "report", "zebra"}, 0,
      "1\tDIR/annual.txt\t1\treport.\n"
      "5\tDIR/cat.txt\t1\tcat sat.\n"},
     {"options_after_operands", {"THREE", "cat", "report", "-o"}, 0,
      "1\tDIR/annual.txt\t1\treport.\n"
      "5\tDIR/cat.txt\t1\tcat sat.\n"},
-    {"document_starts", {"THREE", "dss*"}, 0,
-     "1\tDIR/annual.txt\t1\treport.\n"
-     "2\tDIR/annual.txt\t1\tSecond part\n"
-     "3\tDIR/annual.txt\t1\tThird\n"
-     "5\tDIR/cat.txt\t1\tcat sat.\n"},
+    // The index's own entries are no words.
+    {"document_starts_are_no_words", {"THREE", "dss*"}, 1, "",
+     "wordfind: no document holds 'DSS*'\n"},
+    {"document_start_entry_is_no_word", {"THREE", "dss00003"}, 1, "",
+     "wordfind: no document holds 'DSS00003'\n"},
+    {"separator_entry_is_no_word", {"THREE", "x*"}, 1, "", "wordfind: no document holds 'X*'\n"},
+    {"star_alone", {"THREE", "*"}, 0,
+     "1\tDIR/annual.txt\t2\treport.\n"
+     "2\tDIR/annual.txt\t2\tSecond part\n"
+     "5\tDIR/cat.txt\t3\tcat sat.\n"},
     {"lines", {"-n", "THREE", "the", "sat"}, 0,
      "5\tDIR/cat.txt\t2\tcat sat.\n"
      "\t0\tSAT\tThe cat sat.\n"
      "\t0\tTHE\tThe cat sat.\n"},
-    {"lines_of_later_documents", {"-on", "THREE", "part", "dss00003"}, 0,
+    {"lines_of_later_documents", {"-on", "THREE", "part", "cat"}, 0,
      "2\tDIR/annual.txt\t1\tSecond part\n"
      "\t16\tPART\tSecond part\n"
-     "3\tDIR/annual.txt\t1\tThird\n"
-     "\t32\tDSS00003\tThird\n"},
+     "5\tDIR/cat.txt\t1\tcat sat.\n"
+     "\t0\tCAT\tThe cat sat.\n"},
 };
 
 std::string with_dir(std::string text) {
@@ -72,7 +90,7 @@ TEST_P(listings, print) {
   run_output r = run_wordfind(args);
   EXPECT_EQ(r.status, c.status);
   EXPECT_EQ(r.out, with_dir(c.out));
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.err, c.err);
 }
 
 INSTANTIATE_TEST_SUITE_P(three_files, listings, ::testing::ValuesIn(listing_cases),
@@ -187,6 +205,25 @@ TEST_F(broken_index, unreadable_text_file_keeps_the_hits) {
   EXPECT_EQ(r.out, "5\t" + path("cat.txt") + "\t2\tcat sat.\n\t0\tCAT\n\t0\tTHE\n");
   EXPECT_EQ(r.err, "wordfind: " + path("cat.txt") +
                        ": cannot read the text file: No such file or directory\n");
+}
+
+// The noise words that stand beside the index are left out of a query, as
+// wordcat left them out of the texts (letter case ignored); a query of
+// nothing else is a usage error.
+TEST_F(broken_index, noise_words_beside_the_index_left_out) {
+  finder_test::write_bytes(path("noise.wds"), "the\r\nCat  Report\n");
+  run_output r = find({"report", "sat", "The"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "5\t" + path("cat.txt") + "\t1\tcat sat.\n");
+  std::string noise = path("noise.wds");
+  EXPECT_EQ(r.err, "wordfind: 'report' is left out: it is a noise word of " + noise +
+                       "\nwordfind: 'The' is left out: it is a noise word of " + noise + "\n");
+  r = find({"cat", "of"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_THAT(r.err, HasSubstr("wordfind: no word of the query is ever indexed\nUsage: wordfind"));
+  // A prefix is not a noise word.
+  EXPECT_EQ(find({"cat*"}).status, 0);
 }
 
 }  // namespace

@@ -6,6 +6,10 @@
 
 #include "finder/lookup.h"
 
+#include <algorithm>
+#include <map>
+#include <set>
+
 namespace {
 
 using finder_test::entry;
@@ -14,39 +18,48 @@ using finder_test::scratch_test;
 using finder_test::table_line;
 using finder_test::title_record;
 
-struct fold_case {
+struct cut_case {
   const char *name;
   const char *typed;
-  const char *key;
-  bool prefix;
+  std::vector<std::pair<std::string, bool>> pieces;  // key, prefix
 };
 
-[[maybe_unused]] void PrintTo(const fold_case &c, std::ostream *os) { *os << c.name; }
+[[maybe_unused]] void PrintTo(const cut_case &c, std::ostream *os) { *os << c.name; }
 
-const fold_case fold_cases[] = {
-    {"lower_to_upper", "Cat", "CAT", false},
-    {"digits_and_marks_kept", "wow!_9", "WOW!_9", false},
-    {"trailing_star_is_prefix", "ca*", "CA", true},
-    {"lone_star_matches_all", "*", "", true},
-    {"run_cut_at_18", "abcdefghijklmnopqrstuvwxy", "ABCDEFGHIJKLMNOPQR", false},
-    {"prefix_cut_at_18", "abcdefghijklmnopqrstuvwxy*", "ABCDEFGHIJKLMNOPQR", true},
-    {"dotted_word_kept", "u.s.a", "U.S.A", false},
-    {"dot_at_end_dropped", "end.", "END", false},
-    {"after_dot_not_counted", "abcdefghijklmnopq.rstuvw", "ABCDEFGHIJKLMNOPQ.R", false},
-    {"docstrt_entry", "docstrt", "@^@", false},
-    {"docstrt_prefix_stays", "docstrt*", "DOCSTRT", true},
-    {"high_bytes_unchanged", "caf\xe9", "CAF\xe9", false},
+const cut_case cut_cases[] = {
+    {"lower_to_upper", "Cat", {{"CAT", false}}},
+    {"digits_and_marks_kept", "wow!_9", {{"WOW!_9", false}}},
+    {"trailing_star_is_prefix", "ca*", {{"CA", true}}},
+    {"lone_star_matches_all", "*", {{"", true}}},
+    {"run_cut_at_18", "abcdefghijklmnopqrstuvwxy",
+     {{"ABCDEFGHIJKLMNOPQR", false}, {"STUVWXY", false}}},
+    {"prefix_after_the_cut", "abcdefghijklmnopqrstuvwxy*",
+     {{"ABCDEFGHIJKLMNOPQR", false}, {"STUVWXY", true}}},
+    {"dotted_word_kept", "u.s.a", {{"U.S.A", false}}},
+    {"dot_at_end_dropped", "U.S.A.", {{"U.S.A", false}}},
+    {"after_dot_not_counted", "abcdefghijklmnopq.rstuvw", {{"ABCDEFGHIJKLMNOPQ.R", false}}},
+    {"hyphen_separates", "north-east", {{"NORTH", false}, {"EAST", false}}},
+    {"apostrophe_separates", "don't", {{"DON", false}, {"T", false}}},
+    {"mail", "e-mail", {{"E", false}, {"MAIL", false}}},
+    {"punctuation_around", "(quarry),", {{"QUARRY", false}}},
+    {"prefix_of_last_piece", "north-ea*", {{"NORTH", false}, {"EA", true}}},
+    {"star_after_punctuation", "north-*", {{"NORTH", false}, {"", true}}},
+    {"docstrt_entry", "docstrt", {{"@^@", false}}},
+    {"docstrt_prefix_stays", "docstrt*", {{"DOCSTRT", true}}},
+    {"high_byte_drops_the_word", "caf\xe9", {}},
+    {"high_byte_between_words", "caf\xe9 ok", {{"OK", false}}},
+    {"marker_bytes_only", "###", {}},
 };
 
-class folding : public ::testing::TestWithParam<fold_case> {};
+class cutting : public ::testing::TestWithParam<cut_case> {};
 
-TEST_P(folding, as_the_scanner_folds) {
-  lookup_query q = lookup_fold(GetParam().typed);
-  EXPECT_EQ(q.key, GetParam().key);
-  EXPECT_EQ(q.prefix, GetParam().prefix);
+TEST_P(cutting, as_the_scanner_cuts) {
+  std::vector<std::pair<std::string, bool>> pieces;
+  for (const lookup_query &q : lookup_cut(GetParam().typed)) pieces.push_back({q.key, q.prefix});
+  EXPECT_EQ(pieces, GetParam().pieces);
 }
 
-INSTANTIATE_TEST_SUITE_P(words, folding, ::testing::ValuesIn(fold_cases),
+INSTANTIATE_TEST_SUITE_P(words, cutting, ::testing::ValuesIn(cut_cases),
                          [](const auto &info) { return std::string(info.param.name); });
 
 class three_files : public ::testing::Test {
@@ -124,8 +137,9 @@ TEST_F(three_files, selection_of_documents) {
   // A word matched by two queries counts once.
   EXPECT_EQ(run({"s*", "sat", "SAT"}, lookup_mode::all),
             (std::vector<doc_view>{{5, "cat.txt", "cat sat.", {{0, "SAT"}}}}));
-  EXPECT_EQ(run({"dss00003"}, lookup_mode::all),
-            (std::vector<doc_view>{{3, "annual.txt", "Third", {{32, "DSS00003"}}}}));
+  // Document-start and separator entries are the index's own: no words.
+  EXPECT_EQ(run({"dss00003"}, lookup_mode::all), std::vector<doc_view>{});
+  EXPECT_EQ(run({"dss*", "xqx*"}, lookup_mode::any), std::vector<doc_view>{});
   EXPECT_EQ(run({"nothing"}, lookup_mode::any), std::vector<doc_view>{});
 }
 
@@ -197,5 +211,97 @@ TEST_F(many_documents, posting_past_the_last_file_is_damage) {
   }
   index_close(index);
 }
+
+// Text words shaped like document-start entries sort among them; none may
+// shift a title. Forty documents, one file each; each case names the
+// documents without words (no entry, no record) and the text words.
+struct title_case {
+  const char *name;
+  std::vector<uint32_t> wordless;
+  std::vector<entry> text_words;  // postings: (document << 16) | position
+};
+
+[[maybe_unused]] void PrintTo(const title_case &c, std::ostream *os) { *os << c.name; }
+
+const std::vector<entry> shaped_words = {
+    {"DSS1", {3u << 16 | 2}},                        // sorts before DSS10000
+    {"DSS00001X", {5u << 16 | 2, 9u << 16 | 4}},     // right after DSS00001
+    {"DSS0A", {12u << 16 | 2}},                      // after every DSS0nnnn
+    {"DSS00012", {3u << 16 | 3}},                    // a real entry's shape, in document 3
+    {"DSS00002", {5u << 16 | 7}},                    // a real entry's word, in document 5
+    {"DSS00099", {8u << 16 | 1}},                    // beyond the last document
+    {"DSS000000", {8u << 16 | 1}},
+    {"DSS", {8u << 16 | 1}},
+    {"DSSX", {8u << 16 | 1}},
+};
+
+const title_case title_cases[] = {
+    {"no_shaped_words", {7, 20}, {}},
+    {"shaped_words_every_document_titled", {}, shaped_words},
+    {"shaped_words_and_wordless_files", {7, 12, 20}, shaped_words},
+    {"shaped_words_and_the_last_file_wordless", {40}, shaped_words},
+    {"wordless_first_file_and_a_number_beyond", {1}, {{"DSS00099", {8u << 16 | 1}}}},
+};
+
+class shaped_titles : public scratch_test, public ::testing::WithParamInterface<title_case> {};
+
+TEST_P(shaped_titles, every_document_keeps_its_own_title) {
+  const title_case &c = GetParam();
+  std::map<std::string, std::vector<uint32_t>> words;
+  std::vector<std::string> records;
+  std::string table;
+  for (uint32_t d = 1; d <= 40; d++) {
+    table += table_line(d, "f" + std::to_string(d) + ".txt");
+    if (std::find(c.wordless.begin(), c.wordless.end(), d) != c.wordless.end()) continue;
+    char word[16];
+    std::snprintf(word, sizeof word, "DSS%05u", d);
+    words[word].push_back(d << 16);
+    records.push_back(title_record("Word title" + std::to_string(d) + "\r\n", 4));
+    words["COMMON"].push_back(d << 16 | 1);
+  }
+  for (const entry &e : c.text_words) {
+    std::vector<uint32_t> &list = words[e.word];
+    list.insert(list.end(), e.postings.begin(), e.postings.end());
+    std::sort(list.begin(), list.end());
+  }
+  std::vector<entry> entries;
+  for (const auto &[word, postings] : words) entries.push_back({word, postings});
+  write_index("SHAPED", entries, records, table);
+  index_set index;
+  index_open(index, index_file_names(dir_, "SHAPED"));
+  lookup_result result = lookup_run(index, {lookup_fold("common")}, lookup_mode::all);
+  EXPECT_EQ(result.documents.size(), 40u - c.wordless.size());
+  for (const lookup_document &d : result.documents) {
+    EXPECT_TRUE(d.has_title) << d.number;
+    EXPECT_EQ(d.title, "title" + std::to_string(d.number)) << d.number;
+  }
+  // One document at a time, in any order.
+  for (uint32_t d = 40; d >= 1; d--) {
+    bool wordless = std::count(c.wordless.begin(), c.wordless.end(), d) > 0;
+    int64_t before = std::count_if(c.wordless.begin(), c.wordless.end(),
+                                   [d](uint32_t w) { return w < d; });
+    EXPECT_EQ(lookup_title_record(index, d), wordless ? -1 : d - 1 - before) << d;
+  }
+  EXPECT_EQ(lookup_title_record(index, 99), -1);
+  // The shaped words are words: found in the documents they stand in, and
+  // never in the documents their digits name.
+  std::set<uint32_t> holding;
+  for (const entry &e : c.text_words) {
+    for (uint32_t p : e.postings) holding.insert(p >> 16);
+  }
+  std::set<uint32_t> found;
+  for (const lookup_document &d : lookup_run(index, {lookup_fold("dss*")}, lookup_mode::all).documents)
+    found.insert(d.number);
+  EXPECT_EQ(found, holding);
+  if (holding.count(5) != 0) {  // the word DSS00002 stands in document 5
+    lookup_result real_word = lookup_run(index, {lookup_fold("dss00002")}, lookup_mode::all);
+    ASSERT_EQ(real_word.documents.size(), 1u);
+    EXPECT_EQ(real_word.documents[0].number, 5u);
+  }
+  index_close(index);
+}
+
+INSTANTIATE_TEST_SUITE_P(documents, shaped_titles, ::testing::ValuesIn(title_cases),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,0 +1,117 @@
+#!/usr/bin/env bash
+# wordcat and wordfind end to end on the texts that gave wrong answers: a
+# text word shaped like a document-start entry, a hit past 1 MiB, query
+# words wordcat never indexes or cuts into pieces, prefixes that must not
+# reach the index's own entries, a long table record and an index of no
+# documents. Each case builds its index in a fresh folder.
+set -u
+build=$(cd "${1:-build}" && pwd)
+wordcat=$build/wordcat
+wordfind=$build/wordfind
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+status=0
+fail() { echo "FAIL: $*"; status=1; }
+
+# expect LABEL STATUS OUT ERR -- COMMAND...: runs COMMAND, compares its
+# exit status, standard output and standard error.
+expect() {
+  local label=$1 want_status=$2 want_out=$3 want_err=$4
+  shift 5
+  local out err got
+  out=$("$@" 2>"$scratch/err")
+  got=$?
+  err=$(cat "$scratch/err")
+  [ "$got" = "$want_status" ] || fail "$label: status $got, expected $want_status"
+  [ "$out" = "$want_out" ] || fail "$label: printed
+$out
+expected
+$want_out"
+  [ "$err" = "$want_err" ] || fail "$label: said
+$err
+expected
+$want_err"
+}
+
+fresh() {
+  rm -rf "$scratch/idx"
+  mkdir "$scratch/idx"
+  cd "$scratch/idx" || exit 1
+  : > noise.wds
+}
+
+build_index() {  # LIST MARKER NAME
+  "$wordcat" "$@" > console.txt < /dev/null || fail "wordcat $* failed: $(tail -n 3 console.txt)"
+}
+
+T=$'\t'
+
+# A text word that sorts among the document-start entries shifts no title.
+fresh
+printf 'alpha DSS00001X\n' > a.txt; printf 'bravo two\n' > b.txt
+printf 'charlie three\n' > c.txt; printf 'delta four\n' > d.txt
+printf 'a.txt\nb.txt\nc.txt\nd.txt\n' > r.lst
+build_index r.lst XXXXXXX R
+expect "title after DSS00001X" 0 "2${T}b.txt${T}1${T}two" "" -- "$wordfind" R bravo
+expect "last title after DSS00001X" 0 "4${T}d.txt${T}1${T}four" "" -- "$wordfind" R delta
+expect "the shaped word is a word" 0 "1${T}a.txt${T}1${T}DSS00001X" "" -- "$wordfind" R dss00001x
+
+# A hit past 1 MiB is credited to its own document and shown with its line.
+fresh
+perl -e 'print "filler line of words\n" x 55000; print "zebra crossing\n"' > big.txt
+echo 'hello world' > small.txt
+printf 'big.txt\nsmall.txt\n' > r.lst
+build_index r.lst XXXXXXX R
+expect "hit past 1 MiB" 0 "1${T}big.txt${T}1${T}line of words
+${T}1048560${T}ZEBRA${T}zebra crossing" "" -- "$wordfind" -n R zebra
+
+# Query words cut and checked as wordcat cuts and checks text words.
+fresh
+printf 'The warranty of merchantability.\nnorth-east of here; don'"'"'t e-mail the U.S.A. office\n' > lic.txt
+printf 'the\n' > noise.wds
+printf 'lic.txt\n' > r.lst
+build_index r.lst XXXXXXX LIC
+short=" is left out: wordcat indexes no word shorter than 3 characters that does not begin with a digit"
+expect "short word left out" 0 "1${T}lic.txt${T}2${T}of merchantability." \
+  "wordfind: 'of'$short" -- "$wordfind" LIC warranty of merchantability
+expect "noise word left out" 0 "1${T}lic.txt${T}1${T}of merchantability." \
+  "wordfind: 'The' is left out: it is a noise word of noise.wds" -- "$wordfind" LIC The warranty
+expect "noise word beside an index read with -d" 0 "1${T}$scratch/idx/lic.txt${T}1${T}of merchantability." \
+  "wordfind: 'the' is left out: it is a noise word of $scratch/idx/noise.wds" -- \
+  sh -c "cd / && '$wordfind' -d '$scratch/idx' LIC the warranty"
+expect "never-indexed words only" 2 "" "wordfind: 'of'$short
+wordfind: 'the' is left out: it is a noise word of noise.wds
+wordfind: no word of the query is ever indexed
+Usage: wordfind [-o] [-n] [-d DIR] NAME WORD...
+Try 'wordfind --help' for more information." -- "$wordfind" LIC of the
+expect "hyphenated word as the scanner cuts it" 0 "1${T}lic.txt${T}2${T}of merchantability." \
+  "" -- "$wordfind" LIC north-east
+expect "apostrophe" 0 "1${T}lic.txt${T}1${T}of merchantability." \
+  "wordfind: 'T' of 'don't'$short" -- "$wordfind" LIC "don't"
+expect "e-mail" 0 "1${T}lic.txt${T}1${T}of merchantability." \
+  "wordfind: 'E' of 'e-mail'$short" -- "$wordfind" LIC e-mail
+expect "dotted" 0 "1${T}lic.txt${T}1${T}of merchantability." "" -- "$wordfind" LIC U.S.A.
+expect "words no document holds" 1 "" "wordfind: no document holds 'ZEBRA'
+wordfind: no document holds 'QUAGGA*'" -- "$wordfind" LIC warranty zebra 'quagga*'
+
+# The index's own entries are no words; every table record is read back.
+fresh
+printf 'dawn light\n###\ndusk and dark\n' > a.txt
+printf 'a.txt %s\n' "$(head -c 1000 /dev/zero | tr '\0' d)" > r.lst
+build_index r.lst '###' IDX
+expect "prefix d*" 0 "1${T}a.txt${T}1${T}light
+2${T}a.txt${T}2${T}dusk and dark" "" -- "$wordfind" IDX 'd*'
+expect "prefix x*" 1 "" "wordfind: no document holds 'X*'" -- "$wordfind" IDX 'x*'
+expect "separator entry" 1 "" "wordfind: no document holds 'XQX'" -- "$wordfind" IDX 'XQX###'
+expect "document-start entry" 1 "" "wordfind: no document holds 'DSS00001'" -- "$wordfind" IDX DSS00001
+[ "$(wc -c < IDX.tbl)" -gt 1000 ] || fail "the table record is not long"
+
+# An index of no documents has nothing to find.
+fresh
+: > empty1.txt; printf 'a b\n' > empty2.txt
+printf 'empty1.txt\nempty2.txt\n' > r.lst
+build_index r.lst XXXXXXX NONE
+[ ! -e NONE.TIB ] || fail "an index of no documents has a title file"
+expect "index of no documents" 1 "" "wordfind: no document holds 'ANYTHING'" -- "$wordfind" NONE anything
+
+exit $status
