@@ -2,7 +2,6 @@
 #include "finder/cli.h"
 
 #include "finder/block_reader.h"
-
 #include "finder/index_files.h"
 #include "finder/lookup.h"
 #include "finder/report.h"
