@@ -408,7 +408,7 @@ std::vector<int64_t> lookup_document_sizes(index_set &index,
 }
 
 int64_t lookup_document_start(index_set &index, uint32_t document) {
-  doc_start_range range;
+  doc_starts range;
   return doc_start_position(index, range, document);
 }
 
