@@ -8,6 +8,7 @@
 #include "browser/view.h"
 
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -20,7 +21,9 @@ constexpr uint8_t NO_BORDER_ATTR = 0;
 constexpr int OPEN_WINDOWS = 3;
 constexpr uint8_t LEGEND_GROUP = 1;
 
+constexpr int SEARCH_TEXT_SIZE = 41;  // 40 characters, as the entry window takes
 constexpr char FILE_NOT_FOUND[] = "file not found";
+constexpr uint16_t CHARACTER_MASK = 0x00FF;  // the character code of a key
 constexpr char FILE_TOO_BIG[] = "File too big, Only the first 15,000 lines are displayed";
 constexpr char SYSTEM_ERROR[] = "System Error, browser cannot proceed";
 
@@ -33,11 +36,13 @@ struct browse_state {
 };
 browse_state state;
 
-// Keys until Esc, each given to the view.
+// Keys until Esc, q or Q, each given to the view.
 void key_loop() {
+  view_key_reset();
   for (;;) {
     uint16_t key = key_get();
-    if (key == KC_ESC) return;
+    char typed = static_cast<char>(key & CHARACTER_MASK);
+    if (key == KC_ESC || typed == 'q' || typed == 'Q') return;
     view_key(key);
   }
 }
@@ -53,6 +58,16 @@ void open_legend() {
   state.highest_group = LEGEND_GROUP;
   legend_register_browser_keys(&state.legend);
   legend_draw_group(&state.legend, LEGEND_GROUP);
+}
+
+// -p TEXT: TEXT as the entry window would take it (40 characters, no
+// trailing blanks), searched as S searches, from line N with +N.
+void search_from_command_line(const browse_settings &settings) {
+  char target[SEARCH_TEXT_SIZE];
+  std::strncpy(target, settings.pattern, SEARCH_TEXT_SIZE - 1);
+  target[SEARCH_TEXT_SIZE - 1] = '\0';
+  text_trim_right(target);
+  view_search(target, settings.start_line);
 }
 
 }  // namespace
@@ -81,11 +96,16 @@ int browse_exit_status(browse_result result) {
   return result == BROWSE_DONE ? BROWSE_EXIT_DONE : BROWSE_EXIT_FAILED;
 }
 
-browse_result browse_file(const char *path) {
+browse_result browse_file(const char *path, const browse_settings &settings) {
   util_set_out_of_memory_hook(out_of_memory_stop);
   cursor_hide();
   save_screen_state();
-  view_open_result opened = view_open(path);
+  view_options options;
+  options.utf8 = settings.utf8;
+  options.tab_width = settings.tab_width;
+  options.all_lines = settings.all_lines;
+  view_set_options(options);
+  view_open_result opened = settings.fd >= 0 ? view_open_fd(settings.fd) : view_open(path);
   if (opened == VIEW_MISSING) {
     message_box(FILE_NOT_FOUND);
     restore_screen_state();
@@ -100,11 +120,12 @@ browse_result browse_file(const char *path) {
   browse_windows.view_window = view_open_page_window();
   view_attach({browse_windows.view_window, browse_windows.legend_window,
                browse_windows.status_window});
-  view_show_line(1);
+  view_show_line(settings.start_line > 0 ? settings.start_line : 1);
   if (view_truncated()) {
     message_box(FILE_TOO_BIG);
     cursor_hide();
   }
+  if (settings.pattern != nullptr) search_from_command_line(settings);
   key_loop();
   for (int i = 0; i < OPEN_WINDOWS; ++i) window_close();
   list_clear(&state.legend);

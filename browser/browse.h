@@ -39,10 +39,21 @@ void save_screen_state();
 // its normal shape.
 void restore_screen_state();
 
-// Browses the file at PATH until Esc. Returns BROWSE_DONE after Esc,
-// BROWSE_NOT_FOUND when it cannot be opened as a regular readable file (after
-// the "file not found" box), BROWSE_READ_ERROR after a read error while
-// indexing; the screen and cursor are restored in every case.
-browse_result browse_file(const char *path);
+// What the command line asks beyond the file; the default is `browse FILE`.
+struct browse_settings {
+  int start_line = 0;              // +N: line N at the top of the first page; 0: line 1
+  const char *pattern = nullptr;   // -p TEXT: opens at its first hit (from the first page's top)
+  bool utf8 = false;               // -u
+  int tab_width = 0;               // -t N
+  bool all_lines = false;          // -a
+  int fd = -1;                     // a descriptor to browse instead of PATH (standard input's copy)
+};
+
+// Browses the file at PATH (or SETTINGS.fd) until Esc or q. Returns
+// BROWSE_DONE after Esc, BROWSE_NOT_FOUND when it cannot be opened as a
+// regular readable file (after the "file not found" box), BROWSE_READ_ERROR
+// after a read error while indexing; the screen and cursor are restored in
+// every case.
+browse_result browse_file(const char *path, const browse_settings &settings = {});
 // The exit status for RESULT.
 int browse_exit_status(browse_result result);

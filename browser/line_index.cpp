@@ -1,9 +1,12 @@
 // The browsed file's reader, its line index and the shared view state.
 #include "browser/line_index.h"
 
+#include "browser/message_box.h"
+
 #include <algorithm>
 #include <bit>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -27,16 +30,64 @@ constexpr int SCAN_BYTES = 64;  // bytes sifted for line feeds at a time: one 64
 // The line index, filled once per run by build_line_index. Offsets are
 // kept in 32 bits while they fit (in every file below 2 GiB) and in 64 bits
 // from the first that does not, the entries before it moved over; the table
-// not in use is never touched and so takes no memory.
+// not in use is never touched and so takes no memory. The tables are the
+// fixed ones of LINE_INDEX_ENTRIES entries, or, once an unlimited index has
+// outgrown them, heap blocks twice as large at every step.
 struct line_index_data {
-  int32_t narrow[LINE_INDEX_ENTRIES];  // entry k: start of line k+1; after the last line, where indexing stopped
-  int64_t wide[LINE_INDEX_ENTRIES];    // the same, once an offset passed narrow_limit()
+  int32_t narrow_table[LINE_INDEX_ENTRIES];
+  int64_t wide_table[LINE_INDEX_ENTRIES];
+  int32_t *narrow;                     // entry k: start of line k+1; after the last line, where indexing stopped
+  int64_t *wide;                       // the same, once an offset passed narrow_limit()
+  int capacity;                        // entries either table has room for
   bool is_wide;                        // the entries are in `wide`
+  bool unlimited;                      // the table grows past LINE_INDEX_ENTRIES
   int64_t test_limit;                  // largest offset kept in `narrow` in tests; 0: INT32_MAX
-  int16_t count;                       // lines indexed, 0..LINE_INDEX_MAX_LINES
+  int count;                           // lines indexed, 0..capacity - 1
   bool truncated;                      // the file held more lines than the table
 };
-line_index_data index_data;
+line_index_data index_data = {{}, {}, index_data.narrow_table, index_data.wide_table,
+                              LINE_INDEX_ENTRIES, false, false, 0, 0, false};
+
+// Back to the fixed tables (heap tables freed).
+void use_fixed_tables() {
+  line_index_data &d = index_data;
+  if (d.narrow != d.narrow_table) std::free(d.narrow);
+  if (d.wide != d.wide_table) std::free(d.wide);
+  d.narrow = d.narrow_table;
+  d.wide = d.wide_table;
+  d.capacity = LINE_INDEX_ENTRIES;
+}
+
+// A table of CAPACITY entries holding the COUNT of OLD (a fixed table or a
+// heap block, freed unless it is FIXED).
+template <typename entry_type>
+entry_type *grown(entry_type *old, entry_type *fixed, int count, int capacity) {
+  auto *bigger = check_allocation(
+      static_cast<entry_type *>(std::malloc(static_cast<size_t>(capacity) * sizeof(entry_type))));
+  std::memcpy(bigger, old, static_cast<size_t>(count) * sizeof(entry_type));
+  if (old != fixed) std::free(old);
+  return bigger;
+}
+
+// Doubles the room of the table in use; the other one is made as large
+// when it is taken into use (store_entry).
+void grow_table() {
+  line_index_data &d = index_data;
+  int capacity = d.capacity > INT32_MAX / 2 ? INT32_MAX : d.capacity * 2;
+  if (d.is_wide)
+    d.wide = grown(d.wide, d.wide_table, d.count, capacity);
+  else
+    d.narrow = grown(d.narrow, d.narrow_table, d.count, capacity);
+  d.capacity = capacity;
+}
+
+// Room for entry K: false when the table is full and may not grow.
+bool room_for(int k) {
+  if (k < index_data.capacity) return true;
+  if (!index_data.unlimited || index_data.capacity == INT32_MAX) return false;
+  grow_table();
+  return true;
+}
 
 // Largest offset kept in the 32-bit table.
 int64_t narrow_limit() { return index_data.test_limit > 0 ? index_data.test_limit : INT32_MAX; }
@@ -48,6 +99,9 @@ int64_t entry(int k) { return index_data.is_wide ? index_data.wide[k] : index_da
 void store_entry(int k, int64_t offset) {
   line_index_data &d = index_data;
   if (!d.is_wide && offset > narrow_limit()) {
+    if (d.capacity > LINE_INDEX_ENTRIES)
+      d.wide = check_allocation(
+          static_cast<int64_t *>(std::malloc(static_cast<size_t>(d.capacity) * sizeof(int64_t))));
     for (int i = 0; i < k; ++i) d.wide[i] = d.narrow[i];
     d.is_wide = true;
   }
@@ -189,6 +243,11 @@ line_open_result line_file_open(const char *path, line_file *file) {
   // Non-blocking, so that a pipe without a writer cannot hold the open.
   int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return LINE_OPEN_MISSING;
+  return line_file_adopt(fd, file);
+}
+
+line_open_result line_file_adopt(int fd, line_file *file) {
+  file->fd = -1;
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(fd);
@@ -259,21 +318,22 @@ bool build_line_index(line_file *file) {
   index_data.count = 0;
   index_data.truncated = false;
   index_data.is_wide = false;
+  use_fixed_tables();
   line_file_seek(file, 0);
 
   char line[LINE_BUFFER_SIZE];
   line_index_data &d = index_data;
   store_entry(d.count++, line_file_tell(file));
   for (;;) {
-    if (file->at_end || file->failed || d.count >= LINE_INDEX_ENTRIES) break;
-    int room = LINE_INDEX_ENTRIES - d.count;
+    if (file->at_end || file->failed || !room_for(d.count)) break;
+    int room = d.capacity - d.count;
     int passed = 0;
     if (d.is_wide)
       passed = pass_buffered_lines(file, d.wide + d.count, room);
     else if (file->buffer_start + file->buffered <= narrow_limit())
       passed = pass_buffered_lines(file, d.narrow + d.count, room);
     if (passed > 0) {
-      d.count = static_cast<int16_t>(d.count + passed);
+      d.count += passed;
       continue;
     }
     // A line that runs past the buffered text or is long, or offsets that
@@ -281,7 +341,7 @@ bool build_line_index(line_file *file) {
     if (line_file_read(file, line, LINE_MAX_CHARS) == 0) break;
     store_entry(d.count++, line_file_tell(file));
   }
-  if (index_data.count == LINE_INDEX_ENTRIES && line_file_getc(file) != NO_CHAR)
+  if (index_data.count == index_data.capacity && line_file_getc(file) != NO_CHAR)
     index_data.truncated = true;
   --index_data.count;
   return !file->failed;
@@ -328,7 +388,11 @@ bool index_truncated() { return index_data.truncated; }
 
 void line_index_set_narrow_limit(int64_t limit) { index_data.test_limit = limit; }
 
+void line_index_set_unlimited(bool on) { index_data.unlimited = on; }
+
 void line_index_reset() {
+  use_fixed_tables();
+  index_data.unlimited = false;
   index_data.count = 0;
   index_data.truncated = false;
   index_data.is_wide = false;

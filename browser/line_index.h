@@ -4,9 +4,10 @@
 // buffer of its own (every carriage return dropped, a Ctrl-Z byte ends the
 // file, positions count the dropped bytes); the line index keeps the start
 // offset of each of at most 15,000 lines, and lines are fetched on demand by
-// seeking. A line is what one read of at most 499 characters yields: up to
-// and including the next line feed, or 499 characters, or the rest of the
-// file. Lines are numbered from 1.
+// seeking (every line, however many, once line_index_set_unlimited is on:
+// the table then grows as the file is read). A line is what one read of at
+// most 499 characters yields: up to and including the next line feed, or
+// 499 characters, or the rest of the file. Lines are numbered from 1.
 //
 // State kept here: the line index (file-scope, filled by build_line_index and
 // never changed afterwards) and the view state `browse_view` shared with the
@@ -44,6 +45,9 @@ enum line_open_result { LINE_OPEN_OK, LINE_OPEN_MISSING };
 // accepted; a missing or unreadable file, a directory, a device or a pipe
 // gives LINE_OPEN_MISSING (nothing is left open). Never blocks on the open.
 line_open_result line_file_open(const char *path, line_file *file);
+// The same for a descriptor FD already open for reading (FILE owns it from
+// now on, and closes it when it is not a regular file).
+line_open_result line_file_adopt(int fd, line_file *file);
 // Closes FILE (a closed FILE is left alone).
 void line_file_close(line_file *file);
 // Moves the read position to OFFSET (>= 0) and clears the end and error flags.
@@ -59,8 +63,8 @@ int line_file_getc(line_file *file);
 int line_file_read(line_file *file, char *buffer, int max);
 
 // ---- the line index ---------------------------------------------------------
-// Indexes FILE from its start: fills the offsets, the line count (0..15,000)
-// and the truncation flag; resets the view state (column_shift 0, rows_shown
+// Indexes FILE from its start: fills the offsets, the line count (0..15,000,
+// or any number with line_index_set_unlimited) and the truncation flag; resets the view state (column_shift 0, rows_shown
 // 0, view_moved clear); the caller empties the search target with it.
 // Returns false when a read error occurred (the lines indexed up to it
 // stay), true otherwise.
@@ -68,8 +72,12 @@ bool build_line_index(line_file *file);
 // Start offset of line N, 1 <= N <= line_count() + 1 (N = line_count() + 1
 // gives the position where indexing stopped). Other N give -1.
 int64_t line_offset(int n);
-// Number of lines indexed, 0..LINE_INDEX_MAX_LINES.
+// Number of lines indexed, 0..LINE_INDEX_MAX_LINES (more when unlimited).
 int line_count();
+// ON: the next build_line_index indexes every line of the file, its table
+// grown on the heap as needed (out of memory: check_allocation's stop);
+// off (at program start): at most LINE_INDEX_MAX_LINES, the rest cut off.
+void line_index_set_unlimited(bool on);
 // The line holding file OFFSET: the largest N, 1 <= N <= line_count(), with
 // line_offset(N) <= OFFSET; 0 when OFFSET lies before line 1 or the index is
 // empty. Past the last line it gives line_count().
@@ -84,7 +92,7 @@ int line_at_offset(int64_t offset);
 // error, at the end of the file and when line FIRST alone does not fit in a
 // block.
 bool line_file_view(line_file *file, int first, const char **text, int *end);
-// The file held more than LINE_INDEX_MAX_LINES lines.
+// The file held more than LINE_INDEX_MAX_LINES lines (never when unlimited).
 bool index_truncated();
 // Empties the index (for tests).
 void line_index_reset();
@@ -110,8 +118,8 @@ bool read_search_line(char *buffer, int n, line_file *file, int *length);
 // Shared by the paging, the search and the key loop. The top line of the page
 // is bottom_line - rows_shown + 1.
 struct view_state {
-  int16_t bottom_line;  // last line on the page; 1 before the first page, 0 for an empty file
-  int16_t rows_shown;   // rows of the page holding a line, 0..21
+  int bottom_line;      // last line on the page; 1 before the first page, 0 for an empty file
+  int rows_shown;       // rows of the page holding a line, 0..21
   int column_shift;     // characters hidden at the left: 0, 8, 16, ... (no upper limit)
   bool view_moved;      // set by every paging or shifting key, cleared when a search starts
 };

@@ -37,6 +37,13 @@ void print_span(int row, char (&out)[DISPLAY_BUFFER_SIZE], int from, int to, uin
   out[to] = saved;
 }
 
+// The layout of page_set_layout.
+struct line_layout {
+  bool utf8;
+  int tab_width;
+};
+line_layout layout;
+
 // The words page_set_marks keeps, each in lower case.
 struct mark_words {
   char word[PAGE_MARK_WORDS][PAGE_MARK_WORD_CHARS + 1];
@@ -68,6 +75,13 @@ void mark_word_matches(const char *text, int length, bool (&marked)[DISPLAY_TEXT
 }  // namespace
 
 window_handle page_line_status_window = 0;
+
+void page_set_layout(bool utf8, int tab_width) {
+  layout.utf8 = utf8;
+  layout.tab_width = tab_width > 0 ? tab_width : 0;
+}
+
+bool page_in_cells() { return layout.utf8 || layout.tab_width > 0; }
 
 void page_set_marks(const char *const *words, int count) {
   marks.count = 0;
@@ -134,14 +148,25 @@ void fill_page(int first, line_file *file) {
     prepare_display_line(slots[filled], length);
     ++filled;
   }
-  browse_view.rows_shown = static_cast<int16_t>(filled);
-  browse_view.bottom_line = static_cast<int16_t>(first + filled - 1);
+  browse_view.rows_shown = filled;
+  browse_view.bottom_line = first + filled - 1;
   window_clear(PAGE_TEXT_ATTR);
   for (int r = 0; r < filled; ++r) {
     window_goto(r, PAGE_TEXT_COLUMN);
     draw_line(r, slots[r], DISPLAY_TEXT_CHARS);
   }
   window_goto(0, PAGE_TEXT_COLUMN);
+}
+
+void redraw_line(int n, line_file *file) {
+  int row = n - view_top_line();
+  if (row < 0 || row >= browse_view.rows_shown) return;
+  char text[DISPLAY_BUFFER_SIZE];
+  int length;
+  if (!read_display_line(text, n, file, &length)) return;
+  prepare_display_line(text, length);
+  window_goto(row, PAGE_TEXT_COLUMN);
+  draw_line(row, text, DISPLAY_TEXT_CHARS);
 }
 
 void show_line_status() {

@@ -33,6 +33,14 @@ constexpr int PAGE_MARK_WORD_CHARS = 40; // characters of each that count
 // status is not written).
 extern window_handle page_line_status_window;
 
+// How lines are laid out in cells from now on: UTF8 shows each valid UTF-8
+// sequence as one character (a wide one in two cells), TAB_WIDTH > 0
+// expands tabs to stops every TAB_WIDTH cells. Both off (at program start):
+// one byte a cell, as the kit's first design shows a line.
+void page_set_layout(bool utf8, int tab_width);
+// Lines are laid out in cells (page_set_layout with either on).
+bool page_in_cells();
+
 // Every match (letter case ignored, as the search finds them) of the COUNT
 // words at WORDS, each cut to 40 characters, is highlighted on every row
 // drawn from now on; empty words and those past the first 8 are ignored.
@@ -58,6 +66,9 @@ void draw_line_marked(int row, const char *text, int length, int end, int mark_l
 // stopping at the first failed read; sets rows_shown to the lines drawn and
 // bottom_line to FIRST + rows_shown - 1. Window cursor left at 0,1.
 void fill_page(int first, line_file *file);
+// Draws line N again on its page row, as fill_page would (the marked words
+// highlighted, nothing else), when it is on the page; else does nothing.
+void redraw_line(int n, line_file *file);
 // Writes "Line: " and the top line padded to 5 characters in the line
 // status window (if any), then makes the previously active window active
 // again.

@@ -486,10 +486,15 @@ void search_back(line_file *file) {
   show_hit(n, state.line + (match - line), match_length, file);
 }
 
+void search_unmark_hit(line_file *file) {
+  if (state.has_hit) redraw_line(state.hit_line, file);
+}
+
 void search_command(line_file *file) {
   ask_search_string();
   cursor_hide();
   if (state.target[0] == '\0') return;
+  search_unmark_hit(file);
   show_search_status(SEARCH_STATUS_SHOW, state.target);
   search_file(SEARCH_MODE_TOP, file);
   show_search_status(SEARCH_STATUS_CLEAR, state.target);

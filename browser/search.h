@@ -31,8 +31,9 @@ constexpr int SEARCH_WORDS_MAX = 8;      // the target and the further words
 // the progress is not shown).
 extern window_handle search_status_window;
 
-// The S key: asks for a target and, unless it is empty, searches from the
-// top line of the page. The cursor is hidden afterwards.
+// The S key: asks for a target and, unless it is empty, removes the last
+// hit's highlight (search_unmark_hit) and searches from the top line of the
+// page. The cursor is hidden afterwards.
 void search_command(line_file *file);
 // The N key: the next hit after the last one while the view has not moved,
 // otherwise a search from the top line of the page ("No target string" when
@@ -43,6 +44,9 @@ void next_hit_command(line_file *file);
 // afterwards.
 void previous_hit_command(line_file *file);
 
+// Removes the last hit's highlight, when there is one and its line is on
+// the page (wherever paging has moved it), as a new search begins.
+void search_unmark_hit(line_file *file);
 // Runs the entry window over screen rows 1-5, columns 6-65; Enter sets the
 // target from the field (trailing blanks dropped), Esc keeps the old one.
 void ask_search_string();

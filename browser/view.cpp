@@ -76,12 +76,9 @@ void (*const MOTIONS[])(line_file *) = {
     line_down, line_up, page_down, page_up, go_first_page, go_last_page, shift_right, shift_left,
 };
 
-}  // namespace
-
-view_open_result view_open(const char *path) {
-  view_close();
+// Indexes the file just opened.
+view_open_result index_opened_file() {
   browse_view.bottom_line = 1;
-  if (line_file_open(path, &view.file) != LINE_OPEN_OK) return VIEW_MISSING;
   bool indexed = build_line_index(&view.file);
   search_clear_target();
   page_set_marks(nullptr, 0);
@@ -91,6 +88,25 @@ view_open_result view_open(const char *path) {
   }
   view.open = true;
   return VIEW_OPENED;
+}
+
+}  // namespace
+
+void view_set_options(const view_options &options) {
+  line_index_set_unlimited(options.all_lines);
+  page_set_layout(options.utf8, options.tab_width);
+}
+
+view_open_result view_open(const char *path) {
+  view_close();
+  if (line_file_open(path, &view.file) != LINE_OPEN_OK) return VIEW_MISSING;
+  return index_opened_file();
+}
+
+view_open_result view_open_fd(int fd) {
+  view_close();
+  if (line_file_adopt(fd, &view.file) != LINE_OPEN_OK) return VIEW_MISSING;
+  return index_opened_file();
 }
 
 void view_close() {
@@ -123,6 +139,11 @@ void view_show_line(int n) {
 
 void view_show_offset(int64_t offset) { view_show_line(std::max(line_at_offset(offset), 1)); }
 
+void view_go_to_line(int n) {
+  view_show_line(n);
+  browse_view.view_moved = true;
+}
+
 void view_move(view_motion motion) {
   MOTIONS[motion](&view.file);
   browse_view.view_moved = true;
@@ -140,6 +161,7 @@ void view_search(const char *target, int first) {
 }
 
 void view_search_words(const char *const *words, int count, int first) {
+  search_unmark_hit(&view.file);
   search_set_words(words, count);
   show_search_status(SEARCH_STATUS_SHOW, search_target());
   search_from(first > 0 ? first : view_top_line(), &view.file);
@@ -158,21 +180,88 @@ void view_previous_hit() {
   draw_spans();
 }
 
-bool view_key(uint16_t key) {
-  uint8_t low = static_cast<uint8_t>(key & CHARACTER_MASK);
-  if (low >= 'a' && low <= 'z') key = static_cast<uint16_t>(key - CASE_STEP);
-  for (const key_action &entry : KEY_ACTIONS) {
-    if (entry.key != key) continue;
-    if (entry.discard_waiting) key_flush();
-    switch (entry.command) {
-      case COMMAND_SEARCH: view_ask_and_search(); break;
-      case COMMAND_NEXT_HIT: view_next_hit(); break;
-      case COMMAND_MOVE: view_move(entry.motion); break;
+namespace {
+
+// The keys a user of less reaches for, beside the ones of KEY_ACTIONS, by
+// the character typed (letter case as typed); each stands for a command or
+// a movement of KEY_ACTIONS. A number typed before g, <, G or > goes to that
+// line instead.
+struct character_action {
+  char ch;
+  key_command command;
+  view_motion motion;
+  bool discard_waiting;
+};
+constexpr character_action CHARACTER_ACTIONS[] = {
+    {' ', COMMAND_MOVE, VIEW_PAGE_DOWN, true},     {'f', COMMAND_MOVE, VIEW_PAGE_DOWN, true},
+    {'b', COMMAND_MOVE, VIEW_PAGE_UP, true},       {'j', COMMAND_MOVE, VIEW_LINE_DOWN, false},
+    {'e', COMMAND_MOVE, VIEW_LINE_DOWN, false},    {'\r', COMMAND_MOVE, VIEW_LINE_DOWN, false},
+    {'\n', COMMAND_MOVE, VIEW_LINE_DOWN, false},   {'k', COMMAND_MOVE, VIEW_LINE_UP, false},
+    {'y', COMMAND_MOVE, VIEW_LINE_UP, false},      {'g', COMMAND_MOVE, VIEW_FIRST_PAGE, true},
+    {'<', COMMAND_MOVE, VIEW_FIRST_PAGE, true},    {'G', COMMAND_MOVE, VIEW_LAST_PAGE, true},
+    {'>', COMMAND_MOVE, VIEW_LAST_PAGE, true},     {'/', COMMAND_SEARCH, VIEW_LINE_DOWN, false},
+    {'n', COMMAND_NEXT_HIT, VIEW_LINE_DOWN, false},
+};
+constexpr int MAX_TYPED_LINE = 2000000000;
+
+// The number typed so far before a g or G; -1 when none.
+int typed_number = -1;
+
+void run_command(key_command command, view_motion motion, bool discard_waiting) {
+  if (discard_waiting) key_flush();
+  switch (command) {
+    case COMMAND_SEARCH: view_ask_and_search(); break;
+    case COMMAND_NEXT_HIT: view_next_hit(); break;
+    case COMMAND_MOVE: view_move(motion); break;
+  }
+}
+
+// A key that is none of KEY_ACTIONS, by its character C.
+bool character_key(char c) {
+  if (c >= '0' && c <= '9') {
+    int digit = c - '0';
+    typed_number = typed_number < 0                                   ? digit
+                   : typed_number > (MAX_TYPED_LINE - digit) / 10 ? MAX_TYPED_LINE
+                                                                      : typed_number * 10 + digit;
+    return true;
+  }
+  int number = typed_number;
+  typed_number = -1;
+  for (const character_action &entry : CHARACTER_ACTIONS) {
+    if (entry.ch != c) continue;
+    if (number >= 0 && (entry.motion == VIEW_FIRST_PAGE || entry.motion == VIEW_LAST_PAGE) &&
+        entry.command == COMMAND_MOVE) {
+      key_flush();
+      view_go_to_line(number);
+      draw_spans();
+    } else {
+      run_command(entry.command, entry.motion, entry.discard_waiting);
     }
     return true;
   }
   return false;
 }
+
+}  // namespace
+
+bool view_key(uint16_t key) {
+  uint16_t typed = key;
+  uint8_t low = static_cast<uint8_t>(key & CHARACTER_MASK);
+  if (low >= 'a' && low <= 'z') key = static_cast<uint16_t>(key - CASE_STEP);
+  for (const key_action &entry : KEY_ACTIONS) {
+    if (entry.key != key) continue;
+    typed_number = -1;
+    run_command(entry.command, entry.motion, entry.discard_waiting);
+    return true;
+  }
+  // Extended keys have no character.
+  if ((typed & CHARACTER_MASK) != 0 && character_key(static_cast<char>(typed & CHARACTER_MASK)))
+    return true;
+  typed_number = -1;
+  return false;
+}
+
+void view_key_reset() { typed_number = -1; }
 
 void view_mark_spans(const view_span *spans_given, int count) {
   spans.assign(spans_given, spans_given + std::max(count, 0));

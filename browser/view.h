@@ -41,10 +41,22 @@ enum view_open_result {
   VIEW_READ_ERROR,  // a read error while indexing: nothing is open
 };
 
+// How the file is shown and indexed, for the files opened from now on.
+// The default (all off) is the kit's first design.
+struct view_options {
+  bool utf8 = false;       // UTF-8 sequences shown as characters (a wide one in two cells)
+  int tab_width = 0;       // tabs to stops every TAB_WIDTH cells; 0: a tab is a blank
+  bool all_lines = false;  // every line indexed, past 15,000
+};
+void view_set_options(const view_options &options);
+
 // Opens and indexes PATH (a file already open is closed first). The search
 // target, its further words and the marked words are emptied and the view
 // state reset; nothing is drawn.
 view_open_result view_open(const char *path);
+// The same for the descriptor FD, open for reading; the view owns it from
+// now on (VIEW_MISSING when it is not a regular file).
+view_open_result view_open_fd(int fd);
 // Closes the file (nothing happens when none is open). The windows are the
 // user's and stay.
 void view_close();
@@ -61,6 +73,8 @@ void view_attach(const view_windows &windows);
 void view_show_line(int n);
 // The same for the line that holds file offset OFFSET.
 void view_show_offset(int64_t offset);
+// view_show_line as a movement: the view counts as moved afterwards.
+void view_go_to_line(int n);
 
 // The movements of the key loop; each shows "End of File" or "Top of File"
 // when it cannot move and marks the view as moved (the next hit is then
@@ -81,7 +95,8 @@ void view_move(view_motion motion);
 // top line of the page (Esc keeps the last target).
 void view_ask_and_search();
 // Searches for TARGET (cut to 40 characters) from line FIRST (0: the top
-// line of the page), as S does once the text is typed: the first hit is
+// line of the page), as S does once the text is typed (the last hit's
+// highlight removed first): the first hit is
 // highlighted, a hit below the page becomes the top line; "No target
 // string" for an empty TARGET, "String not found" when there is no hit.
 void view_search(const char *target, int first);
@@ -98,8 +113,14 @@ void view_highlight(const char *const *words, int count);
 
 // The keys browse gives the view (S search, N next hit, the eight
 // movements; a letter counts in either case), each done as browse does
-// it. Returns false, doing nothing, for any other key.
+// it, and beside them the keys of less, by the character typed: Space and
+// f a page down, b up; j, Enter and e a line down, k and y up; g and < the
+// first page, G and > the last, or line N (view_go_to_line) when the digits
+// of N were typed first; / as S, n as N. Returns false, doing nothing, for
+// any other key (q and Q among them: ending is the caller's).
 bool view_key(uint16_t key);
+// Forgets the digits typed so far (as a new run of keys begins).
+void view_key_reset();
 
 // A stretch of the file's bytes, from OFFSET for LENGTH bytes.
 struct view_span {

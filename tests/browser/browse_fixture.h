@@ -127,9 +127,9 @@ class BrowseFixture : public ::testing::Test {
     keys({KC_ENTER});
   }
   // Browses the last written file with the queued keys and Esc at the end.
-  browse_result run() {
+  browse_result run(const browse_settings &settings = {}) {
     keys({KC_ESC});
-    return browse_file(path.c_str());
+    return browse_file(path.c_str(), settings);
   }
   // The screen before the key read K-th (from 0).
   const screen_shot &before_key(size_t k) {

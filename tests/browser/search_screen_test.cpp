@@ -240,7 +240,7 @@ TEST_F(SearchTest, LowerCaseKeysAndIgnoredKeys) {
   write_file("fox fox\n");
   keys({KEY_S_LOWER});
   type("fox");
-  keys({KC_ENTER, 0x2D78 /* x */, KC_F1, KC_ENTER, KC_TAB, KEY_N_LOWER});
+  keys({KC_ENTER, 0x2D78 /* x */, KC_F1, KC_INSERT, KC_TAB, KEY_N_LOWER});
   run();
   expect_mark(before_key(5), 0, 0, 3);
   EXPECT_TRUE(before_key(9).same_cells(before_key(5)));

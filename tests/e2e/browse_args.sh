@@ -1,15 +1,10 @@
 #!/usr/bin/env bash
-# browse's command line and exit statuses: no argument, --help, --version,
-# no terminal, and (in tmux) "file not found" for a missing file and for a
+# browse's command line and exit statuses: --help, --version, no terminal,
+# and (in tmux) no argument, "file not found" for a missing file and for a
 # directory, each answered with a key and ending with status 1 on the
 # shell's screen. The build folder is $1.
 source "$(dirname "$0")/browse_tmux.bash"
 
-# No argument: the bare message, no line end, status 99.
-"$E2E_BROWSE" </dev/null >"$E2E_TMP/out" 2>"$E2E_TMP/err"
-rc=$?
-[ "$rc" -eq 99 ] || e2e_fail "no argument: status $rc, expected 99"
-printf 'Not enough args supplied' | cmp -s - "$E2E_TMP/out" || e2e_fail "no argument: '$(cat "$E2E_TMP/out")'"
 
 "$E2E_BROWSE" --version </dev/null >"$E2E_TMP/out" 2>&1
 rc=$?
@@ -19,7 +14,7 @@ rc=$?
 "$E2E_BROWSE" --help </dev/null >"$E2E_TMP/out" 2>&1
 rc=$?
 [ "$rc" -eq 0 ] || e2e_fail "--help: status $rc"
-grep -q '^Usage: browse FILE' "$E2E_TMP/out" || e2e_fail "--help printed no usage line"
+grep -q '^Usage: browse \[OPTION\]... \[FILE\]' "$E2E_TMP/out" || e2e_fail "--help printed no usage line"
 
 # Not a terminal: a message on standard error, status 1, nothing drawn.
 printf 'x\n' >"$E2E_TMP/small.txt"
@@ -30,6 +25,14 @@ rc=$?
 [ -s "$E2E_TMP/out" ] && e2e_fail "without a terminal: output on standard output"
 
 e2e_start "$E2E_TMP"
+# No argument with a terminal as standard input: the bare message, no line
+# end, status 99. (Without a terminal there, browse reads standard input.)
+e2e_type "$E2E_BROWSE >noarg.out; echo EXIT-NOARG=\$?"
+e2e_keys Enter
+e2e_wait_text 'EXIT-NOARG=' || e2e_fail "no argument: browse did not end"
+grep -qF 'EXIT-NOARG=99' <(e2e_capture) || e2e_fail "no argument: status is not 99"
+printf 'Not enough args supplied' | cmp -s - "$E2E_TMP/noarg.out" ||
+  e2e_fail "no argument: '$(cat "$E2E_TMP/noarg.out")'"
 mkdir "$E2E_TMP/folder"
 for target in missing.txt folder; do
   e2e_keys C-l

@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# browse's options in a real terminal (tmux, 80x25): a pipe read through
+# `cmd | browse -` and `cmd | browse` with the keys from the terminal, +N
+# beyond the end, -p with no hit (the note, then the top), -a on a file of
+# 40,000 lines, the keys of less, and the BROWSE variable; a wrong option
+# ends with the usage status before any screen. The build folder is $1.
+source "$(dirname "$0")/browse_tmux.bash"
+
+cd "$E2E_TMP" || exit 1
+seq 1 100 | sed 's/^/line /' >numbers.txt
+seq 1 40000 | sed 's/^/row /' >rows40000.txt
+
+# A wrong option: a message on standard error, status 99, nothing drawn.
+for args in "-x numbers.txt" "-t0 numbers.txt" "+3x numbers.txt"; do
+  # shellcheck disable=SC2086
+  "$E2E_BROWSE" $args </dev/null >out.txt 2>err.txt
+  rc=$?
+  [ "$rc" -eq 99 ] || e2e_fail "browse $args: status $rc, expected 99"
+  grep -q "^browse: .*" err.txt && grep -qF "Try 'browse --help'." err.txt ||
+    e2e_fail "browse $args: '$(cat err.txt)'"
+  [ -s out.txt ] && e2e_fail "browse $args: output on standard output"
+done
+BROWSE=-q "$E2E_BROWSE" numbers.txt </dev/null >out.txt 2>err.txt
+[ $? -eq 99 ] && grep -qF "(in the BROWSE variable)" err.txt || e2e_fail "BROWSE=-q: '$(cat err.txt)'"
+
+e2e_start "$E2E_TMP"
+runs=0
+# Runs the shell command line $1 in the pane; the status shows as EXIT<n>=.
+run() {
+  runs=$((runs + 1))
+  e2e_keys C-l
+  e2e_type "$1; echo EXIT$runs=\$?"
+  e2e_keys Enter
+}
+expect_end() {
+  e2e_wait_text "EXIT$runs=" || e2e_fail "$1: browse did not end"
+  grep -qF "EXIT$runs=0" <(e2e_capture) || e2e_fail "$1: status is not 0"
+}
+
+# ---- a pipe, keys from the terminal -----------------------------------------
+run "seq 1 300 | sed 's/^/piped /' | $E2E_BROWSE -"
+e2e_wait_text 'Line: 1' || e2e_fail "cmd | browse -: no first page"
+e2e_snap
+e2e_expect_text 1 "│ piped 1 " 0
+e2e_expect_text 21 "│ piped 21 " 0
+e2e_keys Space
+e2e_wait_text 'Line: 21' || e2e_fail "cmd | browse -: Space did not page down"
+e2e_keys G
+e2e_wait_text 'Line: 280' || e2e_fail "cmd | browse -: G did not go to the last page"
+e2e_snap
+e2e_expect_text 21 "│ piped 300 " 0
+e2e_keys q
+expect_end "cmd | browse -"
+
+run "printf 'one\\ntwo\\n' | $E2E_BROWSE"
+e2e_wait_text 'Line: 1' || e2e_fail "cmd | browse: no first page"
+e2e_snap
+e2e_expect_text 2 "│ two " 0
+e2e_keys Escape
+expect_end "cmd | browse"
+
+# ---- +N beyond the end ---------------------------------------------------------
+run "$E2E_BROWSE +5000 numbers.txt"
+e2e_wait_text 'Line: 80' || e2e_fail "+5000: not the last page"
+e2e_snap
+e2e_expect_text 1 "│ line 80 " 0
+e2e_expect_text 21 "│ line 100 " 0
+e2e_keys 3 0 g
+e2e_wait_text 'Line: 30' || e2e_fail "30g did not go to line 30"
+e2e_keys q
+expect_end "+5000"
+
+# ---- -p with no hit -------------------------------------------------------------
+run "$E2E_BROWSE -p nowhere +40 numbers.txt"
+e2e_wait_text 'String not found' || e2e_fail "-p nowhere: no \"String not found\" box"
+e2e_snap
+e2e_expect_text 11 "║String not found  ║" 32
+e2e_keys Enter
+e2e_wait_row 24 "$(printf '%68s' '')Line: 40" || e2e_fail "-p nowhere: not at line 40 after the box"
+e2e_keys Escape
+expect_end "-p nowhere"
+
+run "$E2E_BROWSE -p 'line 7' numbers.txt"
+e2e_wait_text 'Line: 1' || e2e_fail "-p: no first page"
+e2e_snap
+e2e_expect_colours 7 2 7 "4 7 0" "the hit of -p"
+e2e_keys n
+e2e_wait_text 'Line: 70' || e2e_fail "-p then n: not at the next hit"
+e2e_keys Escape
+expect_end "-p"
+
+# ---- -a on 40,000 lines, the options from BROWSE ------------------------------
+run "BROWSE='-a' $E2E_BROWSE rows40000.txt"
+e2e_wait_text 'Line: 1' || e2e_fail "-a: no first page"
+e2e_capture | grep -qF 'File too big' && e2e_fail "-a: the \"File too big\" box"
+e2e_keys End
+e2e_wait_text 'Line: 39980' || e2e_fail "-a: End did not reach line 39980"
+e2e_snap
+e2e_expect_text 21 "│ row 40000 " 0
+e2e_keys q
+expect_end "-a"
+e2e_finish
