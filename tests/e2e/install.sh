@@ -41,12 +41,14 @@ grep -qF 'Quarry Indexer  version 1.52' "$tmp/out" || fail "wordcat printed no b
 grep -qxF 'USAGE:  wordcat  list_of_files_file  doc_sep_marker  index_name' "$tmp/out" ||
   fail "wordcat printed no usage text"
 
-# browse without arguments: the bare message on standard output, status 99.
-"$prefix/bin/browse" </dev/null >"$tmp/out" 2>"$tmp/err"
+# browse: the version, and a wrong option refused with status 99. (Without
+# arguments and without a terminal it would read standard input.)
+out=$("$prefix/bin/browse" --version 2>&1); rc=$?
+[ "$rc" -eq 0 ] && [[ "$out" == "browse "* ]] || fail "browse --version: status $rc, '$out'"
+"$prefix/bin/browse" -x </dev/null >"$tmp/out" 2>"$tmp/err"
 rc=$?
-[ "$rc" -eq 99 ] || fail "browse without arguments exited $rc, expected 99"
-printf 'Not enough args supplied' | cmp -s - "$tmp/out" ||
-  fail "browse printed '$(cat "$tmp/out")', expected 'Not enough args supplied'"
+[ "$rc" -eq 99 ] || fail "browse -x exited $rc, expected 99"
+grep -qF "browse: unknown option '-x'" "$tmp/err" || fail "browse -x said '$(cat "$tmp/err")'"
 
 # wordfind: the version, and status 2 for an index that is not there.
 out=$("$prefix/bin/wordfind" --version 2>&1); rc=$?
