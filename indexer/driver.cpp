@@ -57,6 +57,37 @@ void print_usage() {
   for (const char *piece : usage_text) std::fputs(piece, stdout);
 }
 
+// What --help prints: the arguments as they are taken.
+constexpr const char help_text[] =
+    "Usage: wordcat LIST MARKER NAME\n"
+    "\n"
+    "Indexes the text files named in LIST into the index NAME, in the current\n"
+    "folder.\n"
+    "\n"
+    "  LIST    a text file naming one text file per line: its path (no blanks;\n"
+    "          beginning with a letter, a digit, '/' or '\\', so not \"./\"),\n"
+    "          optionally followed by a blank and a one-word description.\n"
+    "          find \"$PWD\" -name '*.txt' makes one of absolute paths, and\n"
+    "          find . -name '*.txt' -printf '%P\\n' one of paths relative to\n"
+    "          the folder it runs in.\n"
+    "  MARKER  the word that starts a new document where it stands in a text,\n"
+    "          at most 19 characters (\\65\\66 spells AB by decimal codes).\n"
+    "          Words are upper-cased before they are compared with it, so a\n"
+    "          marker holding a lower-case letter, such as none, matches no\n"
+    "          word of any text: give one when the texts hold no separator.\n"
+    "          (XXXXXXX would split a text at the word xxxxxxx.)\n"
+    "  NAME    the index name, any length: NAME.ALP, NAME.BIN, NAME.TIB and\n"
+    "          NAME.LGF; the table and section files BASE.tbl and BASE.sec use\n"
+    "          its first 8 characters up to the first that is not a letter,\n"
+    "          digit or '_'.\n"
+    "\n"
+    "Words shorter than 3 characters (unless they begin with a digit) and the\n"
+    "first 200 words of noise.wds are left out; noise.wds must stand in the\n"
+    "current folder (it may be empty).\n"
+    "\n"
+    "Exit status: 0 when the index is complete, 1 after an error or refusal,\n"
+    "2 after the usage text or for a marker of more than 19 characters.\n";
+
 void print_banner() {
   for (int i = 0; i < SCROLL_LINES; ++i) std::fputc('\n', stdout);
   std::printf("\nQuarry Indexer  version %s", WORDCAT_VERSION);
@@ -110,7 +141,12 @@ std::string pass_letters(int pass) {
 }
 
 int16_t run_indexer(const char *list_name, const char *separator, const char *index_name) {
-  if (std::strlen(separator) > static_cast<size_t>(SEPARATOR_MAX)) {
+  // The limit holds for the marker as decoded: "\65\66\67\68\69\70\71" is
+  // seven characters.
+  std::string marker;
+  separator_status decoded = decode_separator(separator, marker);
+  size_t length = separator[0] == '\\' ? marker.size() : std::strlen(separator);
+  if (length > static_cast<size_t>(SEPARATOR_MAX)) {
     std::printf("\n ERROR -- doc_sep_marker has more than %d characters: no word could match it",
                 SEPARATOR_MAX);
     std::fflush(stdout);
@@ -119,8 +155,7 @@ int16_t run_indexer(const char *list_name, const char *separator, const char *in
   // Before the first report or open: both write files an input might be.
   refuse_overwritten_inputs(list_name, index_name);
 
-  std::string marker;
-  switch (decode_separator(separator, marker)) {
+  switch (decoded) {
     case separator_status::quoted:
       report_error(QUOTED_CODE, "DON'T quote document_separator_marker", " ", " ", FATAL_NUMBER);
       indexer_fail();
@@ -191,7 +226,7 @@ bool option_text_written() {
 
 int wordcat_main(int argc, char **argv) {
   if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-    print_usage();
+    std::fputs(help_text, stdout);
     return option_text_written() ? WORDCAT_EXIT_DONE : WORDCAT_EXIT_USAGE;
   }
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {

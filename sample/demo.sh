@@ -1,21 +1,24 @@
 #!/usr/bin/env bash
-# Indexes the sample corpus (a few short texts and the README) with the
-# freshly built wordcat, in BUILD/demo, and shows what it left.
+# Indexes the sample corpus (the three short texts of sample/) with the
+# freshly built wordcat, in BUILD/demo (or the folder given second), and
+# shows what it left. The README's worked example is what this leaves.
+#
+#   bash sample/demo.sh [BUILD] [FOLDER]
 set -euo pipefail
 build=${1:-build}
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "$build" && pwd)
-demo=$build/demo
+demo=${2:-$build/demo}
 rm -rf "$demo"
 mkdir -p "$demo"
-cp "$top"/sample/*.txt "$top/sample/noise.wds" "$demo"/
-cp "$top/README.md" "$demo/README.md"
+demo=$(cd "$demo" && pwd)
+cp "$top"/sample/harbour.txt "$top"/sample/orchard.txt "$top"/sample/workshop.txt \
+   "$top/sample/noise.wds" "$demo"/
 cd "$demo"
 {
   echo "harbour.txt Harbour_log"
   echo "orchard.txt Orchard_notes"
   echo "workshop.txt Workshop_manual"
-  echo "README.md Readme"
 } > sample.lst
 status=0
 "$build/wordcat" sample.lst '###' SAMPLE || status=$?

@@ -44,7 +44,12 @@ TEST_F(wordcat_test, wrong_argument_counts_print_banner_and_usage) {
 TEST_F(wordcat_test, help_and_version) {
   run_result help = run({"--help"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.console, golden("usage.txt"));
+  // Not the usage text of a wrong call: what the arguments really are.
+  EXPECT_THAT(help.console, ::testing::StartsWith("Usage: wordcat LIST MARKER NAME\n"));
+  EXPECT_THAT(help.console, ::testing::HasSubstr("noise.wds"));
+  EXPECT_THAT(help.console, ::testing::HasSubstr("the index name, any length"));
+  EXPECT_THAT(help.console, ::testing::HasSubstr("such as none, matches no"));
+  EXPECT_THAT(help.console, ::testing::Not(::testing::HasSubstr("8 letter or fewer")));
   run_result version = run({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.console, "wordcat 1.52\n");
@@ -79,6 +84,34 @@ TEST_F(wordcat_test, separator_longer_than_19_is_refused_before_anything_is_writ
   EXPECT_EQ(r.console, banner + "\n ERROR -- doc_sep_marker has more than 19 characters: "
                                 "no word could match it");
   EXPECT_EQ(files(), (std::set<std::string>{"noise.wds", "list"}));
+}
+
+// The 19-character limit counts the marker as decoded, not as typed.
+TEST_F(wordcat_test, backslash_marker_counted_as_decoded) {
+  write_file("list", "a.txt\r\n");
+  write_file("a.txt", "first part ABCDEFG second part\r\n");
+  run_result r = run({"list", "\\65\\66\\67\\68\\69\\70\\71", "IDX"});
+  ASSERT_EQ(r.status, 0) << r.console;
+  EXPECT_THAT(read_file("IDX.ALP"), ::testing::HasSubstr("DSS00002 "));
+  EXPECT_THAT(read_file("IDX.ALP"), ::testing::HasSubstr("XQXABCDEFG "));
+}
+
+// A marker with a lower-case letter never matches a word (words are
+// upper-cased first): every file stays one document, whatever x runs its
+// text holds; XXXXXXX splits it at the word xxxxxxx.
+TEST_F(wordcat_test, lower_case_marker_matches_no_word) {
+  write_file("list", "a.txt\r\nb.txt\r\n");
+  write_file("a.txt", "Fill in xxxxxxx and XXXXXXX, then Xxxxxxx or none and NONE.\r\n");
+  write_file("b.txt", "xxxxxxx\r\nmore xxxxxxx none\r\n");
+  for (const char *marker : {"none", "xxxxxxx"}) {
+    run_result r = run({"list", marker, "IDX"});
+    ASSERT_EQ(r.status, 0) << r.console;
+    EXPECT_THAT(r.console, ::testing::HasSubstr("2 documents encountered")) << marker;
+    EXPECT_EQ(read_file("IDX.TIB").size(), 200u) << marker;
+  }
+  run_result r = run({"list", "XXXXXXX", "IDX"});
+  ASSERT_EQ(r.status, 0) << r.console;
+  EXPECT_THAT(r.console, ::testing::Not(::testing::HasSubstr("2 documents encountered")));
 }
 
 TEST_F(wordcat_test, long_list_and_index_names_work) {

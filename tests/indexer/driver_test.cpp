@@ -87,6 +87,8 @@ struct refusal_case {
 const refusal_case refusal_cases[] = {
     {"too_long", "12345678901234567890", 2,
      "\n ERROR -- doc_sep_marker has more than 19 characters: no word could match it", nullptr},
+    {"too_long_decoded", "\\65\\66\\67\\68\\69\\70\\71\\72\\73\\74\\75\\76\\77\\78\\79\\80\\81\\82\\83\\84", 2,
+     "\n ERROR -- doc_sep_marker has more than 19 characters: no word could match it", nullptr},
     {"quoted", "\"x\"", 1, "\n" "DON'T quote document_separator_marker" " " " " " " " ",
      "\n21" "  " "DON'T quote document_separator_marker" "  " " " "  " " " " " "100"},
     {"out_of_range", "\\65\\32", 1,
