@@ -6,6 +6,8 @@
 #include "finder/index_files.h"
 #include "quarry/screen.h"
 
+#include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 
 namespace {
@@ -39,6 +41,13 @@ constexpr const char HELP_TEXT[] =
 int usage_error(const std::string &message) {
   std::fprintf(stderr, "%s: %s\n%sTry 'quarry --help' for more information.\n", PROGRAM,
                message.c_str(), USAGE_LINE);
+  return QUARRY_EXIT_TROUBLE;
+}
+
+// Exit status after --help or --version: standard output must take the text.
+int flushed_output() {
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return QUARRY_EXIT_DONE;
+  std::fprintf(stderr, "%s: cannot write to standard output: %s\n", PROGRAM, std::strerror(errno));
   return QUARRY_EXIT_TROUBLE;
 }
 
@@ -98,12 +107,10 @@ int quarry_main(int argc, char **argv) {
   switch (quarry_parse_args(args, options, message)) {
     case quarry_parse::help:
       quarry_print_help(stdout);
-      return std::fflush(stdout) == 0 && !std::ferror(stdout) ? QUARRY_EXIT_DONE
-                                                               : QUARRY_EXIT_TROUBLE;
+      return flushed_output();
     case quarry_parse::version:
       std::printf("%s\n", QUARRY_VERSION_TEXT);
-      return std::fflush(stdout) == 0 && !std::ferror(stdout) ? QUARRY_EXIT_DONE
-                                                               : QUARRY_EXIT_TROUBLE;
+      return flushed_output();
     case quarry_parse::usage_error:
       return usage_error(message);
     case quarry_parse::run:

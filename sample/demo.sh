@@ -39,4 +39,9 @@ if [ -x "$build/wordfind" ] && [ -f SAMPLE.ALP ]; then
     "$build/wordfind" SAMPLE "$word" | sed 's/^/    /' || true
   done
 fi
+if [ -x "$build/quarry" ] && [ -f SAMPLE.ALP ]; then
+  echo
+  echo "Now search the sample on the screen: cd $demo && $build/quarry SAMPLE"
+  echo "(type words, Up/Down to choose, Enter to open at the hits, Esc to end)"
+fi
 exit "$status"

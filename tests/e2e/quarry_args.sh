@@ -26,8 +26,10 @@ version=$(sed -n 's/^#define QUARRY_VERSION "\(.*\)"$/\1/p' "$build/generated/qu
 run --help
 [ "$rc" -eq 0 ] || fail "--help: status $rc"
 grep -q '^Usage: quarry \[-d DIR\] NAME \[WORD...\]' "$tmp/out" || fail "--help printed no usage line"
-"$quarry" --help >/dev/full 2>/dev/null
+"$quarry" --help >/dev/full 2>"$tmp/err"
 [ $? -eq 2 ] || fail "--help to a full device does not fail"
+[ "$(cat "$tmp/err")" = "quarry: cannot write to standard output: No space left on device" ] ||
+  fail "--help to a full device: '$(cat "$tmp/err")'"
 
 for row in "no index name given|" "unknown option '-x'|-x IDX" "option '-d' needs a folder|IDX -d"; do
   message=${row%%|*}

@@ -1,0 +1,52 @@
+// The search screen's rows of the bad-input table that need a large index:
+// a prefix that matches 10,000 words, and an index of 65,535 documents
+// (the most a build numbers) listed to its last document.
+#include "quarry_fixture.h"
+
+namespace {
+
+class large_index : public QuarryFixture {};
+
+TEST_F(large_index, prefix_of_ten_thousand_words) {
+  // 100 documents of 100 distinct words each, all starting with "pre".
+  std::string text;
+  for (int d = 0; d < 100; d++) {
+    if (d > 0) text += "###\n";
+    text += "Document " + std::to_string(d) + "\n";
+    for (int w = 0; w < 100; w++) text += "pre" + std::to_string(d * 100 + w + 100000) + " ";
+    text += "\n";
+  }
+  build({{"many.txt", text}});
+  type("pre");
+  keys({QUARRY_KEY_CTRL_O, KC_END});
+  run();
+  EXPECT_EQ(status(before_key(3)).substr(0, 27), "100 documents, 10000 hits, ");
+  EXPECT_EQ(listed(before_key(4)).front(), 1);
+  EXPECT_EQ(listed(before_key(5)).back(), 100);
+  EXPECT_EQ(search.entries.size(), 10000u);
+}
+
+TEST_F(large_index, sixty_five_thousand_five_hundred_and_thirty_five_documents) {
+  // Seven files of at most 10,000 documents, one a line (each file stays
+  // within the lines the view indexes).
+  std::vector<std::pair<std::string, std::string>> texts;
+  int made = 0;
+  for (int f = 0; made < 65535; f++) {
+    std::string text = "first words\n";
+    made++;
+    for (int d = 1; d < 10000 && made < 65535; d++, made++) text += "### beta\n";
+    texts.push_back({"part" + std::to_string(f) + ".txt", text});
+  }
+  build(texts);
+  keys({QUARRY_KEY_CTRL_O, KC_END, KC_ENTER, KC_ESC});
+  run("beta");
+  EXPECT_EQ(status(before_key(1)).substr(0, 29), "65528 documents, 65528 hits, ");
+  const screen_shot &end = before_key(2);
+  EXPECT_EQ(list_row(end, QUARRY_LIST_ROWS - 1).substr(0, 16), "65535  part6.txt");
+  EXPECT_TRUE(end.attrs_are(QUARRY_LIST_TOP + QUARRY_LIST_ROWS, 1, 78, QUARRY_CURRENT_ATTR));
+  // The last document opens at its own start, its one hit marked.
+  const screen_shot &open = before_key(3);
+  EXPECT_EQ(open.text(24, 1, 10), "Hit 1 of 1");
+}
+
+}  // namespace
