@@ -29,6 +29,9 @@
 #  5. browse and `less -i` in an 80x25 pseudo-terminal (bench/pty_driver):
 #     start to a stable first page, End to the last page, a search of about
 #     14,000 lines to its only hit; peak memory.
+#  5b. quarry: the time from a key to the updated list (bench/quarry_keys)
+#     for one, two and three words and a 3-letter prefix on the 50 MB index,
+#     median and worst of 100 keys, beside wordfind's time for the query.
 #  6. the microbenchmarks (bench/micro_*.cpp).
 # The table of medians and ratios is printed and kept in
 # BENCH_BUILD/bench-results.txt.
@@ -106,6 +109,8 @@ wordcat=$build/wordcat
 browse=$build/browse
 floor=$build/bench/floor_indexer
 pty=$build/bench/pty_driver
+wordfind=$build/wordfind
+quarry_keys=$build/bench/quarry_keys
 
 # ---- 3. corpora --------------------------------------------------------------
 bash "$root/bench/make_corpus.sh" "$corpora/c50" 50
@@ -241,6 +246,32 @@ for round in $(seq 1 "$pty_runs"); do
   fi
 done
 
+# ---- 5b. quarry: a key to the updated list ----------------------------------
+# On the 50 MB index of the last round: for each query, quarry_keys times
+# 100 keys that bring the field to it (a blank after the words: they are
+# looked up as they stand; the third letter of a prefix: WORD* with the
+# cursor at its end), and wordfind answers the same query 100 times (a
+# process each, start-up included).
+quarry_queries=("1 word|license| |license"
+                "2 words|license software| |license software"
+                "3 words|license software warranty| |license software warranty"
+                "3-letter prefix|li|c|lic*")
+say "quarry: 100 keys per query on the 50 MB index, and wordfind 100 times each ..."
+q=0
+for entry in "${quarry_queries[@]}"; do
+  IFS='|' read -r label field key words <<< "$entry"
+  q=$((q + 1))
+  "$quarry_keys" "$d" BENCH 100 "$field" "$key" > "$results/quarry$q.keys" ||
+    die "quarry_keys failed on '$field$key'"
+  for _ in $(seq 1 100); do
+    start=$(date +%s%N)
+    # shellcheck disable=SC2086
+    (cd "$d" && "$wordfind" BENCH $words > /dev/null) || die "wordfind failed on '$words'"
+    end=$(date +%s%N)
+    awk -v s="$start" -v e="$end" 'BEGIN { printf "%.3f\n", (e - s) / 1e6 }' >> "$results/wordfind$q.ms"
+  done
+done
+
 # ---- the table ---------------------------------------------------------------
 # row LABEL A B TARGET: medians A and B, their ratio and whether it holds.
 row() {
@@ -287,6 +318,20 @@ table() {
   row "End to the last page" "$(median "$results/browse.end")" "$(median "$results/less.end")" 0.25
   row "search of ~14,000 lines to its hit" "$(median "$results/browse.search")" "$(median "$results/less.search")" 0.15
   row "peak memory (MB)" "$(mb "$(median "$results/browse.rss")")" "$(mb "$(median "$results/less.rss")")" 1.0
+  echo
+  printf 'quarry: a key to the updated list on the 50 MB index (%d documents), ms: median and worst of 100\n' "$files50"
+  printf '  keys (look-up, list and preview drawn, one core); wordfind: the same query, 100 runs (process start included)\n'
+  printf '  %-38s %9s %9s %9s %9s %9s  %s\n' query documents "median" "worst" "wordfind" "worst" "quarry's worst < 50 ms"
+  local q=0 entry label field key words med worst docs wmed wworst
+  for entry in "${quarry_queries[@]}"; do
+    IFS='|' read -r label field key words <<< "$entry"
+    q=$((q + 1))
+    read -r med worst docs < "$results/quarry$q.keys"
+    wmed=$(median "$results/wordfind$q.ms")
+    wworst=$(sort -g "$results/wordfind$q.ms" | tail -n 1)
+    awk -v l="$label ($words)" -v d="$docs" -v m="$med" -v w="$worst" -v fm="$wmed" -v fw="$wworst" \
+      'BEGIN { printf "  %-38s %9s %9.2f %9.2f %9.2f %9.2f  %s\n", l, d, m, w, fm, fw, (w < 50 ? "yes" : "NO") }'
+  done
   for n in "${notes[@]+"${notes[@]}"}"; do echo "note: $n"; done
 }
 

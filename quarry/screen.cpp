@@ -109,8 +109,9 @@ void draw_list() {
     lookup_document d = quarry_name(search, row.number);
     std::string file = shown_file(d);
     file.resize(FILE_WIDTH, ' ');
-    std::string text = " " + right_aligned(row.number, NUMBER_WIDTH) + "  " + file + " " +
-                       right_aligned(row.hits, HITS_WIDTH) + "  " + d.title;
+    std::string text(1, ' ');
+    text.append(right_aligned(row.number, NUMBER_WIDTH)).append(2, ' ').append(file);
+    text.append(1, ' ').append(right_aligned(row.hits, HITS_WIDTH)).append(2, ' ').append(d.title);
     put_text(r, 0, INSIDE_COLS, at == state.current ? QUARRY_CURRENT_ATTR : QUARRY_TEXT_ATTR,
              text);
   }
