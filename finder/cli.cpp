@@ -1,11 +1,10 @@
 // Option parsing, help and version, and the run of one look-up.
 #include "finder/cli.h"
 
-#include "finder/block_reader.h"
 #include "finder/index_files.h"
 #include "finder/lookup.h"
+#include "finder/query.h"
 #include "finder/report.h"
-#include "indexer/word_cut.h"
 
 #include <langinfo.h>
 #include <unistd.h>
@@ -140,85 +139,6 @@ parse_outcome parse(const std::vector<std::string> &args, options &opts, std::st
   return parse_outcome::run;
 }
 
-// The noise words beside the index (DIR/noise.wds): its first
-// WORD_CUT_NOISE_MAX words, separated by white space, as wordcat reads them.
-// Empty when there is no such regular file.
-std::vector<std::string> noise_words(const std::string &path) {
-  std::vector<std::string> words;
-  int64_t size = 0;
-  std::string error;
-  std::FILE *file = block_open_regular(path, size, error);
-  if (file == nullptr) return words;
-  std::string word;
-  for (int c = std::getc(file);; c = std::getc(file)) {
-    bool white = c == ' ' || (c >= '\t' && c <= '\r');
-    if (c != EOF && !white) {
-      word.push_back(static_cast<char>(c));
-      continue;
-    }
-    if (!word.empty()) words.push_back(std::move(word));
-    word.clear();
-    if (c == EOF || words.size() == static_cast<size_t>(WORD_CUT_NOISE_MAX)) break;
-  }
-  std::fclose(file);
-  return words;
-}
-
-bool is_noise(const std::vector<std::string> &noise, const std::string &word) {
-  for (const std::string &n : noise) {
-    if (word_cut_compare_nocase(word.c_str(), n.c_str()) == 0) return true;
-  }
-  return false;
-}
-
-// The typed word a note names: the piece alone when it is the whole word,
-// else the piece and the word it was cut from.
-std::string named(const std::string &typed, const lookup_query &piece, size_t pieces) {
-  std::string folded = typed;
-  for (char &c : folded) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  if (pieces == 1 && folded == piece.key) return "'" + typed + "'";
-  return "'" + piece.key + "' of '" + typed + "'";
-}
-
-// The query's terms: every typed word cut as wordcat cuts text, its pieces
-// that wordcat would never index left out with a note on ERR.
-std::vector<lookup_term> query_terms(const std::vector<std::string> &typed,
-                                     const std::string &noise_path, std::FILE *err,
-                                     const report_options &report) {
-  auto shown = [&report](const std::string &text) {
-    return report.visible_err ? report_visible(text, report.utf8) : text;
-  };
-  std::vector<std::string> noise = noise_words(noise_path);
-  std::vector<lookup_term> terms;
-  for (const std::string &word : typed) {
-    std::vector<lookup_query> pieces = lookup_cut(word);
-    if (pieces.empty()) {
-      std::fprintf(err, "wordfind: '%s' is left out: wordcat takes no word out of it\n",
-                   shown(word).c_str());
-      continue;
-    }
-    lookup_term term;
-    for (const lookup_query &piece : pieces) {
-      if (!piece.prefix &&
-          word_cut_too_short(piece.key.c_str(), static_cast<int>(piece.key.size()))) {
-        std::fprintf(err,
-                     "wordfind: %s is left out: wordcat indexes no word shorter than %d "
-                     "characters that does not begin with a digit\n",
-                     shown(named(word, piece, pieces.size())).c_str(), WORD_CUT_MIN_LENGTH);
-      } else if (!piece.prefix && is_noise(noise, piece.key)) {
-        std::fprintf(err, "wordfind: %s is left out: it is a noise word of %s\n",
-                     shown(named(word, piece, pieces.size())).c_str(), shown(noise_path).c_str());
-      } else {
-        term.push_back(piece);
-      }
-    }
-    if (!term.empty()) terms.push_back(std::move(term));
-  }
-  return terms;
-}
-
 }  // namespace
 
 int wordfind_run(const std::vector<std::string> &args, std::FILE *out, std::FILE *err) {
@@ -245,10 +165,14 @@ int wordfind_run(const std::vector<std::string> &args, std::FILE *out, std::FILE
   report.utf8 = locale_is_utf8();
 
   std::vector<std::string> typed(opts.operands.begin() + 1, opts.operands.end());
-  std::string noise_path = opts.dir.empty() || opts.dir == "."
-                               ? std::string(WORD_CUT_NOISE_FILE)
-                               : report_text_path(opts.dir, WORD_CUT_NOISE_FILE);
-  std::vector<lookup_term> terms = query_terms(typed, noise_path, err, report);
+  std::string noise_path = query_noise_path(opts.dir);
+  std::vector<std::string> notes;
+  std::vector<lookup_term> terms =
+      query_terms(typed, query_noise_words(noise_path), noise_path, notes);
+  for (const std::string &note : notes) {
+    std::string text = report.visible_err ? report_visible(note, report.utf8) : note;
+    std::fprintf(err, "wordfind: %s\n", text.c_str());
+  }
   if (terms.empty()) return usage_error(err, "no word of the query is ever indexed");
   index_set index;
   lookup_result result;
@@ -271,8 +195,9 @@ int wordfind_run(const std::vector<std::string> &args, std::FILE *out, std::FILE
   }
   if (!result.documents.empty()) return WORDFIND_EXIT_FOUND;
   for (const std::string &word : result.unheld) {
-    std::string text = report.visible_err ? report_visible(word, report.utf8) : word;
-    std::fprintf(err, "wordfind: no document holds '%s'\n", text.c_str());
+    std::string note = query_unheld_note(word);
+    std::string text = report.visible_err ? report_visible(note, report.utf8) : note;
+    std::fprintf(err, "wordfind: %s\n", text.c_str());
   }
   return WORDFIND_EXIT_NONE;
 }

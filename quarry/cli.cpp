@@ -4,6 +4,7 @@
 #include "browser/kit/backend.h"
 #include "browser/kit/curses_backend.h"
 #include "finder/index_files.h"
+#include "finder/query.h"
 #include "quarry/screen.h"
 
 #include <cerrno>
@@ -130,6 +131,8 @@ int quarry_main(int argc, char **argv) {
   search.index = &index;
   search.index_dir = options.dir;
   search.index_time = modification_time(names.alp);
+  search.noise_path = query_noise_path(options.dir);
+  search.noise = query_noise_words(search.noise_path);
   std::string query;
   for (const std::string &w : options.words) query += (query.empty() ? "" : " ") + w;
 

@@ -1,7 +1,6 @@
 // The document view over the browser's view module.
 #include "quarry/document.h"
 
-#include "browser/message_box.h"
 #include "browser/timed_note.h"
 #include "browser/util/legend.h"
 #include "browser/util/list.h"
@@ -27,7 +26,6 @@ constexpr uint16_t KEY_N_UPPER = 0x314E, KEY_N_LOWER = 0x316E;
 constexpr uint16_t KEY_P_UPPER = 0x1950, KEY_P_LOWER = 0x1970;
 constexpr uint16_t KEY_Q_UPPER = 0x1051, KEY_Q_LOWER = 0x1071;
 
-constexpr char FILE_TOO_BIG[] = "File too big, Only the first 15,000 lines are displayed";
 constexpr char TEXT_CHANGED[] = "The text has changed since it was indexed";
 constexpr char LAST_HIT[] = "Last hit";
 constexpr char FIRST_HIT[] = "First hit";
@@ -78,6 +76,7 @@ void step(document_state &state, int direction) {
 }
 
 void key_loop(document_state &state) {
+  view_key_reset();
   for (;;) {
     draw_note(state);
     uint16_t key = key_get();
@@ -95,6 +94,10 @@ void key_loop(document_state &state) {
 }  // namespace
 
 bool quarry_view_document(const quarry_document &document) {
+  // Every line is indexed: a document's hits may lie past line 15,000.
+  view_options options;
+  options.all_lines = true;
+  view_set_options(options);
   if (!document.readable || view_open(document.path.c_str()) != VIEW_OPENED) return false;
   document_state state;
   for (const quarry_hit &hit : document.hits) {
@@ -126,10 +129,6 @@ bool quarry_view_document(const quarry_document &document) {
     view_show_offset(state.spans.front().offset);
   } else {
     view_show_line(1);
-  }
-  if (view_truncated()) {
-    message_box(FILE_TOO_BIG);
-    cursor_hide();
   }
   key_loop(state);
 

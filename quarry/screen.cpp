@@ -118,9 +118,16 @@ void draw_list() {
   state.list_drawn = true;
 }
 
+// Writes LEFT on the status row and the mode and order at its right; a
+// LEFT too long for its part takes the whole row, cut at its end.
 void draw_status_text(const std::string &left) {
   quarry_search &search = *state.search;
   window_activate(state.legend_window);
+  if (left.size() > static_cast<size_t>(STATUS_LEFT_WIDTH)) {
+    put_text(1, QUARRY_STATUS_COLUMN, STATUS_RIGHT_END - QUARRY_STATUS_COLUMN + 1,
+             QUARRY_LEGEND_ATTR, left);
+    return;
+  }
   put_text(1, QUARRY_STATUS_COLUMN, STATUS_LEFT_WIDTH, QUARRY_LEGEND_ATTR, left);
   std::string mode = std::string(search.any ? "OR" : "AND") + ", " +
                      (search.by_relevance ? "relevance order" : "document order");
@@ -138,15 +145,20 @@ std::string plural(uint64_t n, const char *one, const char *many) {
 void draw_status() {
   quarry_search &search = *state.search;
   std::string left;
-  if (quarry_queries(search.query_text, false).empty()) {
+  std::string notes;
+  for (const std::string &note : search.notes) notes += (notes.empty() ? "" : "; ") + note;
+  if (quarry_words(search.query_text, false).empty()) {
     left = EMPTY_QUERY;
+  } else if (!search.looked_up) {
+    left = notes;
   } else if (search.rows.empty()) {
-    left = NOTHING_FOUND;
+    left = notes.empty() ? std::string(NOTHING_FOUND) : std::string(NOTHING_FOUND) + ": " + notes;
   } else {
     char time[32];
     std::snprintf(time, sizeof time, "%.1f ms", search.milliseconds);
     left = plural(search.rows.size(), "document", "documents") + ", " +
            plural(search.total_hits, "hit", "hits") + ", " + time;
+    if (!notes.empty()) left += "; " + notes;
     if (state.have_document && !state.document.readable) {
       left = TEXT_MISSING;
     } else if (state.have_document && state.document.changed) {

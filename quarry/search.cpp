@@ -2,6 +2,7 @@
 // lines.
 #include "quarry/search.h"
 
+#include "finder/query.h"
 #include "finder/rank.h"
 #include "finder/report.h"
 
@@ -42,7 +43,7 @@ int64_t count_line_feeds(std::FILE *text, int64_t from, int64_t to) {
 
 }  // namespace
 
-std::vector<lookup_query> quarry_queries(const std::string &text, bool prefix_last) {
+std::vector<std::string> quarry_words(const std::string &text, bool prefix_last) {
   std::vector<std::string> words;
   size_t at = 0;
   while (at < text.size()) {
@@ -56,9 +57,7 @@ std::vector<lookup_query> quarry_queries(const std::string &text, bool prefix_la
   if (prefix_last && !words.empty() && words.back().back() != PREFIX_MARK) {
     words.back() += PREFIX_MARK;
   }
-  std::vector<lookup_query> queries;
-  for (const std::string &w : words) queries.push_back(lookup_fold(w));
-  return queries;
+  return words;
 }
 
 void quarry_sort_rows(quarry_search &search) {
@@ -80,11 +79,17 @@ void quarry_look_up(quarry_search &search, const std::string &text, bool prefix_
   search.rows.clear();
   search.entries.clear();
   search.total_hits = 0;
-  std::vector<lookup_query> queries = quarry_queries(text, prefix_last);
-  if (!queries.empty()) {
-    lookup_result result = lookup_run(*search.index, queries,
-                                      search.any ? lookup_mode::any : lookup_mode::all,
-                                      lookup_naming::none);
+  search.notes.clear();
+  std::vector<lookup_term> terms =
+      query_terms(quarry_words(text, prefix_last), search.noise, search.noise_path, search.notes);
+  search.looked_up = !terms.empty();
+  if (!terms.empty()) {
+    lookup_result result = lookup_run_terms(*search.index, terms,
+                                            search.any ? lookup_mode::any : lookup_mode::all,
+                                            lookup_naming::none);
+    if (result.documents.empty()) {
+      for (const std::string &piece : result.unheld) search.notes.push_back(query_unheld_note(piece));
+    }
     std::vector<double> scores = rank_scores(*search.index, result);
     search.rows.reserve(result.documents.size());
     for (size_t i = 0; i < result.documents.size(); i++) {

@@ -25,14 +25,16 @@ struct quarry_row {
   float score = 0;
 };
 
-// The words of TEXT (blank-separated) as queries; when PREFIX_LAST is set
-// the last word is a prefix (as WORD*).
-std::vector<lookup_query> quarry_queries(const std::string &text, bool prefix_last);
+// The words of TEXT (blank-separated); when PREFIX_LAST is set the last
+// word is a prefix (as WORD*).
+std::vector<std::string> quarry_words(const std::string &text, bool prefix_last);
 
 struct quarry_search {
   index_set *index = nullptr;
   std::string index_dir;        // where the index was opened ("" for here)
   int64_t index_time = 0;       // modification time of the alphabetic index (s)
+  std::string noise_path;       // the noise words beside the index, and where they were read
+  std::vector<std::string> noise;
 
   bool any = false;             // OR instead of AND
   bool by_relevance = true;     // relevance order instead of document order
@@ -43,11 +45,15 @@ struct quarry_search {
   std::vector<quarry_row> rows;      // in the order shown
   uint64_t total_hits = 0;
   double milliseconds = 0;           // time of the last look-up
+  bool looked_up = false;            // some piece of the query could be looked up
+  std::vector<std::string> notes;    // wordfind's notes: pieces left out, pieces no document holds
 };
 
-// Looks TEXT up (PREFIX_LAST as for quarry_queries) in SEARCH's mode and
-// order, replacing its rows. An empty query gives no rows. Throws
-// index_error when the index turns out damaged.
+// Looks TEXT up (PREFIX_LAST as for quarry_words) in SEARCH's mode and
+// order, replacing its rows and notes: each word cut as wordcat cuts text,
+// pieces it never indexes left out with a note (query.h), and when nothing
+// is found a note for each piece no document holds. An empty query gives
+// no rows. Throws index_error when the index turns out damaged.
 void quarry_look_up(quarry_search &search, const std::string &text, bool prefix_last);
 
 // Puts the rows in SEARCH's order again (after by_relevance changed).

@@ -157,9 +157,36 @@ TEST_F(screen, nothing_found_and_back) {
   type("zebra");
   keys({KC_BACKSPACE, KC_BACKSPACE, KC_BACKSPACE, KC_BACKSPACE, KC_BACKSPACE});
   run();
-  EXPECT_EQ(status(before_key(5)), "Nothing found");
+  EXPECT_EQ(status(before_key(5)), "Nothing found: no document holds 'ZEBRA*'");
   EXPECT_EQ(preview_row(before_key(5), 0), "");
   EXPECT_EQ(status(before_key(10)), "Type words to look them up");
+}
+
+// wordfind's notes: a piece wordcat never indexes is left out (the
+// others are still looked up), a noise word too; a query of such pieces
+// only looks nothing up.
+TEST_F(screen, notes_of_words_never_indexed) {
+  search.noise = {"the"};
+  search.noise_path = "noise.wds";
+  type("of harbour the ");
+  run();
+  const screen_shot &s = before_key(15);
+  EXPECT_EQ(listed(s), (std::vector<int>{2, 1, 4}));
+  std::string row = trimmed(s.text(24, 1, 78));
+  EXPECT_EQ(row.substr(0, 21), "3 documents, 5 hits, ");
+  // The note takes the whole row, cut at its end.
+  const std::string note = "; 'of' is left out: wordcat indexes no wo";
+  EXPECT_EQ(row.substr(row.find(';'), note.size()), note);
+  EXPECT_EQ(row.size(), 78u);
+}
+
+TEST_F(screen, a_query_of_noise_only) {
+  search.noise = {"the"};
+  search.noise_path = "noise.wds";
+  type("the ");
+  run();
+  EXPECT_TRUE(listed(before_key(4)).empty());
+  EXPECT_EQ(status(before_key(4)), "'the' is left out: it is a noise word of noise.wds");
 }
 
 TEST_F(screen, q_ends_only_with_an_empty_field) {
@@ -222,7 +249,7 @@ TEST_F(screen, bad_bytes_in_the_field) {
   run(longer);
   const screen_shot &s = before_key(0);
   EXPECT_EQ(s.text(1, 9, QUARRY_FIELD_WIDTH), "xxx x " + std::string(QUARRY_FIELD_WIDTH - 6, 'x'));
-  EXPECT_EQ(status(s), "Nothing found");
+  EXPECT_EQ(status(s).substr(0, 33), "Nothing found: 'x' is left out: w");
   EXPECT_EQ(before_key(4).text(1, 9, QUARRY_FIELD_WIDTH), s.text(1, 9, QUARRY_FIELD_WIDTH));
 }
 
