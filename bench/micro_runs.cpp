@@ -1,9 +1,10 @@
-// Microbenchmarks of the runs: sort_lines over one full run of 7500 word
+// Microbenchmarks of the runs: the run sorter over one full run of 7500 word
 // lines in text order, and hackfile over a text of several runs (scan, sort,
 // checks, run files and run-list lines), next to the scan of the same text
 // alone, so that the cost of sorting and writing shows as the difference.
 #include "micro_common.h"
 
+#include "indexer/line_order.h"
 #include "indexer/scanner.h"
 #include "indexer/splitter.h"
 #include "indexer/titles.h"
@@ -28,9 +29,10 @@ void BM_sort_lines(benchmark::State &state) {
     unsorted[i] = store.data() + static_cast<size_t>(i) * WORD_LINE_SIZE;
     std::strncpy(unsorted[i], words[i].c_str(), WORD_LINE_SIZE - 1);
   }
+  line_sorter sorter(RUN_LINES);
   for (auto _ : state) {
     lines = unsorted;
-    sort_lines(lines.data(), 0, RUN_LINES - 1);
+    sorter.sort(lines.data(), RUN_LINES);
     benchmark::DoNotOptimize(lines.data());
   }
   state.SetItemsProcessed(state.iterations() * RUN_LINES);

@@ -3,6 +3,7 @@
 
 #include "indexer/index_writer.h"
 #include "indexer/journal.h"
+#include "indexer/line_order.h"
 #include "indexer/line_reader.h"
 #include "indexer/splitter.h"
 #include "indexer/text_format.h"
@@ -19,12 +20,7 @@ constexpr int16_t CHECKSUM_CODE = 11;       // report of a group whose checksums
 constexpr int16_t FATAL_NUMBER = 100;
 constexpr int RUN_LIST_FIELDS_SKIPPED = 5;  // fields 1-5 of a run-list line are not read
 constexpr const char *NO_LETTERS = "(null)";  // stands for the pass letters of the final pass
-// Bytes of a line that one word of its cached prefix holds, and the words.
-constexpr size_t PREFIX_WORD_BYTES = sizeof(uint64_t);
-constexpr size_t PREFIX_BYTES = 2 * PREFIX_WORD_BYTES;
-constexpr int BITS_PER_BYTE = 8;
-
-// The end mark, followed by zero bytes up to a whole prefix.
+// The end mark, followed by zero bytes up to a whole key.
 constexpr char END_MARK_BYTES[] = "\xff\0\0\0\0\0\0\0\0\0\0\0\0\0\0";
 constexpr std::string_view END_MARK(END_MARK_BYTES, 1);
 
@@ -48,8 +44,8 @@ std::string_view next_field(std::string_view line, size_t &at) {
 // deleted as soon as its last line has been passed on.
 class run_file_source final : public merge_source {
  public:
-  // Its lines are followed by readable bytes enough for a whole prefix.
-  static constexpr bool LINES_HAVE_SLACK = LINE_READ_SLACK >= PREFIX_BYTES;
+  // Its lines are followed by readable bytes enough for a whole key.
+  static constexpr bool LINES_HAVE_SLACK = LINE_READ_SLACK >= LINE_KEY_BYTES;
 
   // Opens the run NAME and passes over its first line, the run's own
   // run-list line. A run that cannot be opened ends the process.
@@ -155,93 +151,23 @@ void parse_run_list_line(std::string_view line, run_list_entry &entry) {
   entry.checksum = std::strtod(checksum.c_str(), nullptr);
 }
 
-}  // namespace
-
-int compare_heads(const merge_head &a, const merge_head &b) {
-  // A used-up run sorts after every line, also after a word line that itself
-  // begins with the end mark's byte 255 (a marker of high bytes can make one).
-  if (a.used_up || b.used_up) return static_cast<int>(a.used_up) - static_cast<int>(b.used_up);
-  std::string_view x = a.line;
-  std::string_view y = b.line;
-  size_t common = x.size() < y.size() ? x.size() : y.size();
-  int order = common == 0 ? 0 : std::memcmp(x.data(), y.data(), common);
-  if (order != 0) return order;
-  return x.size() < y.size() ? -1 : (x.size() > y.size() ? 1 : 0);
-}
-
-namespace {
-
-
-inline uint64_t big_endian_word(const char *bytes) {
-  uint64_t value = 0;
-  for (size_t i = 0; i < PREFIX_WORD_BYTES; ++i)
-    value = (value << BITS_PER_BYTE) | static_cast<unsigned char>(bytes[i]);
-  return value;
-}
-
-// The first LENGTH (below PREFIX_WORD_BYTES) bytes of WORD, the rest zero.
-inline uint64_t keep_bytes(uint64_t word, size_t length) {
-  return length == 0 ? 0 : word & (~uint64_t{0} << (BITS_PER_BYTE * (PREFIX_WORD_BYTES - length)));
-}
-
-// One head of the group merge: the current line (the end mark once the run
-// is used up) and its first PREFIX_BYTES bytes as two big-endian numbers,
-// zero bytes after a shorter line: prefixes that differ order their lines as
-// the byte-wise comparison does.
+// One head of the group merge: the key of its current line (the end mark
+// once the run is used up).
 struct merge_key_head {
-  uint64_t prefix[2];
-  std::string_view line;
+  line_key key;
   bool used_up;
-
-  // The prefix of a line that PREFIX_BYTES readable bytes may not follow.
-  void set_prefix() {
-    const char *from = line.data();
-    char bytes[PREFIX_BYTES] = {};
-    if (line.size() < PREFIX_BYTES) {
-      if (!line.empty()) std::memcpy(bytes, line.data(), line.size());
-      from = bytes;
-    }
-    prefix[0] = big_endian_word(from);
-    prefix[1] = big_endian_word(from + PREFIX_WORD_BYTES);
-  }
-
-  // The prefix of a line followed by at least PREFIX_BYTES readable bytes
-  // (the end mark is): loaded whole and cut to the line.
-  void set_prefix_from_slack() {
-    size_t length = line.size();
-    if (length == 0) {
-      prefix[0] = prefix[1] = 0;
-      return;
-    }
-    uint64_t first = big_endian_word(line.data());
-    uint64_t second = big_endian_word(line.data() + PREFIX_WORD_BYTES);
-    if (length < PREFIX_WORD_BYTES) {
-      prefix[0] = keep_bytes(first, length);
-      prefix[1] = 0;
-    } else {
-      prefix[0] = first;
-      prefix[1] = length < PREFIX_BYTES ? keep_bytes(second, length - PREFIX_WORD_BYTES) : second;
-    }
-  }
 };
 
-// The order of the group merge: compare_heads, and between heads that
-// compare equal the lower index first, so that the smallest head is the one
-// a scan from the first head would find.
+// The order of the group merge: the line order, a used-up run after every
+// line (also after a word line that itself begins with the end mark's byte
+// 255: a marker of high bytes can make one), and between heads of the same
+// line the lower index first, so that the smallest head is the one a scan
+// from the first head would find.
 inline bool goes_before(const merge_key_head *heads, int a, int b) {
   const merge_key_head &x = heads[a];
   const merge_key_head &y = heads[b];
   if (x.used_up || y.used_up) return !x.used_up || (y.used_up && a < b);
-  if (x.prefix[0] != y.prefix[0]) return x.prefix[0] < y.prefix[0];
-  if (x.prefix[1] != y.prefix[1]) return x.prefix[1] < y.prefix[1];
-  size_t common = x.line.size() < y.line.size() ? x.line.size() : y.line.size();
-  if (common > PREFIX_BYTES) {
-    int order = std::memcmp(x.line.data() + PREFIX_BYTES, y.line.data() + PREFIX_BYTES,
-                            common - PREFIX_BYTES);
-    if (order != 0) return order < 0;
-  }
-  if (x.line.size() != y.line.size()) return x.line.size() < y.line.size();
-  return a < b;
+  return line_key_before(x.key, y.key, a < b);
 }
 
 // The heads of a group in merge order: entry 0 names the smallest. When the
@@ -288,10 +214,6 @@ class head_order {
   int order_[MERGE_FAN_IN] = {};
 };
 
-}  // namespace
-
-namespace {
-
 // The group merge over sources of type SOURCE into a sink of type SINK:
 // merge_group's work, with the calls made directly when the types are the
 // run files' own.
@@ -300,8 +222,9 @@ merge_outcome merge_heads(Source *const *sources, int count, Sink &sink) {
   merge_key_head heads[MERGE_FAN_IN];
   for (int i = 0; i < count; ++i) {
     heads[i].used_up = false;
-    if (!sources[i]->next_line(heads[i].line)) heads[i].line = {};
-    heads[i].set_prefix();
+    std::string_view &line = heads[i].key.line;
+    if (!sources[i]->next_line(line)) line = {};
+    heads[i].key = line_key_of(line);
   }
   merge_outcome outcome = {0.0, -1};
   if (count == 0) return outcome;
@@ -312,18 +235,19 @@ merge_outcome merge_heads(Source *const *sources, int count, Sink &sink) {
     int least = order.smallest();
     merge_key_head &head = heads[least];
     if (head.used_up) break;
-    sink.put_line(head.line);
-    if (!head.line.empty()) checksum += static_cast<unsigned char>(head.line[0]);
-    if (!sources[least]->next_line(head.line)) {
-      head.line = END_MARK;
+    std::string_view &line = head.key.line;
+    sink.put_line(line);
+    if (!line.empty()) checksum += static_cast<unsigned char>(line[0]);
+    if (!sources[least]->next_line(line)) {
+      line = END_MARK;
       head.used_up = true;
       sources[least]->used_up();
       outcome.last_used_up = least;
     }
     if constexpr (Source::LINES_HAVE_SLACK) {
-      head.set_prefix_from_slack();
+      head.key = line_key_of_slack(line);
     } else {
-      head.set_prefix();
+      head.key = line_key_of(line);
     }
     order.reorder();
   }

@@ -62,26 +62,14 @@ class merge_sink {
   virtual void put_line(std::string_view line) = 0;
 };
 
-// One run of a group: its source and its current line.
-struct merge_head {
-  merge_source *source;
-  std::string_view line;  // current line; empty for a run without word lines
-  bool used_up;           // the run is done; its line reads as the end mark
-};
-
-// Unsigned byte-wise comparison of the current lines of A and B (negative,
-// zero, positive); a shorter line that is a prefix of the other is smaller,
-// and a used-up head compares after every line (the end mark, which sorts
-// last whatever bytes a line begins with).
-int compare_heads(const merge_head &a, const merge_head &b);
-
 struct merge_outcome {
   double checksum;    // sum of the first bytes of the lines passed on
   int last_used_up;   // index of the source used up last, -1 when COUNT is 0
 };
 
 // Merges the COUNT sources (0 <= COUNT <= MERGE_FAN_IN) into SINK in
-// ascending order. Each source's first line is taken before the merge
+// ascending line order (line_order.h); a used-up run's end mark sorts after
+// every line, also one that begins with the byte 255. Each source's first line is taken before the merge
 // starts (none leaves an empty current line, which is passed on first as an
 // empty line and adds 0 to the checksum); each source's used_up is called as
 // soon as it has no more lines. Lines that compare equal are byte-identical,

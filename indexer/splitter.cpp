@@ -3,11 +3,11 @@
 
 #include "indexer/build_state.h"
 #include "indexer/journal.h"
+#include "indexer/line_order.h"
 #include "indexer/scanner.h"
 #include "indexer/text_format.h"
 #include "indexer/titles.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -99,151 +99,8 @@ void form_word_line(char *line, const char *word, size_t length, uint32_t postin
   *checksum += static_cast<unsigned char>(line[0]);
 }
 
-// A line to be sorted with the first SORT_KEY_BYTES of its bytes as two
-// big-endian numbers (zero bytes after a shorter line): keys that differ
-// order their lines as the unsigned byte-wise comparison does, so the sort
-// looks at the texts only for lines that agree in all of those bytes.
-struct sort_record {
-  uint64_t head;   // bytes 0..7
-  uint64_t next;   // bytes 8..15
-  char *line;
-  bool longer;     // the line has more than SORT_KEY_BYTES bytes
-};
-
-constexpr int KEY_WORD_BYTES = 8;
-constexpr int SORT_KEY_BYTES = 2 * KEY_WORD_BYTES;
-constexpr int BITS_PER_BYTE = 8;
-constexpr int BYTE_VALUES = 256;
-// Groups smaller than this are finished by insertion: the lines of one word
-// arrive in ascending order, so such groups are nearly sorted already.
-constexpr int INSERTION_GROUP = 64;
-
-// Bytes 0..KEY_WORD_BYTES-1 of LINE as a big-endian number, no further than
-// its terminator; *ENDED tells whether the terminator came first.
-uint64_t key_word(const unsigned char *line, bool *ended) {
-  uint64_t value = 0;
-  int n = 0;
-  for (; n < KEY_WORD_BYTES && line[n] != 0; ++n)
-    value |= static_cast<uint64_t>(line[n]) << (BITS_PER_BYTE * (KEY_WORD_BYTES - 1 - n));
-  *ended = n < KEY_WORD_BYTES;
-  return value;
-}
-
-// The record of a zero-terminated LINE of any length.
-sort_record make_sort_record(char *line) {
-  const unsigned char *bytes = reinterpret_cast<const unsigned char *>(line);
-  sort_record record = {0, 0, line, false};
-  bool ended = false;
-  record.head = key_word(bytes, &ended);
-  if (ended) return record;
-  record.next = key_word(bytes + KEY_WORD_BYTES, &ended);
-  record.longer = !ended && bytes[SORT_KEY_BYTES] != 0;
-  return record;
-}
-
-inline uint64_t load_big_endian(const char *bytes) {
-  uint64_t value = 0;
-  for (int i = 0; i < KEY_WORD_BYTES; ++i)
-    value = (value << BITS_PER_BYTE) | static_cast<unsigned char>(bytes[i]);
-  return value;
-}
-
-// The record of a word line in its WORD_LINE_SIZE buffer, zero bytes after
-// the text.
-sort_record make_slot_record(char *line) {
-  return {load_big_endian(line), load_big_endian(line + KEY_WORD_BYTES), line,
-          line[SORT_KEY_BYTES] != 0};
-}
-
-// Equal keys mean equal lines up to the end of the shorter one within the
-// key, and then both end there: only lines that run past the key are told
-// apart by their remaining bytes.
-inline bool record_less(const sort_record &a, const sort_record &b) {
-  if (a.head != b.head) return a.head < b.head;
-  if (a.next != b.next) return a.next < b.next;
-  if (!a.longer || !b.longer) return !a.longer && b.longer;
-  return std::strcmp(a.line + SORT_KEY_BYTES, b.line + SORT_KEY_BYTES) < 0;
-}
-
-// Byte DEPTH of the record's line. REQUIRES: the line has at least DEPTH
-// bytes before its terminator.
-inline unsigned byte_at(const sort_record &r, int depth) {
-  if (depth < KEY_WORD_BYTES)
-    return (r.head >> (BITS_PER_BYTE * (KEY_WORD_BYTES - 1 - depth))) & 0xFF;
-  if (depth < SORT_KEY_BYTES)
-    return (r.next >> (BITS_PER_BYTE * (SORT_KEY_BYTES - 1 - depth))) & 0xFF;
-  return static_cast<unsigned char>(r.line[depth]);
-}
-
-void insertion_sort(sort_record *records, int count) {
-  for (int i = 1; i < count; ++i) {
-    sort_record record = records[i];
-    int at = i;
-    while (at > 0 && record_less(record, records[at - 1])) {
-      records[at] = records[at - 1];
-      --at;
-    }
-    records[at] = record;
-  }
-}
-
-// Sorts the COUNT RECORDS whose lines agree in their first DEPTH bytes
-// (none of them zero), by distributing them on byte DEPTH and going on
-// within each group (at most WORD_LINE_SIZE bytes deep; longer lines are
-// finished by comparison); SCRATCH has room for COUNT records. Lines that
-// end at DEPTH are equal and stay together in front.
-void radix_sort(sort_record *records, sort_record *scratch, int count, int depth) {
-  for (;;) {
-    if (count < INSERTION_GROUP) {
-      insertion_sort(records, count);
-      return;
-    }
-    if (depth >= WORD_LINE_SIZE) {  // longer than a word line: no deeper
-      std::sort(records, records + count, record_less);
-      return;
-    }
-    int sizes[BYTE_VALUES] = {};
-    for (int i = 0; i < count; ++i) ++sizes[byte_at(records[i], depth)];
-    unsigned first = byte_at(records[0], depth);
-    if (sizes[first] == count) {  // one group: the next byte decides
-      if (first == 0) return;
-      ++depth;
-      continue;
-    }
-    int starts[BYTE_VALUES + 1];
-    int at = 0;
-    for (int b = 0; b < BYTE_VALUES; ++b) {
-      starts[b] = at;
-      at += sizes[b];
-    }
-    starts[BYTE_VALUES] = count;
-    int fill[BYTE_VALUES];
-    std::memcpy(fill, starts, sizeof fill);
-    for (int i = 0; i < count; ++i) scratch[fill[byte_at(records[i], depth)]++] = records[i];
-    std::memcpy(records, scratch, static_cast<size_t>(count) * sizeof *records);
-    for (int b = 1; b < BYTE_VALUES; ++b) {
-      int size = starts[b + 1] - starts[b];
-      if (size > 1) radix_sort(records + starts[b], scratch, size, depth + 1);
-    }
-    return;
-  }
-}
-
-// Scratch of every sort: the records and the room to distribute them.
-struct sort_scratch {
-  sort_record records[RUN_LINES];
-  sort_record spare[RUN_LINES];
-};
-
-sort_scratch sorting;
-
-// Sorts the COUNT (at most RUN_LINES) references LINES by their texts, the
-// records made by MAKE.
-void sort_references(char **lines, int count, sort_record (*make)(char *)) {
-  for (int i = 0; i < count; ++i) sorting.records[i] = make(lines[i]);
-  radix_sort(sorting.records, sorting.spare, count, 0);
-  for (int i = 0; i < count; ++i) lines[i] = sorting.records[i].line;
-}
+// The sorter of every run; its scratch room is reused from run to run.
+line_sorter run_sorter(RUN_LINES);
 
 // Order check and checksum check of the COUNT sorted LINES against the
 // CHECKSUM summed while they were formed: errors 10 and 28.
@@ -345,11 +202,6 @@ void write_run(const run_totals &run, char **lines, const char *file_name, int32
 
 }  // namespace
 
-void sort_lines(char **lines, int16_t first, int16_t last) {
-  if (last <= first) return;
-  sort_references(lines + first, last - first + 1, make_sort_record);
-}
-
 void hackfile(const char *file_name, int32_t reserved, const char *pass_letters, FILE *run_list,
               const char *out_dir, const char *index_name) {
   char **lines = static_cast<char **>(std::malloc(RUN_LINES * sizeof(char *)));
@@ -419,7 +271,7 @@ void hackfile(const char *file_name, int32_t reserved, const char *pass_letters,
     }
 
     run.end_offset = scanner_stream_position(text);
-    if (run.count > 1) sort_references(lines, run.count, make_slot_record);
+    if (run.count > 1) run_sorter.sort_slots(lines, static_cast<size_t>(run.count), WORD_LINE_SIZE);
     check_run(lines, run.count, run.checksum, file_name);
     write_run(run, lines, file_name, reserved, directory, pass_letters, run_list);
   }

@@ -18,8 +18,9 @@
 // State: one file-scope record with the run counter (runs written this
 // build, at most MAX_RUN_FILES) and the separator-entry flag; it persists
 // from one hackfile call to the next. splitter_reset puts it back. Besides,
-// scratch room that every run reuses: the sort records and the bytes of the
-// run file being written (together under 800 KB).
+// scratch room that every run reuses: the run sorter of line_order.h (its
+// keys) and the bytes of the run file being written (together under 800 KB).
+// Runs are sorted in the one line order of line_order.h.
 #pragma once
 
 #include <cstdint>
@@ -44,11 +45,6 @@ constexpr int32_t MAX_RUN_FILES = 65536;
 // MAX_RUN_FILES runs in a build, more than MAX_DOCUMENTS documents.
 void hackfile(const char *file_name, int32_t reserved, const char *pass_letters, FILE *run_list,
               const char *out_dir, const char *index_name);
-
-// Sorts LINES[FIRST..LAST] (zero-terminated texts; references move, the texts
-// do not) ascending by unsigned byte-wise comparison. LAST < FIRST sorts
-// nothing. REQUIRES: 0 <= FIRST, LAST < RUN_LINES.
-void sort_lines(char **lines, int16_t first, int16_t last);
 
 // Back to program start: run counter 0, separator entry still to be made.
 // For tests.

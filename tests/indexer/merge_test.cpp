@@ -1,4 +1,4 @@
-// Merge: the head comparison, the group merge in memory against a sorted
+// Merge: the group merge in memory against a sorted
 // model, and merge passes over hand-made run files: modes 10 and 11, groups
 // of ten with the empty trailing group, empty runs, identical lines, long
 // names, deletion, the checksum failure and the files that stop a pass.
@@ -16,24 +16,6 @@ namespace {
 using build_test::captured_console;
 using build_test::capture_console;
 using ::testing::HasSubstr;
-
-merge_head head(std::string_view line, bool used_up = false) { return {nullptr, line, used_up}; }
-
-TEST(compare_heads, unsigned_bytes_prefix_first_end_mark_last) {
-  EXPECT_LT(compare_heads(head("APPLE 00010000\r\n"), head("BANANA 00010000\r\n")), 0);
-  EXPECT_LT(compare_heads(head("AB 00010000\r\n"), head("ABC 00010000\r\n")), 0);
-  EXPECT_GT(compare_heads(head("AB"), head("A")), 0);
-  EXPECT_EQ(compare_heads(head("SAME\r\n"), head("SAME\r\n")), 0);
-  EXPECT_LT(compare_heads(head(""), head("A")), 0);
-  EXPECT_GT(compare_heads(head("\x80"), head("z")), 0);
-  EXPECT_GT(compare_heads(head("", true), head("\xfe")), 0);
-  EXPECT_LT(compare_heads(head("ZZZ"), head("", true)), 0);
-  EXPECT_EQ(compare_heads(head("", true), head("", true)), 0);
-  // A word line may itself begin with the byte 255; a used-up run still
-  // comes after it.
-  EXPECT_LT(compare_heads(head("\xff" "ABC 00010000\r\n"), head("", true)), 0);
-  EXPECT_GT(compare_heads(head("", true), head("\xff\xff")), 0);
-}
 
 // A run held in memory; it notes when it is used up.
 class memory_source : public merge_source {

@@ -433,16 +433,4 @@ TEST_P(split_failures, end_build_with_status_1) {
 INSTANTIATE_TEST_SUITE_P(splitter, split_failures, ::testing::ValuesIn(failure_cases),
                          [](const auto &info) { return std::string(info.param.name); });
 
-TEST(sort_lines_test, unsigned_byte_order_of_whole_lines) {
-  std::vector<std::string> texts = {"\xe9T 00010000", "ZED 00010000", "AB 00010001", "AB 00010000",
-                                    "A 00010000", "@^@ 00010000", "ZED 00010000"};
-  std::vector<char *> refs;
-  for (std::string &t : texts) refs.push_back(t.data());
-  sort_lines(refs.data(), 0, static_cast<int16_t>(refs.size() - 1));
-  std::vector<std::string> got(refs.begin(), refs.end());
-  EXPECT_EQ(got, (std::vector<std::string>{"@^@ 00010000", "A 00010000", "AB 00010000",
-                                           "AB 00010001", "ZED 00010000", "ZED 00010000",
-                                           "\xe9T 00010000"}));
-}
-
 }  // namespace

@@ -1,0 +1,103 @@
+// The run sorter: most-significant-byte distribution over the line keys.
+#include "indexer/line_order.h"
+
+#include <algorithm>
+
+namespace {
+
+using line_order_detail::BITS_PER_BYTE;
+
+constexpr int BYTE_VALUES = 256;
+// Groups smaller than this are finished by insertion: the lines of one word
+// arrive in ascending order, so such groups are nearly sorted already.
+constexpr int INSERTION_GROUP = 64;
+// Deepest byte a distribution looks at; lines that agree further are
+// finished by comparison (no word line is that long).
+constexpr size_t DISTRIBUTION_DEPTH = 32;
+
+// Byte DEPTH of the key's line. REQUIRES: the line has at least DEPTH
+// bytes, and a zero byte follows it (the sorter's lines are so made).
+inline unsigned byte_at(const line_key &k, size_t depth) {
+  if (depth < LINE_KEY_WORD_BYTES)
+    return (k.head >> (BITS_PER_BYTE * (LINE_KEY_WORD_BYTES - 1 - depth))) & 0xFF;
+  if (depth < LINE_KEY_BYTES) return (k.next >> (BITS_PER_BYTE * (LINE_KEY_BYTES - 1 - depth))) & 0xFF;
+  return static_cast<unsigned char>(k.line.data()[depth]);
+}
+
+void insertion_sort(line_key *keys, int count) {
+  for (int i = 1; i < count; ++i) {
+    line_key key = keys[i];
+    int at = i;
+    while (at > 0 && line_key_less(key, keys[at - 1])) {
+      keys[at] = keys[at - 1];
+      --at;
+    }
+    keys[at] = key;
+  }
+}
+
+// The first byte value at which the COUNT KEYS differ from DEPTH on: DEPTH
+// moves past the bytes they all share. False when they are all the same
+// line (all ended at DEPTH).
+bool find_dividing_byte(const line_key *keys, int count, size_t &depth, int sizes[]) {
+  for (;;) {
+    std::fill(sizes, sizes + BYTE_VALUES, 0);
+    for (int i = 0; i < count; ++i) ++sizes[byte_at(keys[i], depth)];
+    unsigned first = byte_at(keys[0], depth);
+    if (sizes[first] != count) return true;
+    if (first == 0) return false;
+    if (++depth >= DISTRIBUTION_DEPTH) return true;
+  }
+}
+
+// Sorts the COUNT KEYS whose lines agree in their first DEPTH bytes (none
+// of them zero), by distributing them on byte DEPTH and going on within
+// each group; SCRATCH has room for COUNT keys. Lines that end at DEPTH are
+// equal and stay together in front.
+void distribute(line_key *keys, line_key *scratch, int count, size_t depth) {
+  if (count < INSERTION_GROUP) {
+    insertion_sort(keys, count);
+    return;
+  }
+  int sizes[BYTE_VALUES];
+  if (depth < DISTRIBUTION_DEPTH && !find_dividing_byte(keys, count, depth, sizes)) return;
+  if (depth >= DISTRIBUTION_DEPTH) {
+    std::sort(keys, keys + count, line_key_less);
+    return;
+  }
+  int starts[BYTE_VALUES + 1];
+  int at = 0;
+  for (int b = 0; b < BYTE_VALUES; ++b) {
+    starts[b] = at;
+    at += sizes[b];
+  }
+  starts[BYTE_VALUES] = count;
+  int fill[BYTE_VALUES];
+  std::copy(starts, starts + BYTE_VALUES, fill);
+  for (int i = 0; i < count; ++i) scratch[fill[byte_at(keys[i], depth)]++] = keys[i];
+  std::copy(scratch, scratch + count, keys);
+  for (int b = 1; b < BYTE_VALUES; ++b) {
+    int size = starts[b + 1] - starts[b];
+    if (size > 1) distribute(keys + starts[b], scratch, size, depth + 1);
+  }
+}
+
+}  // namespace
+
+line_sorter::line_sorter(size_t capacity) : keys_(capacity), spare_(capacity) {}
+
+void line_sorter::sort_keys(char **lines, size_t count) {
+  distribute(keys_.data(), spare_.data(), static_cast<int>(count), 0);
+  for (size_t i = 0; i < count; ++i) lines[i] = const_cast<char *>(keys_[i].line.data());
+}
+
+void line_sorter::sort(char **lines, size_t count) {
+  for (size_t i = 0; i < count; ++i) keys_[i] = line_key_of(lines[i]);
+  sort_keys(lines, count);
+}
+
+void line_sorter::sort_slots(char **lines, size_t count, size_t slot_size) {
+  for (size_t i = 0; i < count; ++i)
+    keys_[i] = line_key_of_slack({lines[i], strnlen(lines[i], slot_size)});
+  sort_keys(lines, count);
+}
