@@ -2,8 +2,9 @@
 # quarry in a real terminal (tmux, 80x25, tmux-256color): the layout and its
 # colours, a query typed and the list that follows it, moving in the list,
 # opening a document at its hits and coming back to the same row, Esc giving
-# back the shell's screen with status 0; SIGINT, SIGTERM and SIGHUP give the
-# terminal back as browse does, a resize redraws the screen, and a terminal
+# back the shell's screen with status 0; SIGINT, SIGTERM, SIGHUP and SIGQUIT
+# give the terminal back as browse does, pasted control bytes and bytes
+# above 127 are not taken, a resize redraws the screen, and a terminal
 # smaller than 80x25 is refused. The build folder is $1.
 source "$(dirname "$0")/browse_tmux.bash"
 QUARRY=$E2E_BUILD/quarry
@@ -111,9 +112,18 @@ e2e_wait_text 'Type words to look them up' || e2e_fail "q: the screen did not ap
 e2e_type "q"
 expect_status 0 "q"
 
+# Pasted bytes above 127 (UTF-8) and control bytes are not taken.
+run_line "$QUARRY" IDX
+e2e_wait_text 'Type words to look them up' || e2e_fail "paste: the screen did not appear"
+e2e_type "$(printf 'har\303\251\002bour')"
+e2e_wait_text '3 documents, 5 hits' || e2e_fail "paste: the list did not follow"
+e2e_snap
+e2e_expect_text 1 "│ Words: harbour " 0
+e2e_keys Escape
+expect_status 0 "paste"
+
 # ---- signals --------------------------------------------------------------
-# Each signal is sent to browse and to quarry: quarry must give the
-# terminal back whenever browse does (and must end either way).
+# Each signal is sent to browse and to quarry: both give the terminal back.
 shell=$(tmux -L "$E2E_SOCKET" display-message -p -t e2e '#{pane_pid}')
 # Sends signal $1 to the program $2 (started by the last run_line, showing
 # $3); "restored" or "raw" into $4: how the terminal came back.
@@ -136,15 +146,14 @@ signal_run() {
     sleep 0.3
   fi
 }
-for signal in INT TERM HUP; do
+for signal in INT TERM HUP QUIT; do
   run_line "$E2E_BROWSE" harbour.txt
   signal_run "$signal" browse 'Line: 1' browse.way
   run_line "$QUARRY" IDX harbour
   signal_run "$signal" quarry '3 documents' quarry.way
   [ "$(cat browse.way)" = restored ] && [ "$(cat quarry.way)" != restored ] &&
     e2e_fail "$signal: browse gives the terminal back, quarry does not"
-  [ "$signal" != HUP ] && [ "$(cat quarry.way)" != restored ] &&
-    e2e_fail "$signal: quarry did not give the terminal back"
+  [ "$(cat quarry.way)" != restored ] && e2e_fail "$signal: quarry did not give the terminal back"
 done
 
 # ---- a terminal too small -----------------------------------------------------
