@@ -551,6 +551,10 @@ std::vector<lookup_hit> lookup_document_hits(index_set &index,
   std::vector<lookup_hit> hits;
   uint32_t wanted = document & POSITION_MASK;
   std::string raw;
+  // Per entry, the held postings of the earlier documents of the file
+  // (for held_rank, as lookup_run numbers them); found only when needed.
+  std::vector<uint32_t> held_before(entries.size(), 0);
+  int64_t file_first = -1;
   for (size_t w = 0; w < entries.size(); w++) {
     const index_entry &entry = entries[w];
     if (entry.offset % INDEX_POSTING_BYTES != 0 || entry.offset > index.bin.size ||
@@ -580,6 +584,7 @@ std::vector<lookup_hit> lookup_document_hits(index_set &index,
     // no hit (see word_postings).
     bool own_pending = doc_start_number(entry.word) == static_cast<int64_t>(wanted) ||
                        (is_separator_entry(entry.word) && wanted == posting_document(SEPARATOR_POSTING));
+    bool held = false;
     for (int64_t i = low; i < entry.count; i++) {
       uint32_t posting = posting_at(i);
       if (posting_document(posting) != wanted) break;
@@ -588,9 +593,25 @@ std::vector<lookup_hit> lookup_document_hits(index_set &index,
         continue;
       }
       hits.push_back({posting_position(posting), static_cast<uint32_t>(w)});
+      held = held || posting_position(posting) == LOOKUP_POSITION_HELD;
+    }
+    if (!held) continue;
+    if (file_first < 0) {
+      table_cache table;
+      std::string path;
+      file_first = file_of(index, table, document, path) ? table.place.record.first_document
+                                                         : static_cast<int64_t>(wanted);
+    }
+    for (int64_t i = low - 1; i >= 0; i--) {
+      uint32_t posting = posting_at(i);
+      if (posting_document(posting) < static_cast<uint64_t>(file_first)) break;
+      if (posting_position(posting) == LOOKUP_POSITION_HELD) held_before[w]++;
     }
   }
-  std::sort(hits.begin(), hits.end());
+  std::stable_sort(hits.begin(), hits.end());
+  for (lookup_hit &hit : hits) {
+    if (hit.position == LOOKUP_POSITION_HELD) hit.held_rank = held_before[hit.word]++;
+  }
   return hits;
 }
 

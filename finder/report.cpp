@@ -248,6 +248,11 @@ int64_t report_word_offset(std::FILE *text, uint32_t position, std::string_view 
   return -1;
 }
 
+std::vector<uint32_t> report_held_positions(std::FILE *text, std::string_view word,
+                                            size_t wanted) {
+  return held_occurrences(text, word, wanted);
+}
+
 std::string report_line_around(std::FILE *text, uint32_t position, std::string_view word) {
   if (word == DOCSTRT_ENTRY) word = DOCSTRT_WORD;
   int64_t start = position > REPORT_LINE_REACH ? position - REPORT_LINE_REACH : 0;

@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Bytes of a text line shown on either side of a hit, at most.
 constexpr uint32_t REPORT_LINE_REACH = 200;
@@ -60,6 +61,12 @@ std::string report_text_path(const std::string &dir, const std::string &path);
 // when it is not there (the text has changed since it was indexed, or the
 // position wrapped in a text over 1 MiB) or cannot be read.
 int64_t report_word_offset(std::FILE *text, uint32_t position, std::string_view word);
+
+// Word positions, as the index would hold them were they exact, of the
+// first WANTED occurrences of entry WORD whose position is
+// LOOKUP_POSITION_HELD or later, cut from TEXT as wordcat cuts it: the
+// place of the hit of held rank k (lookup_hit::held_rank) is element k.
+std::vector<uint32_t> report_held_positions(std::FILE *text, std::string_view word, size_t wanted);
 
 // The line of TEXT (an open stream, read in place) in which the hit at byte
 // POSITION of entry WORD stands: the word is looked for where the posting

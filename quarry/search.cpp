@@ -134,9 +134,28 @@ quarry_document quarry_open_document(quarry_search &search, uint32_t number) {
   if (text == nullptr) return shown;
   shown.readable = true;
   shown.changed = modification_time(shown.path) > search.index_time;
+  // A held position (a text over 1 MiB) stands for the held_rank-th
+  // occurrence of its word from there on.
+  std::vector<std::vector<uint32_t>> held(search.entries.size());
+  for (const lookup_hit &h : hits) {
+    if (h.position != LOOKUP_POSITION_HELD) continue;
+    held[h.word].resize(std::max<size_t>(held[h.word].size(), h.held_rank + 1), 0);
+  }
+  for (size_t w = 0; w < held.size(); w++) {
+    if (!held[w].empty()) held[w] = report_held_positions(text, search.entries[w].word, held[w].size());
+  }
   for (size_t i = 0; i < hits.size(); i++) {
     const std::string &word = search.entries[hits[i].word].word;
-    shown.hits[i].offset = report_word_offset(text, hits[i].position, word);
+    uint32_t at = hits[i].position;
+    if (at == LOOKUP_POSITION_HELD) {
+      const std::vector<uint32_t> &places = held[hits[i].word];
+      if (hits[i].held_rank >= places.size()) {
+        shown.changed = true;
+        continue;
+      }
+      at = places[hits[i].held_rank];
+    }
+    shown.hits[i].offset = report_word_offset(text, at, word);
     if (shown.hits[i].offset < 0) shown.changed = true;
   }
   std::fclose(text);

@@ -157,4 +157,33 @@ TEST_F(ranked_index, hits_of_one_document) {
   EXPECT_THROW(lookup_document_hits(index_, {broken}, 1), index_error);
 }
 
+// Held positions (past 1 MiB): one document's hits are numbered as the
+// whole look-up numbers them, counting the held hits of the earlier
+// documents of the same file.
+class held_index : public scratch_test {};
+
+TEST_F(held_index, hits_of_one_document_keep_their_held_ranks) {
+  constexpr uint32_t held = 0xffff;
+  std::vector<std::string> records(4, title_record("Title words\r\n", 0));
+  std::string table = table_line(1, "a.txt") + table_line(3, "b.txt");
+  std::vector<entry> entries = {
+      {"DSS00001", {1u << 16}},
+      {"DSS00002", {2u << 16 | held}},
+      {"DSS00003", {3u << 16}},
+      {"DSS00004", {4u << 16 | held}},
+      {"WORD", {1u << 16 | held, 1u << 16 | held, 2u << 16 | 5, 2u << 16 | held, 2u << 16 | held,
+                3u << 16 | held, 4u << 16 | held}},
+  };
+  write_index("HELD", entries, records, table);
+  index_set index;
+  index_open(index, index_file_names(dir_, "HELD"));
+  lookup_result result = lookup_run(index, {lookup_fold("word")}, lookup_mode::all);
+  ASSERT_EQ(result.documents.size(), 4u);
+  EXPECT_EQ(result.documents[1].hits.back().held_rank, 3u);
+  for (const lookup_document &d : result.documents) {
+    EXPECT_EQ(lookup_document_hits(index, result.entries, d.number), d.hits) << d.number;
+  }
+  index_close(index);
+}
+
 }  // namespace

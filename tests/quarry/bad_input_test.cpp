@@ -63,4 +63,29 @@ TEST_F(large_index, a_hit_past_line_fifteen_thousand) {
   EXPECT_EQ(open.attr(1, 6), QUARRY_MARK_ATTR);
 }
 
+// Positions past 1 MiB are held at one value by the index: the hits there
+// are found by their rank among the word's occurrences, marked, and the
+// text does not count as changed.
+TEST_F(large_index, hits_past_one_mebibyte) {
+  std::string text = "Hay first\n";
+  while (text.size() < 1100000) text += "hay hay hay hay hay hay hay hay hay hay hay hay\n";
+  text += "a needle here\n###\nSecond\nhay\nthe needle and the needle again\n";
+  build({{"big.txt", text}});
+  keys({QUARRY_KEY_CTRL_O, KC_DOWN, KC_ENTER, key_of('n'), KC_ESC});
+  run("needle");
+  const screen_shot &list = before_key(2);
+  EXPECT_EQ(listed(list), (std::vector<int>{1, 2}));
+  EXPECT_EQ(status(list).substr(0, 20), "2 documents, 3 hits,");
+  EXPECT_EQ(preview_row(list, 0), "22923  the needle and the needle again");
+  const screen_shot &open = before_key(3);
+  EXPECT_EQ(trimmed(open.text(24, 1, 20)), "Hit 1 of 2");
+  int row = 0;
+  for (int r = 1; r <= 21; r++)
+    if (trimmed(open.text(r, 2, 77)) == "the needle and the needle again") row = r;
+  ASSERT_NE(row, 0);
+  EXPECT_EQ(open.attr(row, 2 + 4), QUARRY_MARK_ATTR);
+  EXPECT_EQ(open.attr(row, 2 + 19), QUARRY_MARK_ATTR);
+  EXPECT_EQ(open.attr(row, 2 + 12), QUARRY_TEXT_ATTR);
+}
+
 }  // namespace
