@@ -5,6 +5,7 @@
 #include "browser/timed_note.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cstdio>
 #include <cstring>
 
@@ -58,7 +59,7 @@ unsigned char fold(unsigned char byte) {
 
 // Sets MARKED[i] for every position i < LENGTH of TEXT that a marked word's
 // match covers.
-void mark_word_matches(const char *text, int length, bool (&marked)[DISPLAY_TEXT_CHARS]) {
+void mark_word_matches(const char *text, int length, bool *marked) {
   for (int w = 0; w < marks.count; ++w) {
     const int n = marks.length[w];
     for (int p = 0; p + n <= length; ++p) {
@@ -72,9 +73,188 @@ void mark_word_matches(const char *text, int length, bool (&marked)[DISPLAY_TEXT
   }
 }
 
+// ---- lines laid out in cells (-u, -t) ------------------------------------
+
+constexpr unsigned char TAB = '\t';
+constexpr unsigned char LINE_END = '\n';
+constexpr int SHOWN_CELLS = DISPLAY_READ_CHARS;  // cells of a line in view; the 77th stays blank
+
+// Code points that take no cell of their own (combining marks, joiners,
+// direction marks, variation selectors) and the ranges two cells wide.
+struct code_range {
+  uint32_t first, last;
+};
+constexpr code_range ZERO_WIDTH[] = {
+    {0x0300, 0x036F}, {0x0483, 0x0489}, {0x0591, 0x05BD}, {0x0610, 0x061A}, {0x064B, 0x065F},
+    {0x0E31, 0x0E31}, {0x0E34, 0x0E3A}, {0x1AB0, 0x1AFF}, {0x1DC0, 0x1DFF}, {0x200B, 0x200F},
+    {0x2028, 0x202E}, {0x2060, 0x206F}, {0x20D0, 0x20FF}, {0xFE00, 0xFE0F}, {0xFE20, 0xFE2F},
+    {0xFEFF, 0xFEFF},
+};
+constexpr code_range DOUBLE_WIDTH[] = {
+    {0x1100, 0x115F},   {0x2E80, 0x303E},   {0x3041, 0x33FF},   {0x3400, 0x4DBF},
+    {0x4E00, 0x9FFF},   {0xA000, 0xA4CF},   {0xA960, 0xA97F},   {0xAC00, 0xD7A3},
+    {0xF900, 0xFAFF},   {0xFE10, 0xFE19},   {0xFE30, 0xFE6F},   {0xFF00, 0xFF60},
+    {0xFFE0, 0xFFE6},   {0x1F300, 0x1F64F}, {0x1F900, 0x1F9FF}, {0x20000, 0x2FFFD},
+    {0x30000, 0x3FFFD},
+};
+
+bool in_ranges(uint32_t code, const code_range *ranges, size_t count) {
+  for (size_t i = 0; i < count; ++i)
+    if (code >= ranges[i].first && code <= ranges[i].last) return true;
+  return false;
+}
+
+// The UTF-8 sequence at TEXT (AVAILABLE bytes): its length, *CODE its code
+// point; 0 when it is not a valid sequence (overlong, a surrogate, past
+// U+10FFFF, cut short).
+int decode_utf8(const unsigned char *text, int available, uint32_t *code) {
+  unsigned char b = text[0];
+  int length;
+  uint32_t value, least;
+  if (b >= 0xC2 && b <= 0xDF) {
+    length = 2, value = b & 0x1F, least = 0x80;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    length = 3, value = b & 0x0F, least = 0x800;
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    length = 4, value = b & 0x07, least = 0x10000;
+  } else {
+    return 0;
+  }
+  if (available < length) return 0;
+  for (int k = 1; k < length; ++k) {
+    if ((text[k] & 0xC0) != 0x80) return 0;
+    value = (value << 6) | (text[k] & 0x3F);
+  }
+  if (value < least || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
+  *code = value;
+  return length;
+}
+
+// One cell of a line as shown.
+struct shown_cell {
+  uint32_t code;    // 0: a blank; below 0x80: that character; else a Unicode character
+  bool pair;        // the left half of a character two cells wide (the next cell its right)
+  bool right_half;  // the right half (nothing of its own is drawn)
+  int from, to;     // the bytes of the line it shows, [from, to)
+};
+
+// Walks TEXT (LENGTH bytes of a line, no carriage returns, perhaps a line
+// feed at its end) cell by cell under the layout, calling STEP (column,
+// width, code, from, to) for each character: width 1 or 2 (a tab is WIDTH
+// blanks, code 0). Stops when STEP returns false or the line ends.
+template <typename step_function>
+void walk_cells(const char *text, int length, step_function step) {
+  const unsigned char *bytes = reinterpret_cast<const unsigned char *>(text);
+  int column = 0;
+  for (int i = 0; i < length;) {
+    unsigned char b = bytes[i];
+    if (b == LINE_END) return;
+    int size = 1, width = 1;
+    uint32_t code = 0;
+    if (b == TAB && layout.tab_width > 0) {
+      width = layout.tab_width - column % layout.tab_width;
+    } else if (b >= FIRST_SHOWN && b <= LAST_SHOWN) {
+      code = b;
+    } else if (b >= 0x80 && layout.utf8) {
+      uint32_t decoded;
+      int n = decode_utf8(bytes + i, length - i, &decoded);
+      if (n > 0) {
+        size = n;
+        if (decoded >= 0xA0 && !in_ranges(decoded, ZERO_WIDTH, std::size(ZERO_WIDTH))) {
+          code = decoded;
+          if (in_ranges(decoded, DOUBLE_WIDTH, std::size(DOUBLE_WIDTH))) width = 2;
+        }
+      }
+    }
+    if (!step(column, width, code, i, i + size)) return;
+    column += width;
+    i += size;
+  }
+}
+
+// The 77 cells of TEXT (LENGTH bytes) from column_shift on.
+void lay_out(const char *text, int length, shown_cell (&cells)[DISPLAY_TEXT_CHARS]) {
+  for (shown_cell &c : cells) c = {0, false, false, -1, -1};
+  const int shift = browse_view.column_shift;
+  walk_cells(text, length, [&](int column, int width, uint32_t code, int from, int to) {
+    if (column >= shift + SHOWN_CELLS) return false;
+    for (int k = 0; k < width; ++k) {
+      int at = column + k - shift;
+      if (at < 0 || at >= SHOWN_CELLS) continue;
+      cells[at] = {width == 1 ? code : 0, false, false, from, to};
+    }
+    // A character two cells wide shows only when both cells are in view.
+    int at = column - shift;
+    if (width == 2 && code != 0 && at >= 0 && at + 1 < SHOWN_CELLS) {
+      cells[at] = {code, true, false, from, to};
+      cells[at + 1] = {0, false, true, from, to};
+    }
+    return true;
+  });
+}
+
+// Draws TEXT (LENGTH bytes of a line) on page ROW in cells, the bytes
+// [MARK_FROM, MARK_TO) and the marked words' matches highlighted.
+void draw_cells(int row, const char *text, int length, int mark_from, int mark_to) {
+  shown_cell cells[DISPLAY_TEXT_CHARS];
+  lay_out(text, length, cells);
+  static bool marked_bytes[LINE_BUFFER_SIZE];
+  int kept = std::clamp(length, 0, LINE_MAX_CHARS);
+  std::fill(marked_bytes, marked_bytes + kept, false);
+  if (marks.count > 0) mark_word_matches(text, kept, marked_bytes);
+  for (int i = std::max(mark_from, 0); i < std::min(mark_to, kept); ++i) marked_bytes[i] = true;
+  char out[DISPLAY_BUFFER_SIZE];
+  bool marked[DISPLAY_TEXT_CHARS];
+  for (int c = 0; c < DISPLAY_TEXT_CHARS; ++c) {
+    const shown_cell &cell = cells[c];
+    out[c] = cell.code > 0 && cell.code < 0x80 ? static_cast<char>(cell.code) : ' ';
+    marked[c] = false;
+    for (int b = std::max(cell.from, 0); b < std::min(cell.to, kept); ++b) marked[c] = marked[c] || marked_bytes[b];
+  }
+  out[DISPLAY_TEXT_CHARS] = '\0';
+  for (int from = 0; from < DISPLAY_TEXT_CHARS;) {
+    int to = from;
+    while (to < DISPLAY_TEXT_CHARS && marked[to] == marked[from]) ++to;
+    print_span(row, out, from, to, marked[from] ? PAGE_MARK_ATTR : PAGE_TEXT_ATTR);
+    from = to;
+  }
+  for (int c = 0; c < DISPLAY_TEXT_CHARS; ++c) {
+    if (cells[c].code < 0x80 || cells[c].right_half) continue;
+    window_put_wide(row, PAGE_TEXT_COLUMN + c, marked[c] ? PAGE_MARK_ATTR : PAGE_TEXT_ATTR,
+                    cells[c].code, cells[c].pair);
+  }
+}
+
 }  // namespace
 
 window_handle page_line_status_window = 0;
+
+int page_cell_column(const char *text, int length, int byte) {
+  int found = -1, end = 0;
+  walk_cells(text, length, [&](int column, int width, uint32_t, int from, int) {
+    if (from >= byte) {
+      found = column;
+      return false;
+    }
+    end = column + width;
+    return true;
+  });
+  return found >= 0 ? found : end;
+}
+
+void page_draw_text(int row, const char *text, int length, int mark_from, int mark_to) {
+  window_goto(row, PAGE_TEXT_COLUMN);
+  if (page_in_cells()) {
+    draw_cells(row, text, length, mark_from, mark_to);
+    return;
+  }
+  // The bytes from column_shift on, as the search's line shows them.
+  int shift = browse_view.column_shift;
+  if (shift >= length)
+    draw_line_marked(row, "", 0, mark_to - shift, mark_to - mark_from);
+  else
+    draw_line_marked(row, text + shift, length - shift, mark_to - shift, mark_to - mark_from);
+}
 
 void page_set_layout(bool utf8, int tab_width) {
   layout.utf8 = utf8;
@@ -138,9 +318,50 @@ void draw_line_marked(int row, const char *text, int length, int end, int mark_l
   }
 }
 
+// fill_page for lines laid out in cells: each line read whole.
+void fill_page_in_cells(int first, int wanted, line_file *file) {
+  static char slots[PAGE_ROWS][LINE_BUFFER_SIZE];
+  static int lengths[PAGE_ROWS];
+  int filled = 0;
+  while (filled < wanted && read_search_line(slots[filled], first + filled, file, &lengths[filled]))
+    ++filled;
+  browse_view.rows_shown = filled;
+  browse_view.bottom_line = first + filled - 1;
+  window_clear(PAGE_TEXT_ATTR);
+  for (int r = 0; r < filled; ++r) {
+    window_goto(r, PAGE_TEXT_COLUMN);
+    draw_cells(r, slots[r], lengths[r], 0, 0);
+  }
+  window_goto(0, PAGE_TEXT_COLUMN);
+}
+
+// Reads line N as the page shows it and draws it on ROW; false (nothing
+// drawn) when it cannot be read.
+bool draw_page_line(int row, int n, line_file *file) {
+  if (page_in_cells()) {
+    static char line[LINE_BUFFER_SIZE];
+    int length;
+    if (!read_search_line(line, n, file, &length)) return false;
+    window_goto(row, PAGE_TEXT_COLUMN);
+    draw_cells(row, line, length, 0, 0);
+    return true;
+  }
+  char text[DISPLAY_BUFFER_SIZE];
+  int length;
+  if (!read_display_line(text, n, file, &length)) return false;
+  prepare_display_line(text, length);
+  window_goto(row, PAGE_TEXT_COLUMN);
+  draw_line(row, text, DISPLAY_TEXT_CHARS);
+  return true;
+}
+
 void fill_page(int first, line_file *file) {
   static char slots[PAGE_ROWS][DISPLAY_BUFFER_SIZE];
   int wanted = first + (PAGE_ROWS - 1) <= line_count() ? PAGE_ROWS : line_count() - first + 1;
+  if (page_in_cells()) {
+    fill_page_in_cells(first, wanted, file);
+    return;
+  }
   int filled = 0;
   while (filled < wanted) {
     int length;
@@ -161,12 +382,7 @@ void fill_page(int first, line_file *file) {
 void redraw_line(int n, line_file *file) {
   int row = n - view_top_line();
   if (row < 0 || row >= browse_view.rows_shown) return;
-  char text[DISPLAY_BUFFER_SIZE];
-  int length;
-  if (!read_display_line(text, n, file, &length)) return;
-  prepare_display_line(text, length);
-  window_goto(row, PAGE_TEXT_COLUMN);
-  draw_line(row, text, DISPLAY_TEXT_CHARS);
+  draw_page_line(row, n, file);
 }
 
 void show_line_status() {
@@ -188,7 +404,15 @@ void line_down(line_file *file) {
     timed_note(END_NOTE);
     return;
   }
-  if (v.bottom_line < line_count()) {
+  if (v.bottom_line < line_count() && page_in_cells()) {
+    static char line[LINE_BUFFER_SIZE];
+    int length;
+    if (!read_search_line(line, v.bottom_line + 1, file, &length)) return;
+    ++v.bottom_line;
+    window_goto(PAGE_LAST_ROW, PAGE_TEXT_COLUMN);
+    window_scroll(PAGE_LAST_ROW, 1);
+    draw_cells(PAGE_LAST_ROW, line, length, 0, 0);
+  } else if (v.bottom_line < line_count()) {
     char text[DISPLAY_BUFFER_SIZE];
     int length;
     if (!read_display_line(text, v.bottom_line + 1, file, &length)) return;
@@ -217,11 +441,15 @@ void line_up(line_file *file) {
   }
   window_goto(0, PAGE_TEXT_COLUMN);
   window_scroll(0, 0);
-  char text[DISPLAY_BUFFER_SIZE];
-  int length;
-  if (!read_display_line(text, above, file, &length)) return;
-  prepare_display_line(text, length);
-  draw_line(0, text, DISPLAY_TEXT_CHARS);
+  if (page_in_cells()) {
+    if (!draw_page_line(0, above, file)) return;
+  } else {
+    char text[DISPLAY_BUFFER_SIZE];
+    int length;
+    if (!read_display_line(text, above, file, &length)) return;
+    prepare_display_line(text, length);
+    draw_line(0, text, DISPLAY_TEXT_CHARS);
+  }
   window_goto(0, PAGE_TEXT_COLUMN);
   if (v.rows_shown == PAGE_ROWS)
     --v.bottom_line;

@@ -40,6 +40,16 @@ extern window_handle page_line_status_window;
 void page_set_layout(bool utf8, int tab_width);
 // Lines are laid out in cells (page_set_layout with either on).
 bool page_in_cells();
+// The cell column (from 0, no shift) at which byte BYTE of TEXT (LENGTH
+// bytes of a line) is shown under the layout; the column after the line's
+// last character for BYTE at or past its end. Without cells, BYTE itself
+// is that column as the kit's first design counts.
+int page_cell_column(const char *text, int length, int byte);
+// Draws TEXT (LENGTH bytes of a whole line from its start) on page ROW as
+// the page shows it under the current shift and layout, its bytes
+// [MARK_FROM, MARK_TO) highlighted (none when they are equal), the marked
+// words too; the window cursor is placed at ROW, 1 first.
+void page_draw_text(int row, const char *text, int length, int mark_from, int mark_to);
 
 // Every match (letter case ignored, as the search finds them) of the COUNT
 // words at WORDS, each cut to 40 characters, is highlighted on every row

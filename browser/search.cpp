@@ -174,10 +174,34 @@ const char *shown_part(int *length) {
 
 // Draws the last line read on its page row with the hit marked.
 void draw_hit() {
+  if (page_in_cells()) {
+    page_draw_text(state.hit_row, state.line, state.line_length, state.hit_end - state.hit_length,
+                   state.hit_end);
+    return;
+  }
   int length;
   const char *text = shown_part(&length);
   draw_line_marked(state.hit_row, text, length, state.hit_end - browse_view.column_shift,
                    state.hit_length);
+}
+
+// Draws the last line read on its page row without the hit.
+void draw_unmarked() {
+  if (page_in_cells()) {
+    page_draw_text(state.hit_row, state.line, state.line_length, 0, 0);
+    return;
+  }
+  int length;
+  const char *text = shown_part(&length);
+  window_goto(state.hit_row, PAGE_TEXT_COLUMN);
+  draw_line(state.hit_row, text, length);
+}
+
+// fit_shift_to_hit for the last hit, its end counted in cells when lines
+// are laid out in cells.
+bool fit_shift_to_last_hit() {
+  if (!page_in_cells()) return fit_shift_to_hit(state.hit_end);
+  return fit_shift_to_hit(page_cell_column(state.line, state.line_length, state.hit_end));
 }
 
 // The words searched for: the target, then the further words.
@@ -233,7 +257,7 @@ void show_hit(int n, const char *match, int match_length, line_file *file) {
   state.hit_length = match_length;
   state.hit_line = n;
   state.hit_end = static_cast<int>(match - state.line) + match_length;
-  bool changed = fit_shift_to_hit(state.hit_end);
+  bool changed = fit_shift_to_last_hit();
   if (n > browse_view.bottom_line || n < top) {
     fill_page(n, file);
     window_goto(0, PAGE_TEXT_COLUMN);
@@ -400,18 +424,13 @@ void search_from(int first, line_file *file) {
     if (match) {
       state.hit_length = match_length;
       state.hit_end = match_end_column(state.line, "", match) + match_length;
-      if (fit_shift_to_hit(state.hit_end)) fill_page(top, file);
+      if (fit_shift_to_last_hit()) fill_page(top, file);
       window_goto(state.hit_row, PAGE_TEXT_COLUMN);
       draw_hit();
       return;
     }
     // None: the earlier highlight goes, the scan goes on below that line.
-    if (state.hit_row >= 0 && state.hit_row <= PAGE_LAST_ROW) {
-      int length;
-      const char *text = shown_part(&length);
-      window_goto(state.hit_row, PAGE_TEXT_COLUMN);
-      draw_line(state.hit_row, text, length);
-    }
+    if (state.hit_row >= 0 && state.hit_row <= PAGE_LAST_ROW) draw_unmarked();
     ++state.hit_row;
     i = state.hit_line + 1;
   }
@@ -458,7 +477,7 @@ void search_back(line_file *file) {
     if (match) {
       state.hit_length = match_length;
       state.hit_end = static_cast<int>(match - state.line) + match_length;
-      if (fit_shift_to_hit(state.hit_end)) fill_page(view_top_line(), file);
+      if (fit_shift_to_last_hit()) fill_page(view_top_line(), file);
       window_goto(state.hit_row, PAGE_TEXT_COLUMN);
       draw_hit();
       return;
@@ -475,12 +494,7 @@ void search_back(line_file *file) {
     return;
   }
   // The earlier hit's highlight goes when its row stays as it is.
-  if (state.has_hit && state.hit_row >= 0 && state.hit_row <= PAGE_LAST_ROW) {
-    int shown;
-    const char *text = shown_part(&shown);
-    window_goto(state.hit_row, PAGE_TEXT_COLUMN);
-    draw_line(state.hit_row, text, shown);
-  }
+  if (state.has_hit && state.hit_row >= 0 && state.hit_row <= PAGE_LAST_ROW) draw_unmarked();
   std::memcpy(state.line, line, sizeof line);
   state.line_length = length;
   show_hit(n, state.line + (match - line), match_length, file);

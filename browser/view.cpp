@@ -44,6 +44,25 @@ constexpr key_action KEY_ACTIONS[] = {
     {KC_PGDN, COMMAND_MOVE, VIEW_PAGE_DOWN, true},
 };
 
+// draw_spans for row R, showing line N (bytes START..END of the file), when
+// lines are laid out in cells: each span's bytes recoloured in the cells
+// that show them.
+void draw_spans_in_cells(int r, int n, int64_t start, int64_t end) {
+  static char line[LINE_BUFFER_SIZE];
+  int length;
+  if (!read_search_line(line, n, &view.file, &length)) return;
+  auto first = std::lower_bound(spans.begin(), spans.end(), start,
+                                [](const view_span &s, int64_t at) { return s.offset + s.length <= at; });
+  for (auto s = first; s != spans.end() && s->offset < end; ++s) {
+    int from = static_cast<int>(std::max<int64_t>(s->offset, start) - start);
+    int to = static_cast<int>(std::min<int64_t>(s->offset + s->length, end) - start);
+    int first_cell = page_cell_column(line, length, from) - browse_view.column_shift;
+    int last_cell = page_cell_column(line, length, to) - browse_view.column_shift;
+    for (int c = std::max(first_cell, 0); c < std::min(last_cell, DISPLAY_READ_CHARS); ++c)
+      window_recolour(r, PAGE_TEXT_COLUMN + c, PAGE_MARK_ATTR);
+  }
+}
+
 // Recolours the cells of the marked spans on the page's rows. A row shows
 // its line's bytes from column_shift on (carriage returns are dropped, so
 // a span after a lone one within a line shows one column early).
@@ -56,6 +75,10 @@ void draw_spans() {
     int64_t start = line_offset(top + r);
     int64_t end = line_offset(top + r + 1);
     if (start < 0 || end < start) continue;
+    if (page_in_cells()) {
+      draw_spans_in_cells(r, top + r, start, end);
+      continue;
+    }
     int64_t from = start + browse_view.column_shift;
     int64_t to = std::min<int64_t>(end, from + DISPLAY_READ_CHARS);
     auto first = std::lower_bound(spans.begin(), spans.end(), from,
@@ -271,6 +294,12 @@ void view_show_span(const view_span &span) {
   int line = std::max(line_at_offset(span.offset), 1);
   int64_t start = line_offset(line);
   int end_column = static_cast<int>(span.offset - start) + span.length;
+  if (page_in_cells()) {
+    static char text[LINE_BUFFER_SIZE];
+    int length;
+    if (read_search_line(text, line, &view.file, &length))
+      end_column = page_cell_column(text, length, end_column);
+  }
   bool shifted = fit_shift_to_hit(end_column);
   bool on_page = line >= view_top_line() && line <= browse_view.bottom_line;
   if (!on_page) {

@@ -183,12 +183,50 @@ cell_look look_of(kit_cell cell) {
   return look;
 }
 
-bool same_cell(kit_cell a, kit_cell b) { return a.ch == b.ch && a.attr == b.attr; }
+bool same_cell(kit_cell a, kit_cell b) { return a.ch == b.ch && a.attr == b.attr && a.wide == b.wide; }
+
+bool has_wide(const kit_cell *cells, int count) {
+  for (int i = 0; i < count; ++i)
+    if (cells[i].wide != 0) return true;
+  return false;
+}
+
+// Draws the COUNT cells at CELLS, some holding Unicode characters, one at a
+// time: a character two cells wide over its own cell and its right half;
+// a half without the other (something was drawn over one of them) as a
+// blank. Without a UTF-8 locale each Unicode character shows as '?'.
+void draw_run_wide(int row, int col, const kit_cell *cells, int count) {
+  constexpr uint32_t CODE_MASK = KIT_WIDE_DOUBLE - 1;
+  for (int i = 0; i < count; ++i) {
+    kit_cell cell = cells[i];
+    cell_look look = look_of(cell);
+    bool left_half = (cell.wide & KIT_WIDE_DOUBLE) != 0;
+    bool whole_pair = left_half && i + 1 < count && cells[i + 1].wide == KIT_WIDE_RIGHT;
+    wchar_t shown = look.glyph.unicode;
+    if (cell.wide == KIT_WIDE_RIGHT || (left_half && !whole_pair))
+      shown = L' ';
+    else if (cell.wide != 0)
+      shown = term.utf8 ? static_cast<wchar_t>(cell.wide & CODE_MASK) : L'?';
+    if (term.utf8) {
+      wchar_t text[2] = {shown, L'\0'};
+      cchar_t one;
+      setcchar(&one, text, look.attrs, static_cast<short>(look.pair), nullptr);
+      mvadd_wch(row, col + i, &one);
+      if (whole_pair) ++i;
+    } else {
+      chtype ch = cell.wide == 0 ? line_chtype(look.glyph.line, cell.ch) : static_cast<chtype>(shown);
+      mvaddch(row, col + i, ch | look.attrs | COLOR_PAIR(look.pair));
+      if (whole_pair) mvaddch(row, col + ++i, static_cast<chtype>('?') | look.attrs | COLOR_PAIR(look.pair));
+    }
+  }
+}
 
 // Draws the COUNT cells at CELLS (1 <= COUNT <= KIT_COLS - COL) on ROW from
 // COL in one call; a cell like the one before it reuses its rendition.
 void draw_run(int row, int col, const kit_cell *cells, int count) {
-  if (term.utf8) {
+  if (has_wide(cells, count)) {
+    draw_run_wide(row, col, cells, count);
+  } else if (term.utf8) {
     cchar_t wide[KIT_COLS];
     for (int i = 0; i < count; ++i) {
       if (i > 0 && same_cell(cells[i], cells[i - 1])) {
@@ -276,6 +314,17 @@ void curses_backend::present(const kit_cell (&cells)[KIT_ROWS][KIT_COLS], int cu
   // curses holds the others as they were, so the screen comes out the same.
   bool all = !term.have_shown;
   for (int r = 0; r < KIT_ROWS; ++r) {
+    // A row with Unicode characters, now or before, is drawn whole when
+    // anything in it changed, so that no run starts or ends inside a
+    // character two cells wide.
+    if (!all && (has_wide(cells[r], KIT_COLS) || has_wide(term.shown[r], KIT_COLS))) {
+      int c = 0;
+      while (c < KIT_COLS && same_cell(cells[r][c], term.shown[r][c])) ++c;
+      if (c == KIT_COLS) continue;
+      for (c = 0; c < KIT_COLS; ++c) term.shown[r][c] = cells[r][c];
+      if (term.running) draw_run(r, 0, cells[r], KIT_COLS);
+      continue;
+    }
     for (int c = 0; c < KIT_COLS;) {
       if (!all && same_cell(cells[r][c], term.shown[r][c])) {
         ++c;

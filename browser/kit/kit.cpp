@@ -271,6 +271,30 @@ int window_put_char(int row, int col, uint8_t attr, char ch) {
   return 0;
 }
 
+int window_put_wide(int row, int col, uint8_t attr, uint32_t code, bool double_width) {
+  constexpr uint32_t FIRST_WIDE = 0x80, LAST_WIDE = 0x10FFFF;
+  kit_window *w = kit_front();
+  if (w == nullptr || !inside(*w, row, col) || code < FIRST_WIDE || code > LAST_WIDE) return -1;
+  if (!double_width) {
+    kit_window_put(*w, row, col, {KIT_BLANK, attr, code});
+  } else if (inside(*w, row, col + 1)) {
+    kit_window_put(*w, row, col, {KIT_BLANK, attr, code + KIT_WIDE_DOUBLE});
+    kit_window_put(*w, row, col + 1, {KIT_BLANK, attr, KIT_WIDE_RIGHT});
+  } else {
+    kit_window_put(*w, row, col, {KIT_BLANK, attr});
+  }
+  return 0;
+}
+
+int window_recolour(int row, int col, uint8_t attr) {
+  kit_window *w = kit_front();
+  if (w == nullptr || !inside(*w, row, col)) return -1;
+  kit_cell cell = inside_cell(*w, row, col);
+  cell.attr = attr;
+  kit_window_put(*w, row, col, cell);
+  return 0;
+}
+
 namespace {
 
 void printf_newline(kit_window &w) {

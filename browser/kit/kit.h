@@ -97,6 +97,14 @@ int window_goto(int row, int col);
 int window_print_at(int row, int col, uint8_t attr, const char *text);
 // Writes one character. Returns 0, or -1 outside the window (not drawn).
 int window_put_char(int row, int col, uint8_t attr, char ch);
+// Writes the Unicode character CODE (0x80..0x10FFFF) at ROW, COL in ATTR;
+// DOUBLE_WIDTH: a character two cells wide, in COL and COL + 1 (written as
+// two blanks when COL + 1 lies outside the window). Returns 0, or -1 when
+// ROW, COL lie outside or CODE is out of range (nothing drawn).
+int window_put_wide(int row, int col, uint8_t attr, uint32_t code, bool double_width);
+// Gives the cell at ROW, COL the attribute ATTR, keeping its character.
+// Returns 0, or -1 outside the window.
+int window_recolour(int row, int col, uint8_t attr);
 // Writes at the cursor in the text attribute; '\n' moves to the next row,
 // column 0, '\r' to column 0. A character past the right edge goes to the
 // next row; past the last row the inside scrolls up one row. The cursor ends
@@ -196,7 +204,13 @@ struct kit_cell {
   uint8_t ch;    // character byte, code page 437: 0x18-0x1B arrows, 0xB3/0xC4/0xDA... single and
                  // 0xBA/0xCD/0xC9... double box lines; the backend maps them to glyphs
   uint8_t attr;  // attribute
+  // 0: the character is CH. Otherwise a Unicode character shown instead (CH is then a blank):
+  // its code point, plus KIT_WIDE_DOUBLE for one two cells wide, whose right half is the next
+  // cell, holding KIT_WIDE_RIGHT.
+  uint32_t wide = 0;
 };
+constexpr uint32_t KIT_WIDE_DOUBLE = 0x40000000;  // added to a code point two cells wide
+constexpr uint32_t KIT_WIDE_RIGHT = 0x80000000;   // the right half of a character two cells wide
 // The cell at screen ROW, COL as the kit last drew it; off the screen, a
 // blank in attribute 0.
 kit_cell kit_cell_at(int row, int col);

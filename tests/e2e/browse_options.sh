@@ -2,7 +2,8 @@
 # browse's options in a real terminal (tmux, 80x25): a pipe read through
 # `cmd | browse -` and `cmd | browse` with the keys from the terminal, +N
 # beyond the end, -p with no hit (the note, then the top), -a on a file of
-# 40,000 lines, the keys of less, and the BROWSE variable; a wrong option
+# 40,000 lines, -u on UTF-8 text with wide characters and invalid bytes, -t,
+# the keys of less, and the BROWSE variable; a wrong option
 # ends with the usage status before any screen. The build folder is $1.
 source "$(dirname "$0")/browse_tmux.bash"
 
@@ -99,4 +100,37 @@ e2e_snap
 e2e_expect_text 21 "│ row 40000 " 0
 e2e_keys q
 expect_end "-a"
+# ---- -u on UTF-8 with wide characters and invalid bytes, -t ------------------
+printf 'caf\303\251 cr\303\250me\n\346\227\245\346\234\254 go \346\227\245\346\234\254 needle\na\377b\200c\300\257d\n\tx\ty\n' >utf8.txt
+run "$E2E_BROWSE -u -t4 utf8.txt"
+e2e_wait_text 'Line: 1' || e2e_fail "-u: no first page"
+e2e_snap
+e2e_expect_text 1 "│ café crème " 0
+e2e_expect_text 2 "│ 日本 go 日本 needle " 0
+e2e_expect_text 3 "│ a b c  d " 0
+e2e_expect_text 4 "│     x   y " 0
+grep -q '│$' <(e2e_shot_row 2) || e2e_fail "-u: the border after wide characters moved"
+e2e_keys s
+e2e_wait_text 'Search for:' || e2e_fail "-u: no entry window"
+e2e_type needle
+e2e_keys Enter
+deadline=$((SECONDS + E2E_TIMEOUT))
+while [ "$SECONDS" -lt "$deadline" ]; do
+  e2e_capture -e | sed -n 3p | grep -qF $'\e[34m\e[47mneedle' && break
+  sleep 0.05
+done
+e2e_capture -e | sed -n 3p | grep -qF $'\e[34m\e[47mneedle' || e2e_fail "-u: the hit after wide characters is not highlighted"
+e2e_keys Right
+e2e_wait_text '│ 日本 needle ' || e2e_fail "-u: Right did not shift eight cells"
+e2e_keys q
+expect_end "-u"
+
+# Without -u the same file shows a blank for every byte above 127, as ever.
+run "$E2E_BROWSE utf8.txt"
+e2e_wait_text 'Line: 1' || e2e_fail "no first page without -u"
+e2e_snap
+e2e_expect_text 1 "│ caf   cr  me " 0
+e2e_expect_text 2 "│        go        needle " 0
+e2e_keys q
+expect_end "without -u"
 e2e_finish
