@@ -19,7 +19,8 @@
 #     in BENCH_BUILD/bench.
 #  3. the corpora, kept under BENCH_BUILD/bench-corpus between runs: about
 #     50 MB and 10 MB of real text (bench/make_corpus.sh), the scriptindex
-#     input of the 50 MB one, and a 15,000-line file for the browser.
+#     input of the 50 MB one, and files of 15,000 and 40,000 lines for the
+#     browser.
 #  4. index building, in rounds (every program once per round, so drift hits
 #     all alike): wordcat, floor_indexer, the Unix pipeline of
 #     bench/unix_pipeline.sh and scriptindex on the 50 MB corpus, wordcat on
@@ -28,7 +29,9 @@
 #     process).
 #  5. browse and `less -i` in an 80x25 pseudo-terminal (bench/pty_driver):
 #     start to a stable first page, End to the last page, a search of about
-#     14,000 lines to its only hit; peak memory.
+#     14,000 lines to its only hit; peak memory. browse without options on
+#     the 15,000-line file, and `browse -u -a` on the 40,000-line one (a
+#     search of about 39,000 lines).
 #  5b. quarry: the time from a key to the updated list (bench/quarry_keys)
 #     for one, two and three words and a 3-letter prefix on the 50 MB index,
 #     median and worst of 100 keys, beside wordfind's time for the query.
@@ -53,6 +56,7 @@ marker=XXXXXXX
 term=xterm
 end_key='\eOF'          # End as an xterm in keypad mode sends it
 search_word=qzxjvwkq    # stands once in the browser's file, at the start of line 14001
+                        # (of the 40,000-line file: line 39001)
 
 say() { echo "bench: $*" >&2; }
 die() { say "$*"; exit 1; }
@@ -139,6 +143,21 @@ if [ ! -f "$browse_file" ] || [ "$browse_file" -ot "$corpora/c50/stamp" ]; then
   mv "$browse_file.tmp" "$browse_file"
 fi
 
+browse_file40=$corpora/browse-40000.txt
+if [ ! -f "$browse_file40" ] || [ "$browse_file40" -ot "$corpora/c50/stamp" ]; then
+  say "writing the 40,000-line file for the browser ..."
+  (cd "$corpora/c50" && cat $(sed 's|^corpus/||' list.txt)) | tr -d '\r\032' | awk -v word="$search_word" '
+    length($0) > 0 && n < 40000 {
+      n++;
+      text = substr($0, 1, 160);
+      if (n == 39001) printf "ln%05d %s %s\n", n, word, text;
+      else printf "ln%05d %s\n", n, text;
+    }' > "$browse_file40.tmp"
+  [ "$(wc -l < "$browse_file40.tmp")" = 40000 ] || die "the corpus gives fewer than 40,000 lines for $browse_file40"
+  [ "$(grep -ci "$search_word" "$browse_file40.tmp")" = 1 ] || die "the search word is not unique in $browse_file40"
+  mv "$browse_file40.tmp" "$browse_file40"
+fi
+
 files50=$(wc -l < "$corpora/c50/list.txt")
 bytes50=$(cd "$corpora/c50" && cat $(sed 's|^corpus/||' list.txt) | wc -c)
 files10=$(wc -l < "$corpora/c10/list.txt")
@@ -216,17 +235,20 @@ for round in $(seq 1 "$runs"); do
 done
 
 # ---- 5. browse and less -----------------------------------------------------
-# session NAME PROGRAM... : two sessions (start then End; start then search),
-# appending to results/NAME.start, .end, .search and .rss (the larger of the
-# two sessions' peaks).
+# session NAME SEARCH-KEYS PROGRAM... : two sessions (start then End; start
+# then search), appending to results/NAME.start, .end, .search and .rss (the
+# larger of the two sessions' peaks). The last line and the hit's line are
+# those of $last_line and $hit_line.
+last_line=ln15000
+hit_line=ln14001
 session() {
   local name=$1 search_keys=$2
   shift 2
   local a b quit='\e'
-  [ "$name" = less ] && quit=q
-  a=$("$pty" --term "$term" --quit "$quit" --show ln00001 --keys "$end_key" --show ln15000 -- "$@") ||
+  case $name in less*) quit=q ;; esac
+  a=$("$pty" --term "$term" --quit "$quit" --show ln00001 --keys "$end_key" --show "$last_line" -- "$@") ||
     die "$name: the first page or the last page did not show"
-  b=$("$pty" --term "$term" --quit "$quit" --show ln00001 --keys "$search_keys" --show ln14001 -- "$@") ||
+  b=$("$pty" --term "$term" --quit "$quit" --show ln00001 --keys "$search_keys" --show "$hit_line" -- "$@") ||
     die "$name: the search hit did not show"
   set -- $a
   echo "$1" >> "$results/$name.start"
@@ -243,6 +265,15 @@ for round in $(seq 1 "$pty_runs"); do
   session browse "S$search_word\\r" "$browse" "$browse_file"
   if [ "$have_less" = 1 ]; then
     session less "/$search_word\\r" less -i "$browse_file"
+  fi
+done
+say "browse -u -a and less -i on 40,000 lines, $pty_runs sessions each ..."
+last_line=ln40000
+hit_line=ln39001
+for round in $(seq 1 "$pty_runs"); do
+  session browse40 "S$search_word\\r" "$browse" -u -a "$browse_file40"
+  if [ "$have_less" = 1 ]; then
+    session less40 "/$search_word\\r" less -i "$browse_file40"
   fi
 done
 
@@ -318,6 +349,13 @@ table() {
   row "End to the last page" "$(median "$results/browse.end")" "$(median "$results/less.end")" 0.25
   row "search of ~14,000 lines to its hit" "$(median "$results/browse.search")" "$(median "$results/less.search")" 0.15
   row "peak memory (MB)" "$(mb "$(median "$results/browse.rss")")" "$(mb "$(median "$results/less.rss")")" 1.0
+  echo
+  printf 'browse -u -a vs less -i: 40,000-line file in an 80x25 pty, medians of %d sessions\n' "$pty_runs"
+  printf '  %-34s %10s %10s %8s  %-8s %s\n' step "browse ms" "less ms" ratio target holds
+  row "start to a stable first page" "$(median "$results/browse40.start")" "$(median "$results/less40.start")" 1.0
+  row "End to the last page" "$(median "$results/browse40.end")" "$(median "$results/less40.end")" 0.25
+  row "search of ~39,000 lines to its hit" "$(median "$results/browse40.search")" "$(median "$results/less40.search")" 0.15
+  row "peak memory (MB)" "$(mb "$(median "$results/browse40.rss")")" "$(mb "$(median "$results/less40.rss")")" 1.0
   echo
   printf 'quarry: a key to the updated list on the 50 MB index (%d documents), ms: median and worst of 100\n' "$files50"
   printf '  keys (look-up, list and preview drawn, one core); wordfind: the same query, 100 runs (process start included)\n'
