@@ -50,6 +50,14 @@ int64_t doc_start_number(const std::string &word) {
 // The first posting of ENTRY that belongs to DOCUMENT, or -1: the postings
 // of an entry ascend, so a binary search over them in .BIN finds it.
 int64_t posting_of_document(index_set &index, const index_entry &entry, uint32_t document) {
+  constexpr int64_t read_whole = 16;  // a list this short is read in one go
+  if (entry.count <= read_whole) {
+    std::vector<uint32_t> list = index_postings(index, entry);
+    for (size_t i = 0; i < list.size(); i++) {
+      if (posting_document(list[i]) == document) return static_cast<int64_t>(i);
+    }
+    return -1;
+  }
   std::vector<uint32_t> one;
   int64_t low = 0, high = entry.count;  // postings before LOW belong to lower documents
   while (low < high) {
@@ -98,7 +106,13 @@ struct doc_starts {
   int64_t walk_at = 0;        // by_walk: the next line to look at
   int64_t walk_starts = 0;    //          document-start entries before it
   int64_t walk_number = -1;   //          the document asked for last
+  bool walk_uniform = false;  //          every line is INDEX_ALP_LINE_BYTES long
+  std::string walk_bytes;     //          the region's bytes from WALK_BYTES_AT on
+  int64_t walk_bytes_at = 0;
 };
+
+// Bytes of the region read at a time by the walk.
+constexpr int64_t WALK_CHUNK = 256 * INDEX_ALP_LINE_BYTES;
 
 constexpr const char DOC_START_REGION_FIRST[] = "DSS0";
 constexpr const char DOC_START_REGION_END[] = "DSS:";  // ':' follows '9'
@@ -148,6 +162,34 @@ void find_doc_starts(index_set &index, doc_starts &starts) {
   }
   starts.how = doc_starts::method::by_walk;
   starts.walk_at = starts.first;
+  starts.walk_uniform = bytes % INDEX_ALP_LINE_BYTES == 0;
+}
+
+// The entry at STARTS.walk_at into ENTRY, and the offset after it. Lines of
+// one length are taken from a chunk of the region read at once; others
+// (a damaged region) line by line, which reports the damage.
+int64_t walk_entry(index_set &index, doc_starts &starts, index_entry &entry) {
+  int64_t at = starts.walk_at;
+  if (starts.walk_uniform) {
+    int64_t held_end = starts.walk_bytes_at + static_cast<int64_t>(starts.walk_bytes.size());
+    if (at < starts.walk_bytes_at || at + INDEX_ALP_LINE_BYTES > held_end) {
+      int64_t want = std::min(WALK_CHUNK, starts.end - at);
+      if (!block_read(index.alp, at, want, starts.walk_bytes)) starts.walk_bytes.clear();
+      starts.walk_bytes_at = at;
+      held_end = at + static_cast<int64_t>(starts.walk_bytes.size());
+    }
+    if (at + INDEX_ALP_LINE_BYTES <= held_end) {
+      std::string_view line(starts.walk_bytes);
+      line = line.substr(static_cast<size_t>(at - starts.walk_bytes_at), INDEX_ALP_LINE_BYTES);
+      if (line.substr(INDEX_ALP_LINE_BYTES - 2) == "\r\n" &&
+          index_parse_entry(line.substr(0, INDEX_ALP_LINE_BYTES - 2), entry)) {
+        return at + INDEX_ALP_LINE_BYTES;
+      }
+    }
+  }
+  int64_t next = 0;
+  index_entry_at(index, at, entry, next);
+  return next;
 }
 
 // The entry at AT when it is a whole entry line whose word is WORD.
@@ -219,8 +261,7 @@ int64_t title_record(index_set &index, doc_starts &starts, uint32_t document) {
   }
   starts.walk_number = document;
   while (starts.walk_at < starts.end) {
-    int64_t next = 0;
-    index_entry_at(index, starts.walk_at, entry, next);
+    int64_t next = walk_entry(index, starts, entry);
     if (entry.word >= word) {
       if (entry.word == word && doc_start_of(index, entry) >= 0) return starts.walk_starts;
       return -1;
