@@ -4,10 +4,28 @@
 
 #include <cstdio>
 #include <cstring>
+#include <set>
 
 build_state g_build;
 
+namespace {
+
+// Names of the run files created by this build and not yet deleted.
+std::set<std::string> &own_run_files() {
+  static std::set<std::string> names;
+  return names;
+}
+
+}  // namespace
+
+void note_run_file(const std::string &name) { own_run_files().insert(name); }
+
+bool forget_run_file(const std::string &name) { return own_run_files().erase(name) == 1; }
+
+bool is_run_file_of_build(const std::string &name) { return own_run_files().count(name) == 1; }
+
 void build_state_reset() {
+  own_run_files().clear();
   g_build.document_number = 0;
   std::memset(g_build.marker, 0, sizeof g_build.marker);
   g_build.read_buffer = nullptr;

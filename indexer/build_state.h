@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // Size of the block the text reader fills (bytes).
 constexpr int READ_BLOCK_SIZE = 2048;
@@ -21,8 +22,19 @@ struct build_state {
 
 extern build_state g_build;
 
-// Back to the program-start state (for tests). Does not free the buffer.
+// Back to the program-start state (for tests). Does not free the buffer and
+// forgets the run files noted.
 void build_state_reset();
+
+// The run files this build has created and not yet deleted, by name: only
+// these are ever deleted (a name read from a run list is never taken on
+// trust).
+void note_run_file(const std::string &name);
+// True when NAME is a run file of this build; it is then forgotten, and the
+// caller deletes it.
+bool forget_run_file(const std::string &name);
+// True when NAME is a run file of this build.
+bool is_run_file_of_build(const std::string &name);
 
 // Adds 1 to the document number. A build that would pass MAX_DOCUMENTS is
 // refused with a console line before any wrapped value is written, exit 1.

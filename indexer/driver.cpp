@@ -2,9 +2,12 @@
 #include "indexer/driver.h"
 
 #include "indexer/build_state.h"
+#include "indexer/folder_lock.h"
+#include "indexer/index_files.h"
 #include "indexer/indexing_pass.h"
 #include "indexer/journal.h"
 #include "indexer/merge.h"
+#include "indexer/preflight.h"
 #include "indexer/titles.h"
 #include "quarry_version.h"
 
@@ -152,8 +155,11 @@ int16_t run_indexer(const char *list_name, const char *separator, const char *in
     std::fflush(stdout);
     std::exit(WORDCAT_EXIT_USAGE);
   }
-  // Before the first report or open: both write files an input might be.
+  // One build at a time in a folder; then, before the first report or
+  // open (both write files), the inputs and the names written.
+  lock_working_directory();
   refuse_overwritten_inputs(list_name, index_name);
+  refuse_unsafe_outputs(index_name);
 
   switch (decoded) {
     case separator_status::quoted:
@@ -168,6 +174,9 @@ int16_t run_indexer(const char *list_name, const char *separator, const char *in
   }
   std::memset(g_build.marker, 0, sizeof g_build.marker);
   std::memcpy(g_build.marker, marker.data(), std::min(marker.size(), sizeof g_build.marker - 1));
+  // Every failure the build would meet on its way, before it creates,
+  // empties or deletes anything.
+  check_build_inputs(list_name, index_name);
 
   g_build.read_buffer = static_cast<unsigned char *>(std::malloc(READ_BLOCK_SIZE));
   if (g_build.read_buffer == nullptr) {
@@ -177,6 +186,10 @@ int16_t run_indexer(const char *list_name, const char *separator, const char *in
 
   const std::string index(index_name);
   const std::string alp = index + ".ALP", bin = index + ".BIN", merge_log = index + ".LGF";
+
+  // What a killed build left: its temporaries and its runs.
+  begin_staging(index_name);
+  remove_stale_runs();
 
   process_file_list(list_name, FIRST_RUN_LIST, RUN_DIRECTORY, INDEXING_LETTERS, index_name);
 
@@ -205,6 +218,8 @@ int16_t run_indexer(const char *list_name, const char *separator, const char *in
     std::printf("\n ERROR -- title file %s is incomplete", titles_file_name());
     indexer_fail();
   }
+  // Complete: the new index takes the place of the old one.
+  install_index_files();
 
   std::free(g_build.read_buffer);
   g_build.read_buffer = nullptr;

@@ -33,12 +33,18 @@ int wordcat_main(int argc, char **argv);
 // Runs one build over LIST_NAME with the separator argument SEPARATOR and
 // the index name INDEX_NAME (any length). Refuses a SEPARATOR of more than
 // SEPARATOR_MAX characters with a console line before anything is written
-// (process ends, status 2); then, still before anything is written, a source
-// list or listed file that is one of the files the build writes or deletes
-// (refuse_overwritten_inputs, status 1); then a SEPARATOR that begins with a
-// double quote with report 21 and an out-of-range code with report 7 (status
-// 1). Returns 1 when the run is complete, 0 when the read buffer cannot be
-// had.
+// (process ends, status 2); then, still before anything is written, a build
+// while another runs in the working directory (lock_working_directory), a
+// source list, listed file or noise file that is one of the files the
+// build writes or deletes (refuse_overwritten_inputs), a name to be written
+// that is a link, a pipe or a device (refuse_unsafe_outputs), all with
+// status 1; then a SEPARATOR that begins with a double quote with report 21
+// and an out-of-range code with report 7 (status 1); then every failure
+// check_build_inputs finds. Only then does it write: the stale temporaries
+// and runs of a killed build are removed, the index files are written under
+// temporary names and installed together once the run is complete
+// (index_files.h). Returns 1 when the run is complete, 0 when the read
+// buffer cannot be had.
 int16_t run_indexer(const char *list_name, const char *separator, const char *index_name);
 
 enum class separator_status {

@@ -3,6 +3,7 @@
 // full and at the close; a refused write ends the build as before.
 #include "indexer/index_writer.h"
 
+#include "indexer/index_files.h"
 #include "indexer/journal.h"
 #include "indexer/text_format.h"
 
@@ -136,8 +137,8 @@ inline unsigned hex_value(char c) { return tables.hex[static_cast<unsigned char>
 void open_index(const char *alp, const char *bin) {
   if (alp == nullptr || bin == nullptr || !is_ascii_alnum(alp[0]) || !is_ascii_alnum(bin[0]))
     die("\n BAD INDEX FILE NAME");
-  FILE *alpha = fopenlog(alp, "wb", "alpha_index", alp);
-  FILE *binary = fopenlog(bin, "wb", "binary_index", bin);
+  FILE *alpha = open_index_file(alp, "wb", "alpha_index", alp);
+  FILE *binary = open_index_file(bin, "wb", "binary_index", bin);
   if (alpha == nullptr) {
     std::printf("\nFILE ERROR 9 -- can't open alpha index file %s", alp);
     indexer_fail();

@@ -6,8 +6,12 @@
 #include "indexer/line_reader.h"
 #include "indexer/splitter.h"
 
+#include "indexer/noise.h"
+
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -23,7 +27,6 @@ constexpr int16_t RUN_LIST_CODE = 3;
 constexpr int16_t SOURCE_LIST_CODE = 4;
 constexpr int16_t TEXT_FILE_CODE = 5;
 constexpr int16_t FILE_COUNT_CODE = 23;
-constexpr size_t BASE_NAME_MAX = 8;          // characters of the index name a base name keeps
 constexpr int32_t RESERVED_NUMBER = 0;       // the reserved number hackfile is given
 constexpr unsigned char PATH_FIRST_MIN = 32; // a path beginning outside 32..126 ends the list
 constexpr unsigned char PATH_FIRST_MAX = 126;
@@ -31,12 +34,20 @@ constexpr size_t COUNT_BLOCK_SIZE = 16384;   // bytes count_file_lines reads at 
 constexpr const char *NO_PART = "DEFAULT";   // drive or directory part a path does not have
 constexpr const char *TABLE_SUFFIX = ".tbl";    // of the base name
 constexpr const char *SECTION_SUFFIX = ".sec";
-// Files of the whole index name: titles, merge log, alphabetic and binary index.
-constexpr const char *INDEX_SUFFIXES[] = {".TIB", ".LGF", ".ALP", ".BIN"};
 constexpr const char *RUN_LIST_PREFIX = "log.";  // run lists "log.%03d"
 constexpr size_t RUN_LIST_DIGITS = 3;
 constexpr size_t RUN_NAME_DIGITS = 8;            // run files "%08x.%s"
 constexpr size_t RUN_LETTER_COUNT = 3;           // pass letters "AAA" to "ZZZ"
+
+// The source list of the build, read once.
+struct source_list_state {
+  bool loaded;                         // load_source_list has run for NAME
+  std::string name;
+  FILE *stream;                        // the open list, nullptr when it could not be opened
+  std::vector<source_entry> entries;   // its entries, in order
+};
+
+source_list_state source = {false, {}, nullptr, {}};
 
 [[noreturn]] void fail(int16_t code, const char *message, const std::string &name) {
   report_error(code, message, name.c_str(), "", FATAL_NUMBER);
@@ -63,10 +74,6 @@ std::string_view next_word_of(std::string_view line, size_t &at) {
   return line.substr(start, at - start);
 }
 
-bool is_base_name_char(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
-}
-
 // The next entry of the source list into PATH and DESCRIPTION; false at the
 // end of the list. Lines without a word are passed over.
 bool next_entry(FILE *list, line_reader &reader, std::string &path, std::string &description) {
@@ -78,11 +85,6 @@ bool next_entry(FILE *list, line_reader &reader, std::string &path, std::string 
     return true;
   }
   return false;
-}
-
-bool is_directory(const std::string &path) {
-  struct stat info;
-  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 // A file as the system knows it, whatever name leads to it.
@@ -116,8 +118,8 @@ int is_lower_hex(int c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'
 int is_decimal(int c) { return c >= '0' && c <= '9'; }
 int is_upper_letter(int c) { return c >= 'A' && c <= 'Z'; }
 
-// NAME has the form of a run list ("log.%03d") or a run file ("%08x." and
-// three equal capital letters) of the working directory.
+}  // namespace
+
 bool is_run_list_or_run_name(const char *name) {
   size_t length = std::strlen(name);
   size_t prefix = std::strlen(RUN_LIST_PREFIX);
@@ -130,14 +132,17 @@ bool is_run_list_or_run_name(const char *name) {
          letters[2] == letters[0];
 }
 
+namespace {
+
 // The files that exist now under the names a build under INDEX_NAME writes
 // or deletes.
 std::vector<written_file> existing_written_files(const char *index_name) {
   std::vector<std::string> names;
-  const std::string base = table_base_name(index_name);
-  names.push_back(base + TABLE_SUFFIX);
-  names.push_back(base + SECTION_SUFFIX);
-  for (const char *suffix : INDEX_SUFFIXES) names.push_back(std::string(index_name) + suffix);
+  for (const std::string &name : index_file_names(index_name)) {
+    names.push_back(name);
+    names.push_back(temporary_name(name));
+  }
+  names.push_back(install_mark_name(index_name));
   names.push_back(JOURNAL_NAME);
   names.push_back(ERROR_LOG_NAME);
   if (DIR *directory = opendir(".")) {
@@ -174,21 +179,54 @@ void refuse_overwritten_inputs(const char *list_name, const char *index_name) {
   const std::vector<written_file> written = existing_written_files(index_name);
   if (written.empty()) return;
   refuse_if_written("list_of_files_file", list_name, written);
-  // A plain open: the journal is one of the files that must not be written yet.
-  FILE *list = std::fopen(list_name, "rb");
-  if (list == nullptr) return;
-  line_reader reader;
-  std::string path, description;
-  while (next_entry(list, reader, path, description)) refuse_if_written("textfile", path, written);
-  std::fclose(list);
+  refuse_if_written("noise_file", NOISE_FILE_NAME, written);
+  if (!load_source_list(list_name)) return;
+  for (const source_entry &entry : source_list_entries())
+    refuse_if_written("textfile", entry.path, written);
 }
 
-std::string table_base_name(const char *index_name) {
-  std::string base(index_name, strnlen(index_name, BASE_NAME_MAX));
-  size_t keep = 0;
-  while (keep < base.size() && is_base_name_char(base[keep])) ++keep;
-  base.resize(keep);
-  return base;
+bool load_source_list(const char *list_name) {
+  if (source.loaded && source.name == list_name) return source.stream != nullptr;
+  source_list_reset();
+  source.loaded = true;
+  source.name = list_name;
+  // O_NONBLOCK: a device or a named pipe without a writer does not stop
+  // the open; a named pipe is then opened again to wait for its writer, as
+  // a pipe is read.
+  int fd = open(list_name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat info;
+  if (fstat(fd, &info) == 0 && S_ISFIFO(info.st_mode)) {
+    close(fd);
+    fd = open(list_name, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return false;
+    if (fstat(fd, &info) != 0) info.st_mode = 0;
+  }
+  if (!S_ISREG(info.st_mode) && !S_ISFIFO(info.st_mode)) {
+    close(fd);
+    return false;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  FILE *list = fdopen(fd, "rb");
+  if (list == nullptr) {
+    close(fd);
+    return false;
+  }
+  line_reader reader;
+  std::string path, description;
+  while (next_entry(list, reader, path, description)) source.entries.push_back({path, description});
+  source.stream = list;
+  return true;
+}
+
+const std::vector<source_entry> &source_list_entries() { return source.entries; }
+
+void source_list_reset() {
+  if (source.stream != nullptr) std::fclose(source.stream);
+  source.loaded = false;
+  source.name.clear();
+  source.stream = nullptr;
+  source.entries.clear();
 }
 
 void split_path(const char *path, std::string &drive, std::string &directory, std::string &name) {
@@ -262,24 +300,25 @@ void process_file_list(const char *list_name, const char *run_list_name, const c
   const std::string base = table_base_name(index_name);
   const std::string table_name = base + TABLE_SUFFIX, section_name = base + SECTION_SUFFIX;
 
-  FILE *table = fopenlog(table_name.c_str(), "wb", "table file", table_name.c_str());
+  FILE *table = open_index_file(table_name, "wb", "table file", table_name.c_str());
   if (table == nullptr) fail(TABLE_CODE, "can't open TBL file ", table_name);
-  FILE *section = fopenlog(section_name.c_str(), "wb", "section file", section_name.c_str());
+  FILE *section = open_index_file(section_name, "wb", "section file", section_name.c_str());
   if (section == nullptr) fail(SECTION_CODE, "can't open SEC file ", section_name);
   FILE *run_list = fopenlog(run_list_name, "wb", "logfile", run_list_name);
   if (run_list == nullptr) fail(RUN_LIST_CODE, "can't open LOGFILE file ", run_list_name);
-  FILE *list = fopenlog(list_name, "rb", "list_of_files", list_name);
-  if (list == nullptr) fail(SOURCE_LIST_CODE, "can't open list_of_files_file ", list_name);
+  if (!load_source_list(list_name))
+    fail(SOURCE_LIST_CODE, "can't open list_of_files_file ", list_name);
+  FILE *list = source.stream;
+  journal_note_open(list, list_name, "rb", "list_of_files", list_name);
+  const std::vector<source_entry> entries = source.entries;
 
-  line_reader reader;
-  std::string path, description, drive, directory, name;
+  std::string drive, directory, name;
 
   // Checking loop: every listed file must open before the first is indexed.
   int file_count = 0;
-  while (next_entry(list, reader, path, description)) {
+  for (const source_entry &entry : entries) {
+    const std::string &path = entry.path;
     split_path(path.c_str(), drive, directory, name);
-    // fopen takes a directory for reading on this system; it is no text file.
-    if (is_directory(path)) fail(TEXT_FILE_CODE, "can't open textfile ", path);
     FILE *test = fopenlog(path.c_str(), "rb", "testfile", name.c_str());
     if (test == nullptr) fail(TEXT_FILE_CODE, "can't open textfile ", path);
     indx_fclose(test, "testfile");
@@ -290,9 +329,9 @@ void process_file_list(const char *list_name, const char *run_list_name, const c
   std::snprintf(count_text, sizeof count_text, "%d file(s) to be indexed", file_count);
   report_error(FILE_COUNT_CODE, count_text, " ", " ", COUNT_NUMBER);
 
-  // Indexing loop.
-  std::rewind(list);
-  while (next_entry(list, reader, path, description)) {
+  // Indexing loop, over the entries as read.
+  for (const source_entry &entry : entries) {
+    const std::string &path = entry.path, &description = entry.description;
     split_path(path.c_str(), drive, directory, name);
     advance_document_number();
     long number = static_cast<long>(g_build.document_number);
@@ -310,4 +349,6 @@ void process_file_list(const char *list_name, const char *run_list_name, const c
   indx_fclose(table, "table_file");
   indx_fclose(section, "section_file");
   indx_fclose(list, "indx_fclose");
+  source.stream = nullptr;
+  source_list_reset();
 }

@@ -24,11 +24,15 @@
 // number once per listed file.
 #pragma once
 
+#include "indexer/index_files.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
-// Runs the pass over LIST_NAME; RUN_LIST_NAME is created ("log.000"),
+// Runs the pass over LIST_NAME (read through load_source_list, once; the
+// table and section files through open_index_file); RUN_LIST_NAME is created ("log.000"),
 // RUN_DIR and EXTENSION are passed to hackfile; INDEX_NAME (any length)
 // gives the base name of the table and section files and goes on to
 // hackfile. Fatal errors end the process with status 1: reports 1 to 4 when
@@ -39,23 +43,44 @@
 void process_file_list(const char *list_name, const char *run_list_name, const char *run_dir,
                        const char *extension, const char *index_name);
 
+// One entry of the source list.
+struct source_entry {
+  std::string path;
+  std::string description;  // empty when the line has no second word
+};
+
+// Reads the source list LIST_NAME once, whole, into memory, keeping it open
+// for process_file_list to journal and close. It may be a regular file or a
+// pipe (a named pipe is waited for, as any reader of a pipe waits); anything
+// else, or a list that cannot be opened, gives false. Called again for the
+// same name it reads nothing and gives the first answer, so that a pipe is
+// read once for every use.
+bool load_source_list(const char *list_name);
+
+// The entries load_source_list read (none when it could not).
+const std::vector<source_entry> &source_list_entries();
+
+// Forgets the list read (closing it). For tests.
+void source_list_reset();
+
+// NAME has the form of a run list ("log.%03d") or a run file ("%08x." and
+// three equal capital letters) of the working directory.
+bool is_run_list_or_run_name(const char *name);
+
 // Refuses the build when the source list LIST_NAME, or a file it lists, is
 // the same file (same device and inode, links followed: "./log.000", a
 // symbolic or a hard link to it count) as a file a build under INDEX_NAME
 // writes or deletes: the table and section files of the base name, the
 // title, merge log, alphabetic and binary index files of the whole name,
 // the journal and the error log, and in the working directory every run
-// list "log.%03d" and every run file "%08x.%s" (pass letters AAA to ZZZ).
-// "noise.wds" is only read and may be listed. Only regular files count; a
-// list or a listed file that cannot be read is left to the pass's own
-// checks. The list is read with a plain open and nothing is written, not
-// even the journal; a refusal is a console line naming both files, and the
-// process ends with status 1.
+// list "log.%03d" and every run file "%08x.%s" (pass letters AAA to ZZZ),
+// and the temporaries and install mark of the index files (index_files.h).
+// "noise.wds" is checked likewise (role "noise_file"); it is only read and
+// may be listed. Only regular files count; a list or a listed file that
+// cannot be read is left to the pass's own checks. The list is read through
+// load_source_list and nothing is written, not even the journal; a refusal
+// is a console line naming both files, and the process ends with status 1.
 void refuse_overwritten_inputs(const char *list_name, const char *index_name);
-
-// The index name cut after its eighth character, then before its first
-// character that is not a letter, digit or '_' (possibly empty).
-std::string table_base_name(const char *index_name);
 
 // Splits PATH into drive ("C:" or "DEFAULT"), directory (up to the last
 // backslash, or "DEFAULT") and file-name part. Only '\\' separates

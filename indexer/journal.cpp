@@ -20,8 +20,6 @@ namespace {
 
 constexpr int NO_FILE = -1;
 constexpr mode_t NEW_FILE_MODE = 0666;  // as a stream open creates a file (less the umask)
-constexpr int FIRST_USE_FLAGS = O_WRONLY | O_CREAT | O_TRUNC | O_APPEND;  // "wb"
-constexpr int LATER_USE_FLAGS = O_WRONLY | O_CREAT | O_APPEND;            // "ab"
 
 // One entry being formed: grows as needed and keeps its room for the next.
 class entry_text {
@@ -76,12 +74,18 @@ journal_state state = {0, true, true, NO_FILE, NO_FILE, {}};
 
 const char *or_blank(const char *text) { return (text == nullptr || *text == '\0') ? " " : text; }
 
+void (*fail_cleanup)() = nullptr;
+
 // Opens log NAME for the entry to be written: emptied when *FRESH is set
-// (which is cleared, also when the open fails), else for appending.
+// (which is cleared, also when the open fails), else for appending. Every
+// entry is appended.
 int open_log(const char *name, bool *fresh) {
-  int flags = *fresh ? FIRST_USE_FLAGS : LATER_USE_FLAGS;
+  int fd = open_regular_file(name, *fresh ? "wb" : "ab");
   *fresh = false;
-  return open(name, flags | O_CLOEXEC, NEW_FILE_MODE);
+  if (fd < 0) return NO_FILE;
+  int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags | O_APPEND);
+  return fd;
 }
 
 // Hands TEXT to FD with one write (more only if the system takes a part).
@@ -175,19 +179,53 @@ void journal_note_close(const void *stream, const char *label) {
   if (!kept) close(fd);
 }
 
-FILE *fopenlog(const char *path, const char *mode, const char *role, const char *label) {
-  FILE *stream = std::fopen(path, mode);
-  if (stream == nullptr) return nullptr;
-  // A directory opens for reading here but yields no bytes: it is a file
-  // that cannot be opened, not an empty one.
+int open_regular_file(const char *path, const char *mode) {
+  const bool reading = mode[0] == 'r';
+  // O_NONBLOCK: a named pipe or a device opens at once (and is then
+  // refused) instead of waiting for a writer or a line.
+  int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  if (reading) {
+    flags |= O_RDONLY;
+  } else {
+    flags |= O_WRONLY | O_CREAT | O_NOFOLLOW;
+    if (mode[0] == 'a') flags |= O_APPEND;
+  }
+  int fd = open(path, flags, NEW_FILE_MODE);
+  if (fd < 0) return -1;
   struct stat info;
-  if (fstat(fileno(stream), &info) == 0 && S_ISDIR(info.st_mode)) {
-    std::fclose(stream);
-    errno = EISDIR;
+  int refused = 0;
+  if (fstat(fd, &info) != 0)
+    refused = errno;
+  else if (S_ISDIR(info.st_mode))
+    refused = EISDIR;
+  else if (!S_ISREG(info.st_mode) || (!reading && info.st_nlink > 1))
+    refused = EPERM;
+  else if (mode[0] == 'w' && ftruncate(fd, 0) != 0)
+    refused = errno;
+  if (refused != 0) {
+    close(fd);
+    errno = refused;
+    return -1;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+FILE *fopenlog_as(const char *path, const char *shown, const char *mode, const char *role,
+                  const char *label) {
+  int fd = open_regular_file(path, mode);
+  if (fd < 0) return nullptr;
+  FILE *stream = fdopen(fd, mode);
+  if (stream == nullptr) {
+    close(fd);
     return nullptr;
   }
-  journal_note_open(stream, path, mode, role, label);
+  journal_note_open(stream, shown, mode, role, label);
   return stream;
+}
+
+FILE *fopenlog(const char *path, const char *mode, const char *role, const char *label) {
+  return fopenlog_as(path, path, mode, role, label);
 }
 
 int indx_fclose(FILE *stream, const char *label) {
@@ -229,26 +267,27 @@ void journal_reset() {
   state.error_log_fd = NO_FILE;
 }
 
+void on_indexer_fail(void (*cleanup)()) { fail_cleanup = cleanup; }
+
 void indexer_fail() {
+  if (void (*cleanup)() = fail_cleanup) {
+    fail_cleanup = nullptr;  // once, also if the cleanup itself fails
+    cleanup();
+  }
   std::fflush(stdout);
   std::exit(1);
 }
 
 void console_wait_key() {
   std::fflush(stdout);
+  termios saved;
+  if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &saved) != 0) return;
+  termios raw = saved;
+  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  tcsetattr(STDIN_FILENO, TCSANOW, &raw);
   unsigned char byte;
-  if (isatty(STDIN_FILENO)) {
-    termios saved;
-    if (tcgetattr(STDIN_FILENO, &saved) == 0) {
-      termios raw = saved;
-      raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-      raw.c_cc[VMIN] = 1;
-      raw.c_cc[VTIME] = 0;
-      tcsetattr(STDIN_FILENO, TCSANOW, &raw);
-      (void)!read(STDIN_FILENO, &byte, 1);
-      tcsetattr(STDIN_FILENO, TCSANOW, &saved);
-      return;
-    }
-  }
   (void)!read(STDIN_FILENO, &byte, 1);
+  tcsetattr(STDIN_FILENO, TCSANOW, &saved);
 }

@@ -8,6 +8,10 @@
 // returns. This module also owns the builder's one fatal exit and its
 // "wait for a key" helper.
 //
+// Both logs are opened as fopenlog opens files for writing: a symbolic
+// link, a named pipe, a device or a file of several links under their names
+// counts as a log that cannot be opened.
+//
 // State: one file-scope record with the open-file count, the two first-use
 // flags and the two logs, each kept open from its first use in a run (every
 // entry goes to the system in one unbuffered write, so the files hold at
@@ -24,11 +28,25 @@ constexpr const char *ERROR_LOG_NAME = "indxerr.log";
 // Opens PATH with MODE ("rb", "wb", "ab"). On success journals
 // "\r\nOPENING %p  %s  %s  %s  %s   files open=%d" (stream, path, mode,
 // ROLE, LABEL, count after the increment) and returns the stream. On failure
-// (a directory counts as a file that cannot be opened) returns nullptr,
-// writes no entry and leaves the count alone. When the
-// journal itself cannot be opened, prints "\n ERROR fopenlog file not open",
-// waits for a key and still returns the stream.
+// returns nullptr, writes no entry and leaves the count alone. Only regular
+// files open, and no open waits: anything else (a directory, a named pipe,
+// a device) is a file that cannot be opened. For writing, a symbolic link
+// at PATH is not followed and a file with more than one link is not taken
+// (either would write into a file of another name); "wb" empties the file
+// only once it is known to be one of these. When the journal itself cannot
+// be opened, prints "\n ERROR fopenlog file not open", waits for a key (see
+// console_wait_key) and still returns the stream.
 FILE *fopenlog(const char *path, const char *mode, const char *role, const char *label);
+
+// fopenlog of PATH, journalled under the name SHOWN: for a file written
+// under a temporary name that takes SHOWN's place at the end of the build.
+FILE *fopenlog_as(const char *path, const char *shown, const char *mode, const char *role,
+                  const char *label);
+
+// The opening rules of fopenlog on their own: a descriptor of PATH opened
+// for MODE, or -1 (errno set) when it is no regular file (for writing: or
+// a symbolic link, or a file of several links). Writes no entry.
+int open_regular_file(const char *path, const char *mode);
 
 // Journals "\r\n          CLOSING  %p %s  files open =%d" (count after the
 // decrement) and closes STREAM. Returns fclose's result. A close before the
@@ -58,10 +76,15 @@ int16_t journal_open_count();
 // emptied by their next use. For tests.
 void journal_reset();
 
-// The one fatal exit of the builder: flushes the console and ends the process
-// with status 1.
+// The one fatal exit of the builder: runs the cleanup set with
+// on_indexer_fail (if any), flushes the console and ends the process with
+// status 1.
 [[noreturn]] void indexer_fail();
 
-// Waits for one key: read without echo from a terminal; otherwise one byte of
-// standard input (end of input does not block).
+// CLEANUP runs once in indexer_fail, before the process ends (nullptr: none).
+void on_indexer_fail(void (*cleanup)());
+
+// Waits for one key, read without echo, when standard input is a terminal;
+// otherwise returns at once without reading anything (the input may be the
+// caller's data, or a pipe that never ends).
 void console_wait_key();

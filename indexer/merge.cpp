@@ -1,6 +1,8 @@
 // Merge passes over run lists, and the group merge they share.
 #include "indexer/merge.h"
 
+#include "indexer/build_state.h"
+#include "indexer/index_files.h"
 #include "indexer/index_writer.h"
 #include "indexer/journal.h"
 #include "indexer/line_order.h"
@@ -48,9 +50,12 @@ class run_file_source final : public merge_source {
   static constexpr bool LINES_HAVE_SLACK = LINE_READ_SLACK >= LINE_KEY_BYTES;
 
   // Opens the run NAME and passes over its first line, the run's own
-  // run-list line. A run that cannot be opened ends the process.
+  // run-list line. A run that cannot be opened, or that this build did not
+  // create, ends the process.
   void open(const std::string &name) {
     name_ = name;
+    if (!is_run_file_of_build(name_))
+      die(format_text("\n ERROR -- can't open file=%s in merge", name_.c_str()));
     handle_ = fopenlog(name_.c_str(), "rb", "FileData[count].handle", name_.c_str());
     if (handle_ == nullptr) die(format_text("\n ERROR -- can't open file=%s in merge", name_.c_str()));
     std::setvbuf(handle_, nullptr, _IONBF, 0);  // the reader takes whole blocks itself
@@ -66,7 +71,7 @@ class run_file_source final : public merge_source {
   void used_up() override {
     indx_fclose(handle_, "FileDataPoint[0]->handle");
     handle_ = nullptr;
-    std::remove(name_.c_str());
+    if (forget_run_file(name_)) std::remove(name_.c_str());
   }
 
   const std::string &name() const { return name_; }
@@ -265,7 +270,9 @@ void merge_files(const char *in_list, const char *letters, const char *out_list,
                  const char *alp, const char *bin) {
   FILE *in = fopenlog(in_list, "rb", "in_log_file", in_list);
   if (in == nullptr) die(format_text("\n FILE ERROR 7 -- can't open input log file=%s", in_list));
-  FILE *out = fopenlog(out_list, "wb", "out_log_file", out_list);
+  // The merge log is one of the index files; a run list is not.
+  FILE *out = mode == MERGE_FINAL ? open_index_file(out_list, "wb", "out_log_file", out_list)
+                                  : fopenlog(out_list, "wb", "out_log_file", out_list);
   if (out == nullptr) die(format_text("\n FILE ERROR 8 -- can't open output log file=%s", out_list));
   if (mode != MERGE_INTERMEDIATE && mode != MERGE_FINAL)
     die("\n ERROR in merge_files -- Mode not selected ");
@@ -296,6 +303,7 @@ void merge_files(const char *in_list, const char *letters, const char *out_list,
     } else {
       out_run = fopenlog(out_name.c_str(), "wb", "output_file", out_name.c_str());
       if (out_run == nullptr) die(format_text("\n ERROR -- can't create run file %s", out_name.c_str()));
+      note_run_file(out_name);
       std::setvbuf(out_run, nullptr, _IONBF, 0);  // the sink hands it whole blocks
     }
 

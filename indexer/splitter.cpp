@@ -164,6 +164,7 @@ void write_run(const run_totals &run, char **lines, const char *file_name, int32
     std::printf("\n ERROR -- can't create run file %s", name.c_str());
     indexer_fail();
   }
+  note_run_file(name);
   std::setvbuf(out, nullptr, _IONBF, 0);  // the run is handed over in whole pieces
   std::string note = format_text("output to file %s", name.c_str());
   report_error(RUN_NOTE_CODE, note.c_str(), "  ", "  ", RUN_NOTE_NUMBER);

@@ -5,6 +5,7 @@
 // were opened and closed around each record.
 #include "indexer/titles.h"
 
+#include "indexer/index_files.h"
 #include "indexer/journal.h"
 
 #include <unistd.h>
@@ -43,7 +44,7 @@ FILE *open_title_file(const char *index_name) {
   if (titles.out != nullptr) std::fclose(titles.out);  // its close is journalled already
   titles.out = nullptr;
   const char *mode = titles.first_record ? "wb" : "ab";
-  FILE *out = fopenlog(name.c_str(), mode, TITLE_ROLE, name.c_str());
+  FILE *out = open_index_file(name, mode, TITLE_ROLE, name.c_str());
   if (out == nullptr) {
     std::printf("\n ERROR -- can't open title file %s", name.c_str());
     indexer_fail();

@@ -4,7 +4,10 @@
 #pragma once
 
 #include "indexer/build_state.h"
+#include "indexer/folder_lock.h"
+#include "indexer/index_files.h"
 #include "indexer/index_writer.h"
+#include "indexer/indexing_pass.h"
 #include "indexer/journal.h"
 #include "indexer/noise.h"
 #include "indexer/scanner.h"
@@ -38,12 +41,15 @@ class work_dir : public ::testing::Test {
     splitter_reset();
     scanner_start_file();
     index_writer_reset();
+    index_files_reset();
+    source_list_reset();
     g_build.read_buffer = read_buffer_;
     write_file("noise.wds", "");
   }
 
   void TearDown() override {
     g_build.read_buffer = nullptr;
+    unlock_working_directory();
     std::filesystem::current_path(previous_);
   }
 

@@ -1,9 +1,11 @@
 // Journal and error log: entry formats, the running count, first-use
 // truncation, blanks for empty texts, failed opens, an unwritable log, the
-// fatal exit and the key wait.
+// fatal exit and its cleanup, the key wait, and what fopenlog opens: only
+// regular files, never waiting, never writing through a link.
 #include "build_test_support.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -174,22 +176,109 @@ TEST_F(journal_test, fatal_exit_flushes_the_console_and_ends_with_status_1) {
       ::testing::ExitedWithCode(1), HasSubstr("\nlast words"));
 }
 
-TEST_F(journal_test, key_wait_takes_one_byte_of_piped_input_and_returns_at_its_end) {
-  int pipe_ends[2];
-  ASSERT_EQ(pipe(pipe_ends), 0);
-  ASSERT_EQ(write(pipe_ends[1], "ab", 2), 2);
-  close(pipe_ends[1]);
-  int saved = dup(STDIN_FILENO);
-  dup2(pipe_ends[0], STDIN_FILENO);
-  close(pipe_ends[0]);
-  console_wait_key();
-  char rest[4] = {};
-  ssize_t left = read(STDIN_FILENO, rest, sizeof rest);
-  console_wait_key();  // at the end of input: returns at once
-  dup2(saved, STDIN_FILENO);
-  close(saved);
-  EXPECT_EQ(left, 1);
-  EXPECT_EQ(rest[0], 'b');
+TEST_F(journal_test, key_wait_reads_nothing_unless_standard_input_is_a_terminal) {
+  // A pipe that holds bytes, and one whose writer never ends: neither is
+  // read, and neither stops the wait.
+  for (bool writer_stays : {false, true}) {
+    int pipe_ends[2];
+    ASSERT_EQ(pipe(pipe_ends), 0);
+    ASSERT_EQ(write(pipe_ends[1], "ab", 2), 2);
+    if (!writer_stays) close(pipe_ends[1]);
+    int saved = dup(STDIN_FILENO);
+    dup2(pipe_ends[0], STDIN_FILENO);
+    close(pipe_ends[0]);
+    console_wait_key();
+    char rest[4] = {};
+    ssize_t left = read(STDIN_FILENO, rest, sizeof rest);
+    dup2(saved, STDIN_FILENO);
+    close(saved);
+    if (writer_stays) close(pipe_ends[1]);
+    EXPECT_EQ(left, 2) << writer_stays;
+    EXPECT_EQ(std::string(rest, 2), "ab") << writer_stays;
+  }
+}
+
+// ---- what fopenlog opens --------------------------------------------------------
+
+TEST_F(journal_test, only_regular_files_open_and_no_open_waits) {
+  write_file("a.txt", "text");
+  ASSERT_EQ(mkfifo("pipe", 0644), 0);
+  std::filesystem::create_directory("folder");
+  for (const char *mode : {"rb", "wb", "ab"}) {
+    // A named pipe without a writer or a reader would stop the open.
+    EXPECT_EQ(fopenlog("pipe", mode, "r", "P"), nullptr) << mode;
+    EXPECT_EQ(fopenlog("folder", mode, "r", "D"), nullptr) << mode;
+    EXPECT_EQ(fopenlog("/dev/null", mode, "r", "N"), nullptr) << mode;
+  }
+  EXPECT_EQ(journal_open_count(), 0);
+  EXPECT_FALSE(file_exists(JOURNAL_NAME));
+}
+
+TEST_F(journal_test, writing_never_reaches_a_file_of_another_name) {
+  // A symbolic link at the name (to a file, or dangling) and a second link
+  // to the file are refused, and the file they lead to keeps its bytes.
+  write_file("victim.txt", "keep me");
+  std::filesystem::create_symlink("victim.txt", "link.out");
+  std::filesystem::create_symlink("created.txt", "dangling.out");
+  std::filesystem::create_hard_link("victim.txt", "hard.out");
+  for (const char *mode : {"wb", "ab"}) {
+    for (const char *name : {"link.out", "dangling.out", "hard.out"})
+      EXPECT_EQ(fopenlog(name, mode, "r", "L"), nullptr) << name << " " << mode;
+  }
+  EXPECT_EQ(read_file("victim.txt"), "keep me");
+  EXPECT_FALSE(file_exists("created.txt"));
+  // Reading follows links: inputs may be links.
+  FILE *in = fopenlog("link.out", "rb", "r", "L");
+  ASSERT_NE(in, nullptr);
+  indx_fclose(in, "L");
+  // A plain file of one link is emptied by "wb" and appended to by "ab".
+  write_file("own.out", "old");
+  FILE *out = fopenlog("own.out", "ab", "r", "O");
+  ASSERT_NE(out, nullptr);
+  std::fputs("+", out);
+  indx_fclose(out, "O");
+  EXPECT_EQ(read_file("own.out"), "old+");
+  out = fopenlog("own.out", "wb", "r", "O");
+  ASSERT_NE(out, nullptr);
+  indx_fclose(out, "O");
+  EXPECT_EQ(read_file("own.out"), "");
+}
+
+TEST_F(journal_test, logs_under_links_count_as_logs_that_cannot_be_opened) {
+  write_file("victim.txt", "keep me");
+  write_file("a.txt", "text");
+  std::filesystem::create_symlink("victim.txt", JOURNAL_NAME);
+  std::filesystem::create_hard_link("victim.txt", ERROR_LOG_NAME);
+  capture_console();
+  FILE *stream = nullptr;
+  with_stdin_at_end([&] { stream = fopenlog("a.txt", "rb", "r", "A"); });
+  report_error(23, "1 file(s) to be indexed", " ", " ", 102);
+  std::string console = captured_console();
+  ASSERT_NE(stream, nullptr);
+  indx_fclose(stream, "A");
+  EXPECT_THAT(console, HasSubstr("\n ERROR fopenlog file not open"));
+  EXPECT_EQ(read_file("victim.txt"), "keep me");
+}
+
+TEST_F(journal_test, journalled_under_another_name) {
+  FILE *stream = fopenlog_as("IDX.ALP.tmp", "IDX.ALP", "wb", "alpha_index", "IDX.ALP");
+  ASSERT_NE(stream, nullptr);
+  indx_fclose(stream, "alpha_index");
+  EXPECT_TRUE(file_exists("IDX.ALP.tmp"));
+  EXPECT_FALSE(file_exists("IDX.ALP"));
+  EXPECT_EQ(build_test::masked_journal(read_file(JOURNAL_NAME)),
+            "\r\nOPENING PTR  IDX.ALP  wb  alpha_index  IDX.ALP   files open=1"
+            "\r\n          CLOSING  PTR alpha_index  files open =0");
+}
+
+TEST_F(journal_test, failure_cleanup_runs_once_before_the_exit) {
+  EXPECT_EXIT(
+      {
+        build_test::console_to_stderr();
+        on_indexer_fail([] { std::printf("\ncleaned"); });
+        indexer_fail();
+      },
+      ::testing::ExitedWithCode(1), ::testing::EndsWith("\ncleaned"));
 }
 
 }  // namespace

@@ -118,8 +118,9 @@ TEST(merge_group, matches_a_sorted_model) {
 // Merge passes over run files in the working directory.
 class merge_files_test : public build_test::work_dir {
  protected:
-  // Writes run NAME holding LINES (word lines without line ends, ascending)
-  // and returns its run-list line, CR LF included.
+  // Writes run NAME holding LINES (word lines without line ends, ascending),
+  // notes it as a run of the build, and returns its run-list line, CR LF
+  // included.
   static std::string write_run(const std::string &name, const std::vector<std::string> &lines) {
     double checksum = 0;
     std::string body;
@@ -131,6 +132,7 @@ class merge_files_test : public build_test::work_dir {
     std::snprintf(list_line, sizeof list_line, "* %-13s %08ld %08ld %08ld %06d %08g %s\r\n",
                   "text.txt", 0L, 0L, 100L, static_cast<int>(lines.size()), checksum, name.c_str());
     write_file(name, list_line + body);
+    note_run_file(name);
     return list_line;
   }
 
@@ -341,6 +343,22 @@ TEST_F(merge_files_test, altered_run_fails_the_checksum) {
       HasSubstr("\n input checksum =390.000000000000000  output checksum=300.000000000000000"
                 "\n00000000.AAA    "));
   EXPECT_EQ(read_file(ERROR_LOG_NAME), "\n11" "  " "00000000.AAA" "  " " " "  " " " " " "100");
+}
+
+TEST_F(merge_files_test, listed_name_that_is_no_run_of_the_build_is_neither_read_nor_deleted) {
+  // A run list naming a file of the working directory that the build did
+  // not create (an input, say) stops the pass before it is opened.
+  write_file("a.txt", "ALPHA 00010000\r\n");
+  write_file("log.000", write_run("00000000.AAA", five_lines) +
+                            "* a.txt 00000000 00000000 00000100 000001 00000065 a.txt\r\n");
+  EXPECT_EXIT(
+      {
+        build_test::console_to_stderr();
+        merge_files("log.000", "BBB", "log.001", MERGE_INTERMEDIATE, nullptr, nullptr);
+      },
+      ::testing::ExitedWithCode(1), ::testing::EndsWith("\n ERROR -- can't open file=a.txt in merge"));
+  EXPECT_EQ(read_file("a.txt"), "ALPHA 00010000\r\n");
+  EXPECT_THAT(read_file(JOURNAL_NAME), ::testing::Not(HasSubstr("  a.txt  rb")));
 }
 
 struct pass_failure_case {

@@ -5,6 +5,9 @@
 #include "scan_test_support.h"
 
 #include <gmock/gmock.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <functional>
@@ -406,8 +409,12 @@ const failure_case failure_cases[] = {
      "\nNo output to logfile in hackfile()", "\n29  No output to logfile in hackfile()"},
     {"run_file_refuses_write",
      [](FILE *list) {
+       // The run (about 150 bytes) passes the file-size limit; the logs'
+       // records before it do not.
        write_words("t.txt");
-       std::filesystem::create_symlink("/dev/full", "00000000.AAA");
+       std::signal(SIGXFSZ, SIG_IGN);
+       struct rlimit limit = {100, 100};
+       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) std::exit(4);
        split("t.txt", list);
      },
      "\nfprintf error in hackfile", "\n20  fprintf error in hackfile"},

@@ -4,6 +4,9 @@
 #include "scan_test_support.h"
 
 #include <gmock/gmock.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 namespace {
 
@@ -132,21 +135,27 @@ TEST_F(titles_test, file_that_cannot_be_created_ends_build) {
 
 TEST_F(titles_test, short_write_reported_and_build_goes_on) {
   write_file("text.txt", "words\r\n");
-  std::filesystem::create_symlink("/dev/full", "IDX.TIB");
   FILE *text = std::fopen("text.txt", "rb");
   ASSERT_NE(text, nullptr);
   EXPECT_EXIT(
       {
-        // the key wait reads one byte of standard input
+        // One and a half records fit under the file-size limit; standard
+        // input is no terminal, so the key wait returns at once.
         if (std::freopen("/dev/null", "rb", stdin) == nullptr) std::exit(3);
+        std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit;
+        limit.rlim_cur = limit.rlim_max = TITLE_RECORD_SIZE * 3 / 2;
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) std::exit(4);
         scan_test::console_to_stderr();
+        doctitle_out(text, 2, "IDX");
+        std::printf("\nfirst record written");
         doctitle_out(text, 2, "IDX");
         std::printf("\nwent on at %ld", std::ftell(text));
         std::fflush(stdout);
         std::exit(0);
       },
       ::testing::ExitedWithCode(0),
-      ::testing::AllOf(HasSubstr("\nlow count of chars_written\n\ntext_input="),
+      ::testing::AllOf(HasSubstr("\nfirst record written\nlow count of chars_written\n\ntext_input="),
                        HasSubstr("\nwent on at 0")));
   std::fclose(text);
 }

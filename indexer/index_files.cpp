@@ -1,0 +1,126 @@
+// Index files written under temporary names and installed together.
+#include "indexer/index_files.h"
+
+#include "indexer/journal.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr size_t BASE_NAME_MAX = 8;  // characters of the index name a base name keeps
+constexpr const char *TEMPORARY_SUFFIX = ".tmp";
+// Of the whole index name: titles, merge log, binary and alphabetic index.
+constexpr const char *WHOLE_NAME_SUFFIXES[] = {".TIB", ".LGF", ".BIN", ".ALP"};
+
+struct staging_state {
+  bool on;                          // temporaries are used
+  std::string index_name;           // of the build staging is on for
+  std::vector<std::string> staged;  // final names whose temporaries this build created
+  bool installing;                  // the install mark is there: the temporaries are complete
+};
+
+staging_state staging = {false, {}, {}, false};
+
+bool is_base_name_char(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+bool exists(const std::string &name) {
+  struct stat info;
+  return lstat(name.c_str(), &info) == 0;
+}
+
+// Renames the temporaries of FINAL_NAMES that are there over their final
+// names; the first rename that fails ends the build.
+void rename_temporaries(const std::vector<std::string> &final_names) {
+  for (const std::string &name : final_names) {
+    std::string temporary = temporary_name(name);
+    if (!exists(temporary)) continue;
+    if (std::rename(temporary.c_str(), name.c_str()) != 0) {
+      std::printf("\n ERROR -- can't put %s in place of %s", temporary.c_str(), name.c_str());
+      indexer_fail();
+    }
+  }
+}
+
+// A build that fails removes the temporaries it wrote, unless it had begun
+// to install them (the next build completes that).
+void discard_temporaries() {
+  if (!staging.on || staging.installing) return;
+  for (const std::string &name : staging.staged) unlink(temporary_name(name).c_str());
+  staging.staged.clear();
+}
+
+}  // namespace
+
+std::string table_base_name(const char *index_name) {
+  std::string base(index_name, strnlen(index_name, BASE_NAME_MAX));
+  size_t keep = 0;
+  while (keep < base.size() && is_base_name_char(base[keep])) ++keep;
+  base.resize(keep);
+  return base;
+}
+
+std::vector<std::string> index_file_names(const char *index_name) {
+  const std::string base = table_base_name(index_name);
+  std::vector<std::string> names = {base + ".tbl", base + ".sec"};
+  for (const char *suffix : WHOLE_NAME_SUFFIXES) names.push_back(std::string(index_name) + suffix);
+  return names;
+}
+
+std::string temporary_name(const std::string &final_name) { return final_name + TEMPORARY_SUFFIX; }
+
+std::string install_mark_name(const char *index_name) {
+  return std::string(index_name) + TEMPORARY_SUFFIX;
+}
+
+void begin_staging(const char *index_name) {
+  const std::vector<std::string> names = index_file_names(index_name);
+  const std::string mark = install_mark_name(index_name);
+  // A killed install: every temporary left is complete.
+  if (exists(mark)) rename_temporaries(names);
+  for (const std::string &name : names) unlink(temporary_name(name).c_str());
+  unlink(mark.c_str());
+  staging = {true, index_name, {}, false};
+  on_indexer_fail(discard_temporaries);
+}
+
+FILE *open_index_file(const std::string &final_name, const char *mode, const char *role,
+                      const char *label) {
+  if (!staging.on) return fopenlog(final_name.c_str(), mode, role, label);
+  std::string temporary = temporary_name(final_name);
+  FILE *file = fopenlog_as(temporary.c_str(), final_name.c_str(), mode, role, label);
+  if (file != nullptr) {
+    bool noted = false;
+    for (const std::string &name : staging.staged) noted = noted || name == final_name;
+    if (!noted) staging.staged.push_back(final_name);
+  }
+  return file;
+}
+
+void install_index_files() {
+  if (!staging.on || staging.staged.empty()) return;
+  const std::string mark = install_mark_name(staging.index_name.c_str());
+  int fd = open(mark.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    std::printf("\n ERROR -- can't create %s", mark.c_str());
+    indexer_fail();
+  }
+  close(fd);
+  staging.installing = true;
+  rename_temporaries(index_file_names(staging.index_name.c_str()));
+  unlink(mark.c_str());
+  staging.staged.clear();
+  staging.installing = false;
+}
+
+void index_files_reset() {
+  staging = {false, {}, {}, false};
+  on_indexer_fail(nullptr);
+}

@@ -1,0 +1,59 @@
+// The files a finished index is read from (table "%s.tbl" and section
+// "%s.sec" of the base name; titles "%s.TIB", merge log "%s.LGF",
+// alphabetic "%s.ALP" and binary index "%s.BIN" of the whole name), written
+// under temporary names beside their own ("IDX.ALP.tmp" for "IDX.ALP") and
+// put in place together once the build is complete: until then the index
+// of an earlier build stays whole, and a build that fails or is killed
+// leaves it as it was.
+//
+// Installing: the install mark "%s.tmp" of the index name is created, the
+// temporaries are renamed over their final names, the mark is removed. The
+// next build under the same name completes an install that the mark shows
+// to be unfinished, then removes whatever temporaries a killed build left.
+// The journal and the error log name every file by its final name.
+//
+// Only while staging is on (the driver's build) are temporary names used;
+// otherwise every file is written under its own name (the modules' tests).
+//
+// State: one file-scope record: staging on or off, the index name and the
+// temporaries created by this build.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+// The index name cut after its eighth character, then before its first
+// character that is not a letter, digit or '_' (possibly empty): the base
+// name of the table and section files.
+std::string table_base_name(const char *index_name);
+
+// Final names of the index files of a build under INDEX_NAME, in the order
+// in which they are installed.
+std::vector<std::string> index_file_names(const char *index_name);
+
+// The temporary name FINAL_NAME is written under: FINAL_NAME and ".tmp".
+std::string temporary_name(const std::string &final_name);
+
+// The install mark of INDEX_NAME.
+std::string install_mark_name(const char *index_name);
+
+// Turns staging on for a build under INDEX_NAME: first completes an install
+// a killed build left unfinished (its mark is there), then removes the
+// temporaries and the install mark that remain from an earlier build, and
+// sees to it that a failing build removes its own (on_indexer_fail).
+void begin_staging(const char *index_name);
+
+// Opens the index file FINAL_NAME for writing through fopenlog_as: under
+// its temporary name while staging is on, journalled as FINAL_NAME.
+// nullptr when it cannot be opened.
+FILE *open_index_file(const std::string &final_name, const char *mode, const char *role,
+                      const char *label);
+
+// Puts every temporary this build wrote in place of its final name (see
+// above). A rename that fails ends the build with a console line naming the
+// file, status 1. Does nothing while staging is off.
+void install_index_files();
+
+// Back to program start: staging off, nothing noted. For tests.
+void index_files_reset();
