@@ -5,9 +5,11 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -37,16 +39,46 @@ bool exists(const std::string &name) {
 }
 
 // Renames the temporaries of FINAL_NAMES that are there over their final
-// names; the first rename that fails ends the build.
-void rename_temporaries(const std::vector<std::string> &final_names) {
+// names. The first rename that fails is shown on the console and stops it:
+// false.
+bool rename_temporaries(const std::vector<std::string> &final_names) {
   for (const std::string &name : final_names) {
     std::string temporary = temporary_name(name);
     if (!exists(temporary)) continue;
     if (std::rename(temporary.c_str(), name.c_str()) != 0) {
       std::printf("\n ERROR -- can't put %s in place of %s", temporary.c_str(), name.c_str());
-      indexer_fail();
+      std::fflush(stdout);
+      return false;
     }
   }
+  return true;
+}
+
+// The renames of an install and the removal of its mark, made by a process
+// of their own that ignores the signals that end a program, so that once
+// begun they are completed even when the build itself is killed (a reader
+// then finds the new index, not a part of it). Without such a process they
+// are made here. False when a rename failed.
+bool install_once_begun(const std::vector<std::string> &final_names, const std::string &mark) {
+  std::fflush(stdout);  // nothing buffered twice
+  pid_t installer = fork();
+  if (installer == 0) {
+    for (int signal_number : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE})
+      std::signal(signal_number, SIG_IGN);
+    bool done = rename_temporaries(final_names);
+    if (done) unlink(mark.c_str());
+    _exit(done ? 0 : 1);
+  }
+  if (installer < 0) {
+    bool done = rename_temporaries(final_names);
+    if (done) unlink(mark.c_str());
+    return done;
+  }
+  int status = 0;
+  while (waitpid(installer, &status, 0) < 0) {
+    if (errno != EINTR) return false;
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // A build that fails removes the temporaries it wrote, unless it had begun
@@ -84,7 +116,7 @@ void begin_staging(const char *index_name) {
   const std::vector<std::string> names = index_file_names(index_name);
   const std::string mark = install_mark_name(index_name);
   // A killed install: every temporary left is complete.
-  if (exists(mark)) rename_temporaries(names);
+  if (exists(mark) && !install_once_begun(names, mark)) indexer_fail();
   for (const std::string &name : names) unlink(temporary_name(name).c_str());
   unlink(mark.c_str());
   staging = {true, index_name, {}, false};
@@ -114,8 +146,7 @@ void install_index_files() {
   }
   close(fd);
   staging.installing = true;
-  rename_temporaries(index_file_names(staging.index_name.c_str()));
-  unlink(mark.c_str());
+  if (!install_once_begun(index_file_names(staging.index_name.c_str()), mark)) indexer_fail();
   staging.staged.clear();
   staging.installing = false;
 }

@@ -8,8 +8,11 @@
 //
 // Installing: the install mark "%s.tmp" of the index name is created, the
 // temporaries are renamed over their final names, the mark is removed. The
-// next build under the same name completes an install that the mark shows
-// to be unfinished, then removes whatever temporaries a killed build left.
+// renames are made by a short-lived process of their own that ignores the
+// signals that end a program: once begun, an install is completed even if
+// the build is killed. The next build under the same name completes an
+// install that the mark shows to be unfinished (the installer too was
+// killed), then removes whatever temporaries a killed build left.
 // The journal and the error log name every file by its final name.
 //
 // Only while staging is on (the driver's build) are temporary names used;

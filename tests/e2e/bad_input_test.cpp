@@ -35,9 +35,8 @@ std::set<std::string> with_second_run_list = [] {
   names.insert("log.001");
   return names;
 }();
-// What a build leaves that stops in the indexing pass before any title.
-const std::set<std::string> stopped = {"IDX.tbl", "IDX.sec", "log.000", "indxfile.log",
-                                       "indxerr.log"};
+// What a refused build leaves: the record of its numbered report.
+const std::set<std::string> refused = {"indxerr.log"};
 
 // A text of COUNT occurrences of "###" after a first word: COUNT + 1
 // documents in one file.
@@ -122,7 +121,7 @@ const bad_input_case bad_input_cases[] = {
      {long_list_name, "XXXXXXX", "IDX"},
      "\ncan't open list_of_files_file  " + long_list_name + "  ",
      1,
-     stopped},
+     refused},
     {"separator_over_19_characters",
      {{"list", "a.txt\r\n"}, {"a.txt", a_text}},
      {"list", "12345678901234567890", "IDX"},
@@ -132,9 +131,10 @@ const bad_input_case bad_input_cases[] = {
     {"index_name_too_long_for_the_system",
      {{"list", "a.txt\r\n"}, {"a.txt", a_text}},
      {"list", "XXXXXXX", long_index_name},
+     "\nTesting file number: 1\n1 file(s) to be indexed    "
      "\n ERROR -- can't open title file " + long_index_name + ".TIB",
      1,
-     {"IDXxxxxx.tbl", "IDXxxxxx.sec", "log.000", "indxfile.log", "indxerr.log"}},
+     {}},
     {"quoted_separator",
      {{"list", "a.txt\r\n"}, {"a.txt", a_text}},
      {"list", "\"###\"", "IDX"},
@@ -184,27 +184,31 @@ const bad_input_case bad_input_cases[] = {
      {"list", "XXXXXXX", "IDX"},
      "\ncan't open list_of_files_file  list  ",
      1,
-     stopped},
+     refused},
     {"missing_listed_file",
      {{"list", "a.txt\r\nnone.txt\r\n"}, {"a.txt", a_text}},
      {"list", "XXXXXXX", "IDX"},
      "\nTesting file number: 1\ncan't open textfile  none.txt  ",
      1,
-     stopped,
-     [](const auto &dir, const auto &) { EXPECT_EQ(wordcat_e2e::slurp(dir / "IDX.tbl"), ""); }},
-    // A read that fails part way (here at once) is not the end of the text.
+     refused,
+     [](const auto &dir, const auto &) {
+       EXPECT_EQ(wordcat_e2e::slurp(dir / "indxerr.log"),
+                 "\n5  can't open textfile   none.txt    100");
+     }},
+    // A read that fails part way (here at once) is not the end of the text;
+    // the failed build leaves no index files.
     {"listed_file_that_cannot_be_read",
      {{"list", "/proc/self/mem\r\n"}},
      {"list", "XXXXXXX", "IDX"},
      "\n ERROR -- can't read textfile /proc/self/mem to its end",
      1,
-     {"IDX.tbl", "IDX.sec", "log.000", "00000000.AAA", "indxfile.log", "indxerr.log"}},
+     {"log.000", "00000000.AAA", "indxfile.log", "indxerr.log"}},
     {"listed_directory",
      {{"list", "texts\r\n"}, {"texts/a.txt", a_text}},
      {"list", "XXXXXXX", "IDX"},
      "\ncan't open textfile  texts  ",
      1,
-     stopped},
+     refused},
     {"source_list_line_over_299_bytes",
      {{"list", deep_path + " " + long_description + " ignored\r\n"}, {deep_path, a_text}},
      {"list", "XXXXXXX", "IDX"},
@@ -311,14 +315,13 @@ const bad_input_case bad_input_cases[] = {
      {"list", "###", "IDX"},
      "\n ERROR -- more than 65535 documents: the index cannot number them",
      1,
-     {"IDX.tbl", "IDX.sec", "IDX.TIB", "log.000", "indxfile.log", "indxerr.log", "00000000.AAA",
+     {"log.000", "indxfile.log", "indxerr.log", "00000000.AAA",
       "00000001.AAA", "00000002.AAA", "00000003.AAA", "00000004.AAA", "00000005.AAA",
       "00000006.AAA", "00000007.AAA", "00000008.AAA", "00000009.AAA", "0000000a.AAA",
       "0000000b.AAA", "0000000c.AAA", "0000000d.AAA", "0000000e.AAA", "0000000f.AAA",
       "00000010.AAA"},
      [](const auto &dir, const auto &) {
        // The refusal comes before a wrapped number is written anywhere.
-       EXPECT_EQ(std::filesystem::file_size(dir / "IDX.TIB"), 65535u * 100);
        EXPECT_THAT(wordcat_e2e::slurp(dir / "00000010.AAA"),
                    ::testing::Not(HasSubstr("DSS00000")));
      }},

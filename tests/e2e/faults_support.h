@@ -1,15 +1,17 @@
 // Support for the fault-injection tests of wordcat: a run started in the
 // background, so that a test can act while wordcat waits at a point it
-// knows (a named pipe that wordcat opens, noticed through the journal and
-// the error log, which wordcat completes on disk entry by entry), a kill, a
-// file-size limit, and snapshots of every file of the working directory for
-// before/after comparisons.
+// knows (a stepped run: wordcat waits for a key after every open while its
+// journal cannot be opened and its standard input is a terminal of the
+// test; or the journal and the error log, which wordcat completes on disk
+// entry by entry), a kill, a file-size limit, and snapshots of every file
+// of the working directory for before/after comparisons.
 #pragma once
 
 #include "wordcat_support.h"
 
 #include <poll.h>
 #include <signal.h>
+#include <termios.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -86,6 +88,62 @@ class fault_test : public wordcat_e2e::wordcat_test {
     return result;
   }
 
+  // Starts wordcat as start does, but stepped: the journal is made a
+  // directory and standard input a terminal of this test, so that wordcat
+  // waits for a key after every open it makes (it prints "\n ERROR fopenlog
+  // file not open" first); step_until lets it go on one open at a time.
+  void start_stepped(const std::vector<std::string> &args) {
+    std::filesystem::create_directory(dir() / "indxfile.log");
+    terminal_ = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal_, 0);
+    // wordcat must not hold this side: closing it here ends its waits.
+    fcntl(terminal_, F_SETFD, FD_CLOEXEC);
+    ASSERT_EQ(grantpt(terminal_), 0);
+    ASSERT_EQ(unlockpt(terminal_), 0);
+    std::string side = ptsname(terminal_);
+    keys_sent_ = 0;
+    start(args, [side] {
+      int fd = open(side.c_str(), O_RDWR | O_NOCTTY);
+      if (fd < 0) _exit(124);
+      termios raw;
+      if (tcgetattr(fd, &raw) == 0) {
+        cfmakeraw(&raw);
+        tcsetattr(fd, TCSANOW, &raw);
+      }
+      dup2(fd, STDIN_FILENO);
+      close(fd);
+    });
+  }
+
+  // Lets a stepped run go on, one open at a time, until READY() holds while
+  // wordcat waits after an open. False when the run ended first or PATIENCE
+  // ran out.
+  bool step_until(const std::function<bool()> &ready) {
+    auto deadline = std::chrono::steady_clock::now() + PATIENCE;
+    for (;;) {
+      while (key_waits() < keys_sent_ + 1) {
+        if (has_ended() || std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(POLL_PAUSE);
+      }
+      if (ready()) return true;
+      if (write(terminal_, "k", 1) != 1) return false;
+      ++keys_sent_;
+    }
+  }
+
+  // step_until the file NAME of the working directory exists.
+  bool step_until_exists(const std::string &name) {
+    return step_until([this, name] {
+      return std::filesystem::exists(std::filesystem::symlink_status(dir() / name));
+    });
+  }
+
+  // Lets a stepped run go on to its end without waiting again.
+  void release() {
+    if (terminal_ >= 0) close(terminal_);
+    terminal_ = -1;
+  }
+
   // Kills the run at once and reaps it.
   void kill_run() {
     ASSERT_GT(child_, 0);
@@ -143,15 +201,30 @@ class fault_test : public wordcat_e2e::wordcat_test {
 
   void TearDown() override {
     if (child_ > 0) kill_run();
+    release();
     wordcat_test::TearDown();
   }
 
  private:
+  // The key waits wordcat has shown so far.
+  size_t key_waits() const {
+    std::string console = wordcat_e2e::slurp(console_path());
+    size_t count = 0;
+    for (size_t at = console.find(KEY_WAIT); at != std::string::npos;
+         at = console.find(KEY_WAIT, at + 1))
+      ++count;
+    return count;
+  }
+
+  static constexpr const char *KEY_WAIT = "\n ERROR fopenlog file not open";
+
   std::filesystem::path console_path() const {
     return dir().parent_path() / (dir().filename().string() + ".console");
   }
 
   pid_t child_ = -1;  // the run started by start(), until finish() or kill_run()
+  int terminal_ = -1;  // the terminal side of a stepped run's standard input
+  size_t keys_sent_ = 0;
 };
 
 // The words of the alphabetic index ALP, in order.

@@ -1,10 +1,11 @@
 // wordcat under faults, end to end: no room to write (a name taken by a
-// directory, a file that leads to the full device, a file-size limit), a
-// working directory that cannot be written, a listed file removed between
-// its test-open and its indexing, a run file deleted or altered between
-// passes, a missing or empty "noise.wds", and a run killed in the middle of
-// its merges and then run again. In every case the inputs stay as they
-// were, and wordcat ends with a console line and its exit status.
+// directory, a file-size limit), a working directory that cannot be
+// written, a listed file removed between its test-open and its indexing, a
+// run file deleted or altered between passes, a missing or empty
+// "noise.wds", and a run killed in the middle of its merges and then run
+// again. In every case the inputs stay as they were, and wordcat ends with
+// a console line and its exit status. (Links, pipes and devices under the
+// names wordcat writes are refused: faults_safe_files_test.cpp.)
 #include "faults_support.h"
 
 #include <gmock/gmock.h>
@@ -51,15 +52,11 @@ class faults : public fault_test {
 
 // ---- no room to write ---------------------------------------------------------
 
-enum class blocker {
-  directory,    // a directory stands under the name
-  full_device,  // the name is a link to /dev/full: it opens, every write fails
-};
-
+// A directory stands under a name wordcat writes. Found before anything is
+// written, with the message the build gives when it meets it.
 struct blocked_case {
   const char *name;     // test name
   const char *file;     // the name wordcat writes
-  blocker kind;
   int texts;            // 1: final pass only; 11: an intermediate pass first
   std::string console;  // what the console ends with (or holds, with goes_on)
   int status;           // exit status
@@ -69,46 +66,26 @@ struct blocked_case {
 [[maybe_unused]] void PrintTo(const blocked_case &c, std::ostream *os) { *os << c.name; }
 
 const blocked_case blocked_cases[] = {
-    {"table_dir", "IDX.tbl", blocker::directory, 1, "\ncan't open TBL file  IDX.tbl  ", 1, false},
-    {"section_dir", "IDX.sec", blocker::directory, 1, "\ncan't open SEC file  IDX.sec  ", 1, false},
-    {"run_list_dir", "log.000", blocker::directory, 1, "\ncan't open LOGFILE file  log.000  ", 1, false},
-    {"run_file_dir", "00000000.AAA", blocker::directory, 1,
+    {"table_dir", "IDX.tbl", 1, "\ncan't open TBL file  IDX.tbl  ", 1, false},
+    {"section_dir", "IDX.sec", 1, "\ncan't open SEC file  IDX.sec  ", 1, false},
+    {"run_list_dir", "log.000", 1, "\ncan't open LOGFILE file  log.000  ", 1, false},
+    {"run_file_dir", "00000000.AAA", 1,
      "\n ERROR -- can't create run file 00000000.AAA", 1, false},
-    {"title_dir", "IDX.TIB", blocker::directory, 1, "\n ERROR -- can't open title file IDX.TIB", 1, false},
-    {"merge_log_dir", "IDX.LGF", blocker::directory, 1,
+    {"title_dir", "IDX.TIB", 1, "\n ERROR -- can't open title file IDX.TIB", 1, false},
+    {"merge_log_dir", "IDX.LGF", 1,
      "\n FILE ERROR 8 -- can't open output log file=IDX.LGF", 1, false},
-    {"alpha_dir", "IDX.ALP", blocker::directory, 1,
+    {"alpha_dir", "IDX.ALP", 1,
      "\nFILE ERROR 9 -- can't open alpha index file IDX.ALP", 1, false},
-    {"binary_dir", "IDX.BIN", blocker::directory, 1,
+    {"binary_dir", "IDX.BIN", 1,
      "\nFILE ERROR 10 -- can't open binary index file IDX.BIN", 1, false},
-    {"second_run_list_dir", "log.001", blocker::directory, 11,
+    {"second_run_list_dir", "log.001", 11,
      "\n FILE ERROR 8 -- can't open output log file=log.001", 1, false},
-    {"merged_run_dir", "00000000.BBB", blocker::directory, 11,
+    {"merged_run_dir", "00000000.BBB", 11,
      "\n ERROR -- can't create run file 00000000.BBB", 1, false},
     // The logs are kept as well as they can be: the build goes on.
-    {"journal_dir", "indxfile.log", blocker::directory, 1, "\n ERROR fopenlog file not open", 0,
+    {"journal_dir", "indxfile.log", 1, "\n ERROR fopenlog file not open", 0,
      true},
-    {"error_log_dir", "indxerr.log", blocker::directory, 1, "\n1 file(s) to be indexed    ", 0,
-     true},
-    {"table_full", "IDX.tbl", blocker::full_device, 1, "\n ERROR writing to table file IDX.tbl", 1, false},
-    {"section_full", "IDX.sec", blocker::full_device, 1,
-     "\n ERROR writing to section file IDX.sec", 1, false},
-    {"run_list_full", "log.000", blocker::full_device, 1,
-     "\nNo output to logfile in hackfile()    ", 1, false},
-    {"run_file_full", "00000000.AAA", blocker::full_device, 1, "\nfprintf error in hackfile    ",
-     1, false},
-    {"merge_log_full", "IDX.LGF", blocker::full_device, 1, "\n ERROR printing to log file", 1, false},
-    {"alpha_full", "IDX.ALP", blocker::full_device, 1, "\n ERROR printing to alpha_index_file",
-     1, false},
-    {"binary_full", "IDX.BIN", blocker::full_device, 1, "\n ERROR writing to binary_index_file",
-     1, false},
-    {"second_run_list_full", "log.001", blocker::full_device, 11, "\n ERROR printing to log file",
-     1, false},
-    {"merged_run_full", "00000000.BBB", blocker::full_device, 11,
-     "\n ERROR writing to run file 00000000.BBB", 1, false},
-    {"journal_full", "indxfile.log", blocker::full_device, 1, "\n1 file(s) to be indexed    ", 0,
-     true},
-    {"error_log_full", "indxerr.log", blocker::full_device, 1, "\n1 file(s) to be indexed    ", 0,
+    {"error_log_dir", "indxerr.log", 1, "\n1 file(s) to be indexed    ", 0,
      true},
 };
 
@@ -117,10 +94,8 @@ class blocked_output : public faults, public ::testing::WithParamInterface<block
 TEST_P(blocked_output, ends_with_its_message_and_keeps_the_inputs) {
   const blocked_case &c = GetParam();
   write_texts(c.texts);
-  if (c.kind == blocker::directory)
-    std::filesystem::create_directory(dir() / c.file);
-  else
-    std::filesystem::create_symlink("/dev/full", dir() / c.file);
+  std::filesystem::create_directory(dir() / c.file);
+  std::set<std::string> before = files();
   run_result r = run({"list", "XXXXXXX", "IDX"});
   EXPECT_EQ(r.status, c.status);
   if (c.goes_on) {
@@ -130,6 +105,10 @@ TEST_P(blocked_output, ends_with_its_message_and_keeps_the_inputs) {
   } else {
     EXPECT_THAT(r.console, EndsWith(c.console));
     EXPECT_THAT(r.console, ::testing::Not(HasSubstr(END_OF_RUN)));
+    // Nothing written but the record of a numbered report.
+    std::set<std::string> after = files();
+    after.erase("indxerr.log");
+    EXPECT_EQ(after, before);
   }
   expect_inputs_kept();
 }
@@ -138,17 +117,26 @@ INSTANTIATE_TEST_SUITE_P(names, blocked_output, ::testing::ValuesIn(blocked_case
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(faults, short_title_write_is_shown_the_build_goes_on_and_ends_failed) {
-  // The one write wordcat reports and then passes over (after a key, here
-  // the end of standard input): the index is built, its titles are lost, and
-  // the run ends with status 1.
-  write_texts(1);
-  std::filesystem::create_symlink("/dev/full", dir() / "IDX.TIB");
-  run_result r = run({"list", "XXXXXXX", "IDX"});
+  // The one write wordcat reports and then passes over (standard input is
+  // no terminal, so no key is awaited): under a file-size limit of 400
+  // bytes the fifth title record finds no room, while every other file of
+  // this small build (and its console) fits. The run ends with status 1,
+  // and the index of the earlier build stays in place.
+  write_file("a.txt", "aaa ### aaa ### aaa ### aaa ### aaa\r\n");
+  write_file("list", "a.txt\r\n");
+  ASSERT_EQ(run({"list", "###", "IDX"}).status, 0);
+  file_map earlier = snapshot();
+  write_file("a.txt", "aaa ### aaa ### aaa ### aaa ### bbb\r\n");
+  inputs_ = {{"a.txt", read_file("a.txt")}, {"list", read_file("list")}, {"noise.wds", ""}};
+  run_result r = run_with({"list", "###", "IDX"}, [] { faults_e2e::limit_file_size(400); });
   EXPECT_THAT(r.console, HasSubstr("\nlow count of chars_written\n\ntext_input="));
   EXPECT_THAT(r.console,
-              EndsWith("\n1" + END_OF_RUN + "\n ERROR -- title file IDX.TIB is incomplete"));
+              EndsWith("\n5" + END_OF_RUN + "\n ERROR -- title file IDX.TIB is incomplete"));
   EXPECT_EQ(r.status, 1);
-  EXPECT_FALSE(read_file("IDX.ALP").empty());
+  file_map now = snapshot();
+  for (const char *name : {"IDX.ALP", "IDX.BIN", "IDX.TIB", "IDX.tbl", "IDX.sec", "IDX.LGF"})
+    EXPECT_EQ(now[name], earlier[name]) << name;
+  EXPECT_TRUE(files_with_extension("tmp").empty());
   expect_inputs_kept();
 }
 
@@ -216,26 +204,24 @@ TEST_F(faults, working_directory_that_cannot_be_written) {
 // ---- inputs that change while wordcat runs -------------------------------------
 
 TEST_F(faults, listed_file_removed_between_its_test_open_and_its_indexing) {
-  // The first listed file is a named pipe: wordcat's test-open and its
-  // indexing open each wait for this side, which removes the second file in
-  // between (after the count report, before the pipe gives wordcat its end).
-  make_pipe("first");
+  // A stepped run: after the count report wordcat waits right after it has
+  // opened the first file for indexing; the second file is removed then.
+  write_file("first.txt", "first file words\r\n");
   write_file("second.txt", "second file words\r\n");
-  write_file("list", "first\r\nsecond.txt\r\n");
-  start({"list", "XXXXXXX", "IDX"});
-  int test_open = faults_e2e::open_pipe_for_writing(dir() / "first");
-  ASSERT_GE(test_open, 0);
-  close(test_open);
-  ASSERT_TRUE(wait_for_error_log("\n23  2 file(s) to be indexed"));
-  int indexing = faults_e2e::open_pipe_for_writing(dir() / "first");
-  ASSERT_GE(indexing, 0);
+  write_file("list", "first.txt\r\nsecond.txt\r\n");
+  start_stepped({"list", "XXXXXXX", "IDX"});
+  ASSERT_TRUE(step_until([this] {
+    return read_file("indxerr.log").find("\n23  2 file(s) to be indexed") != std::string::npos;
+  }));
   std::filesystem::remove(dir() / "second.txt");
-  close(indexing);
+  release();
   run_result r = finish();
   EXPECT_EQ(r.status, 1);
   EXPECT_THAT(r.console, EndsWith("\ncan't open textfile  second.txt  "));
   EXPECT_THAT(read_file("indxerr.log"), EndsWith("\n26  can't open textfile   second.txt    100"));
-  EXPECT_EQ(line_count(read_file("IDX.tbl")), 2u);
+  // The failed build leaves no index and no temporaries.
+  EXPECT_FALSE(file_exists("IDX.tbl"));
+  EXPECT_TRUE(files_with_extension("tmp").empty());
 }
 
 struct run_change_case {
@@ -281,16 +267,16 @@ class run_changed_between_passes : public faults,
                                    public ::testing::WithParamInterface<run_change_case> {};
 
 TEST_P(run_changed_between_passes, fails_the_merge) {
-  // The merge log is a named pipe: the final pass waits in its open, after
-  // the indexing pass has written both runs and the pass has opened the run
-  // list, while the second run is changed.
+  // A stepped run: the final pass waits right after it has created the
+  // merge log (under its temporary name), after the indexing pass has
+  // written both runs and the pass has opened the run list, while the
+  // second run is changed.
   const run_change_case &c = GetParam();
   write_texts(2);
-  make_pipe("IDX.LGF");
-  start({"list", "XXXXXXX", "IDX"});
-  ASSERT_TRUE(wait_for_journal("log.000  rb  in_log_file  log.000   files open="));
+  start_stepped({"list", "XXXXXXX", "IDX"});
+  ASSERT_TRUE(step_until_exists("IDX.LGF.tmp"));
   c.change(dir() / "00000001.AAA");
-  faults_e2e::drain_pipe(dir() / "IDX.LGF");
+  release();
   run_result r = finish();
   EXPECT_EQ(r.status, 1);
   if (c.output_checksum == 0) {
@@ -316,15 +302,15 @@ INSTANTIATE_TEST_SUITE_P(changes, run_changed_between_passes,
 
 // ---- the noise-word file -------------------------------------------------------
 
-TEST_F(faults, missing_noise_file_ends_the_build_at_the_first_word) {
+TEST_F(faults, missing_noise_file_ends_the_build_before_it_starts) {
   write_file("a.txt", "the cat and the dog\r\n");
   write_file("list", "a.txt\r\n");
   std::filesystem::remove(dir() / "noise.wds");
   run_result r = run({"list", "XXXXXXX", "IDX"});
   EXPECT_EQ(r.status, 1);
   EXPECT_THAT(r.console, EndsWith("\n1 file(s) to be indexed    \n ERROR -- cant open file noise.wds"));
-  EXPECT_EQ(files(), (std::set<std::string>{"a.txt", "list", "IDX.tbl", "IDX.sec", "log.000",
-                                            "indxfile.log", "indxerr.log"}));
+  // Found before anything is written.
+  EXPECT_EQ(files(), (std::set<std::string>{"a.txt", "list"}));
 }
 
 TEST_F(faults, empty_or_blank_noise_file_leaves_the_short_word_rule_alone) {
@@ -346,8 +332,7 @@ TEST_F(faults, empty_or_blank_noise_file_leaves_the_short_word_rule_alone) {
 
 struct kill_case {
   const char *name;
-  const char *pipe;          // wordcat stops in its open of this file
-  std::string journal_mark;  // the journal entry wordcat has written just before
+  const char *created;  // a stepped run is killed as it waits right after creating this file
   // What the killed run left in the working directory DIR.
   std::function<void(const std::filesystem::path &dir)> check_killed;
 };
@@ -357,7 +342,7 @@ struct kill_case {
 const kill_case kill_cases[] = {
     // Between the groups of the intermediate pass: the first ten runs are
     // merged into 00000000.BBB and deleted, the eleventh waits.
-    {"intermediate_pass", "00000001.BBB", " output_file  files open =",
+    {"intermediate_pass", "00000001.BBB",
      [](const std::filesystem::path &dir) {
        EXPECT_EQ(line_count(wordcat_e2e::slurp(dir / "log.001")), 1u);
        EXPECT_TRUE(std::filesystem::exists(dir / "00000000.BBB"));
@@ -365,9 +350,10 @@ const kill_case kill_cases[] = {
        EXPECT_TRUE(std::filesystem::exists(dir / "0000000a.AAA"));
      }},
     // In the final pass: the alphabetic index is created, empty.
-    {"final_pass", "IDX.BIN", "  alpha_index  IDX.ALP   files open=",
+    {"final_pass", "IDX.ALP.tmp",
      [](const std::filesystem::path &dir) {
-       EXPECT_EQ(wordcat_e2e::slurp(dir / "IDX.ALP"), "");
+       EXPECT_EQ(wordcat_e2e::slurp(dir / "IDX.ALP.tmp"), "");
+       EXPECT_FALSE(std::filesystem::exists(dir / "IDX.ALP"));
        EXPECT_EQ(line_count(wordcat_e2e::slurp(dir / "log.001")), 2u);
        EXPECT_TRUE(std::filesystem::exists(dir / "00000001.BBB"));
      }},
@@ -385,14 +371,13 @@ TEST_P(killed_run, run_again_leaves_the_files_of_a_clean_run) {
   for (const auto &[name, bytes] : clean_files)
     if (!inputs_.count(name)) std::filesystem::remove(dir() / name);
 
-  make_pipe(c.pipe);
-  start(args);
-  ASSERT_TRUE(wait_for_journal(c.journal_mark));
+  start_stepped(args);
+  ASSERT_TRUE(step_until_exists(c.created));
   kill_run();
   c.check_killed(dir());
   // What a kill during the write would have left: a part of the file.
-  std::filesystem::remove(dir() / c.pipe);
-  write_file(c.pipe, "* 000 000 0");
+  write_file(c.created, "* 000 000 0");
+  std::filesystem::remove(dir() / "indxfile.log");
 
   run_result again = run(args);
   EXPECT_EQ(again.status, 0);

@@ -1,7 +1,7 @@
 // wordcat end to end: the command line, the refusals, and builds over small
 // texts whose every output file is compared byte for byte with golden files
 // or with bytes written out here from the file formats.
-#include "wordcat_support.h"
+#include "faults_support.h"
 
 #include <gmock/gmock.h>
 
@@ -151,7 +151,8 @@ const example_case example_cases[] = {
      {"console", "log.000", "IDX.LGF", "IDX.ALP", "IDX.BIN", "IDX.TIB"}},
 };
 
-class worked_example : public wordcat_test, public ::testing::WithParamInterface<example_case> {};
+class worked_example : public faults_e2e::fault_test,
+                       public ::testing::WithParamInterface<example_case> {};
 
 TEST_P(worked_example, leaves_the_golden_files) {
   const example_case &c = GetParam();
@@ -171,18 +172,18 @@ TEST_P(worked_example, leaves_the_golden_files) {
 }
 
 TEST_P(worked_example, run_file_before_the_merge) {
-  // An index name that begins with an underscore passes the indexing pass and
-  // is refused as the final pass starts, so the run file stays behind.
+  // A stepped run, held as the final pass has created the merge log: the
+  // run file is there as the indexing pass wrote it.
   const example_case &c = GetParam();
   write_file("cat.lst", std::string(c.text_name) + "\r\n");
   write_file(c.text_name, c.text);
-  run_result r = run({"cat.lst", c.marker, "_IDX"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_THAT(r.console, EndsWith("\n BAD INDEX FILE NAME"));
+  start_stepped({"cat.lst", c.marker, "IDX"});
+  ASSERT_TRUE(step_until_exists("IDX.LGF.tmp"));
   EXPECT_EQ(read_file("00000000.AAA"), golden(std::string(c.name) + "/00000000.AAA"));
   EXPECT_EQ(read_file("log.000"), golden(std::string(c.name) + "/log.000"));
-  EXPECT_TRUE(file_exists("_IDX.tbl"));
-  EXPECT_FALSE(file_exists("_IDX.ALP"));
+  release();
+  EXPECT_EQ(finish().status, 0);
+  EXPECT_FALSE(file_exists("00000000.AAA"));
 }
 
 INSTANTIATE_TEST_SUITE_P(examples, worked_example, ::testing::ValuesIn(example_cases),
@@ -376,24 +377,6 @@ TEST_F(run_count_test, eleven_runs_take_an_intermediate_pass) {
                                    "\n11 documents encountered    "));
   EXPECT_TRUE(files_with_extension("AAA").empty());
   EXPECT_TRUE(files_with_extension("BBB").empty());
-}
-
-TEST_F(wordcat_test, run_altered_after_it_was_written_fails_the_merge_with_error_11) {
-  // The second run's name is a link to the first run, so writing the second
-  // run replaces the first one's lines after it was listed.
-  write_file("one.txt", "alpha bravo charlie\r\n");  // XQX, DSS, 3 words: 354
-  write_file("two.txt", "delta echo\r\n");           // DSS, 2 words: 205
-  write_file("list", "one.txt\r\ntwo.txt\r\n");
-  std::filesystem::create_symlink("00000000.AAA", dir() / "00000001.AAA");
-  run_result r = run({"list", "XXXXXXX", "IDX"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_THAT(r.console, HasSubstr("\r\nMERGE  lines_out=000008  checksum=559  outfile=00000000.(null)"
-                                   "\n input checksum =559.000000000000000  "
-                                   "output checksum=410.000000000000000\n0000000"));
-  EXPECT_THAT(read_file("indxerr.log"),
-              ::testing::AnyOf(EndsWith("\n11  00000000.AAA       100"),
-                               EndsWith("\n11  00000001.AAA       100")));
-  EXPECT_THAT(r.console, ::testing::Not(HasSubstr("documents encountered")));
 }
 
 }  // namespace
