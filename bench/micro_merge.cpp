@@ -4,6 +4,7 @@
 // 11, into the index writer).
 #include "micro_common.h"
 
+#include "indexer/build_state.h"
 #include "indexer/index_writer.h"
 #include "indexer/merge.h"
 #include "indexer/splitter.h"
@@ -89,6 +90,7 @@ void write_run_files() {
     std::snprintf(head, sizeof head, "* %-13s %08ld %08ld %08ld %06d %08g %s\r\n", "micro.txt", 0L,
                   0L, 0L, RUN_LINES, checksum, name);
     micro_write_file(name, head + body);
+    note_run_file(name);  // as the indexing pass notes the runs it writes
     list += head;
   }
   micro_write_file(MERGE_LIST, list);

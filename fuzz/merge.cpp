@@ -101,6 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::string line = list_line(head, checksum, name);
     run_list += line;
     fuzz_write_file(name, line + words);
+    note_run_file(name);  // as the indexing pass notes the runs it writes
   }
   fuzz_write_file("log.000", run_list);
 
