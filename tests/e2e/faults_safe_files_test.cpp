@@ -323,9 +323,7 @@ TEST_F(safe_files, source_list_from_a_pipe_is_read_once_for_both_passes) {
   close(from);
   EXPECT_EQ(r.status, 0);
   EXPECT_THAT(r.console, EndsWith("\n3 documents encountered    "));
-  file_map from_pipe = index_files("IDX");
-  for (const auto &suffix : index_suffixes)
-    if (suffix != ".tbl") EXPECT_EQ(from_pipe[suffix], from_file.at(suffix)) << suffix;
+  EXPECT_EQ(index_files("IDX"), from_file);
 }
 
 // ---- the key wait -----------------------------------------------------------------
