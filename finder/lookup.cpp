@@ -307,6 +307,68 @@ bool beyond_last_file(const table_cache &cache, uint32_t document) {
          document > cache.place.record.first_document;
 }
 
+// Walks the table's records by their leading numbers (the first document
+// of each file), for numbers asked for in ascending order: a number at or
+// just past the last one asked costs a line or two, a far one a search.
+class file_start_walk {
+ public:
+  explicit file_start_walk(index_set &index) : index_(index) { read(0); }
+
+  // The table holds a file whose first document is NUMBER.
+  bool starts(int64_t number) {
+    for (int step = 0; !at_end() && first_ < number; step++) {
+      if (step == NEAR_STEPS) {
+        seek(number);
+        break;
+      }
+      read(line_.next);
+    }
+    return !at_end() && first_ == number;
+  }
+
+ private:
+  static constexpr int NEAR_STEPS = 4;  // lines read one by one before a search
+
+  bool at_end() const { return at_ >= index_.tbl.size; }
+
+  static int64_t first_of(std::string_view line, bool &damaged) {
+    int64_t first = 0;
+    size_t i = 0;
+    for (; i < line.size() && line[i] >= '0' && line[i] <= '9' && first <= INT32_MAX; i++) {
+      first = first * 10 + (line[i] - '0');
+    }
+    if (i == 0) damaged = true;
+    return first;
+  }
+  [[noreturn]] void damaged() const {
+    throw index_error(index_.tbl.name +
+                      ": damaged table file: a line cannot be read as a file record");
+  }
+  // The record that starts at OFFSET becomes the current one.
+  void read(int64_t offset) {
+    at_ = offset;
+    if (at_end()) return;
+    bool bad = false;
+    if (!block_line_at(index_.tbl, at_, line_, index_.tbl.size)) damaged();
+    first_ = first_of(line_.text, bad);
+    if (bad) damaged();
+  }
+  // The first record from the current one on whose number is not below NUMBER.
+  void seek(int64_t number) {
+    block_compare compare = [number](std::string_view line, bool &bad) {
+      return first_of(line, bad) < number ? -1 : 1;
+    };
+    block_bound bound;
+    if (!block_lower_bound(index_.tbl, at_, compare, bound, index_.tbl.size)) damaged();
+    read(bound.at);
+  }
+
+  index_set &index_;
+  int64_t at_ = 0;    // offset of the current record; the size of the file past the last
+  int64_t first_ = 0; // its first document
+  block_line line_;
+};
+
 // Fills DOCUMENT's file and title; STARTS and TABLE carry what the last
 // document's naming found. WORD names the entry of its first hit in the
 // damage message ("" when not known).
@@ -430,15 +492,12 @@ std::vector<index_entry> lookup_entries(index_set &index, const lookup_query &qu
 std::vector<int64_t> lookup_document_sizes(index_set &index,
                                            const std::vector<uint32_t> &documents) {
   doc_starts range;
-  table_cache table;
+  file_start_walk files(index);
   std::vector<int64_t> sizes;
   sizes.reserve(documents.size());
-  std::string path;
   for (uint32_t document : documents) {
     int64_t size = -1;
-    bool next_in_file = file_of(index, table, document, path) &&
-                        document + 1 < static_cast<uint64_t>(table.place.next_first);
-    if (next_in_file) {
+    if (!files.starts(document + 1)) {
       int64_t begin = doc_start_position(index, range, document);
       int64_t end = begin >= 0 ? doc_start_position(index, range, document + 1) : -1;
       if (end > begin) size = end - begin;
@@ -512,7 +571,11 @@ lookup_result lookup_run_terms(index_set &index, const std::vector<lookup_term> 
           found = postings.emplace(entry.word, word_postings(index, entry)).first;
           matched.emplace(entry.word, entry);
         }
-        for (uint32_t posting : found->second) documents.push_back(posting_document(posting));
+        // an entry's postings ascend: its documents come in runs
+        for (uint32_t posting : found->second) {
+          uint32_t document = posting_document(posting);
+          if (documents.empty() || documents.back() != document) documents.push_back(document);
+        }
       }
       std::sort(documents.begin(), documents.end());
       documents.erase(std::unique(documents.begin(), documents.end()), documents.end());

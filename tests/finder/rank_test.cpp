@@ -157,6 +157,32 @@ TEST_F(ranked_index, hits_of_one_document) {
   EXPECT_THROW(lookup_document_hits(index_, {broken}, 1), index_error);
 }
 
+// Sizes asked for far apart in a long table: files 1-60 hold one document
+// each, file 61 documents 61-63 (starting at 0, 96 and 288: positions count
+// in units of 16 bytes).
+class long_table : public scratch_test {};
+
+TEST_F(long_table, sizes_of_documents_far_apart) {
+  std::string table;
+  std::vector<entry> entries;
+  std::vector<std::string> records;
+  for (uint32_t d = 1; d <= 63; d++) {
+    if (d <= 61) table += table_line(d, "f" + std::to_string(d) + ".txt");
+    char word[16];
+    std::snprintf(word, sizeof word, "DSS%05u", d);
+    uint32_t start = d == 62 ? 100 : d == 63 ? 300 : 0;
+    entries.push_back({word, {d << 16 | start / 16}});
+    records.push_back(title_record("Title\r\n", 0));
+  }
+  write_index("LONG", entries, records, table);
+  index_set index;
+  index_open(index, index_file_names(dir_, "LONG"));
+  EXPECT_EQ(lookup_document_sizes(index, {2, 30, 31, 59, 61, 62, 63}),
+            (std::vector<int64_t>{-1, -1, -1, -1, 96, 192, -1}));
+  EXPECT_EQ(lookup_document_sizes(index, {61}), (std::vector<int64_t>{96}));
+  index_close(index);
+}
+
 // Held positions (past 1 MiB): one document's hits are numbered as the
 // whole look-up numbers them, counting the held hits of the earlier
 // documents of the same file.
