@@ -320,7 +320,7 @@ bool screen_key(uint16_t key, int *done) {
     case KC_SHIFT_TAB: return true;
     default: break;
   }
-  if ((key == QUARRY_KEY_Q_LOWER || key == QUARRY_KEY_Q_UPPER)) {
+  if (key == QUARRY_KEY_Q_LOWER || key == QUARRY_KEY_Q_UPPER) {
     bool at_end = false;
     if (field_text(at_end).empty()) {
       *done = 1;
