@@ -18,7 +18,7 @@ if ! cmake --install "$build" --prefix "$prefix" >"$tmp/install.log" 2>&1; then
   exit 1
 fi
 
-programs="wordcat browse nullrun wordfind"
+programs="wordcat browse nullrun wordfind quarry"
 for p in $programs; do
   [ -x "$prefix/bin/$p" ] || fail "$p is not installed in bin/"
 done
@@ -56,11 +56,18 @@ out=$("$prefix/bin/wordfind" --version 2>&1); rc=$?
 "$prefix/bin/wordfind" NOSUCH word >/dev/null 2>&1; rc=$?
 [ "$rc" -eq 2 ] || fail "wordfind on a missing index exited $rc, expected 2"
 
+# quarry: the version, and status 2 for an index that is not there (before
+# any terminal is needed).
+out=$("$prefix/bin/quarry" --version 2>&1); rc=$?
+[ "$rc" -eq 0 ] && [[ "$out" == "quarry "* ]] || fail "quarry --version gave '$out' with status $rc"
+"$prefix/bin/quarry" NOSUCH </dev/null >/dev/null 2>&1; rc=$?
+[ "$rc" -eq 2 ] || fail "quarry on a missing index exited $rc, expected 2"
+
 if [ -n "$(ls -A "$work")" ]; then fail "files left in the working folder: $(ls -A "$work")"; fi
 
 # Manual pages: every page the build made from man/*.in installed unchanged
 # under its section.
-for name in wordcat.1 wordcat.5 browse.1 nullrun.1 wordfind.1; do
+for name in wordcat.1 wordcat.5 browse.1 nullrun.1 wordfind.1 quarry.1; do
   [ -f "$top/man/$name.in" ] || fail "man/$name.in is missing from the source tree"
 done
 for source in "$top"/man/*.in; do
@@ -77,7 +84,7 @@ for source in "$top"/man/*.in; do
   fi
 done
 if command -v man >/dev/null 2>&1; then
-  for ref in "1 wordcat" "5 wordcat" "1 browse" "1 nullrun" "1 wordfind"; do
+  for ref in "1 wordcat" "5 wordcat" "1 browse" "1 nullrun" "1 wordfind" "1 quarry"; do
     # shellcheck disable=SC2086
     found=$(man -M "$prefix/share/man" -w $ref 2>/dev/null)
     case $found in

@@ -88,4 +88,14 @@ TEST_F(large_index, hits_past_one_mebibyte) {
   EXPECT_EQ(open.attr(row, 2 + 12), QUARRY_TEXT_ATTR);
 }
 
+// An index of no documents (its one text is empty: no title file at all).
+TEST_F(large_index, an_index_of_no_documents) {
+  build({{"empty.txt", ""}});
+  type("word");
+  keys({KC_DOWN, KC_ENTER});
+  EXPECT_EQ(run(), quarry_end::done);
+  EXPECT_EQ(status(before_key(4)), "Nothing found: no document holds 'WORD*'");
+  EXPECT_TRUE(listed(before_key(6)).empty());
+}
+
 }  // namespace
