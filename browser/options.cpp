@@ -2,7 +2,7 @@
 #include "browser/options.h"
 
 #include <algorithm>
-#include <sstream>
+#include <cctype>
 #include <vector>
 
 namespace {
@@ -106,11 +106,15 @@ class parser {
   browse_options *out_;
 };
 
+// The words of TEXT, separated by white space.
 std::vector<std::string> words_of(const char *text) {
   std::vector<std::string> words;
-  std::istringstream in(text);
-  std::string w;
-  while (in >> w) words.push_back(w);
+  for (const char *p = text; *p != '\0';) {
+    while (*p != '\0' && std::isspace(static_cast<unsigned char>(*p))) ++p;
+    const char *start = p;
+    while (*p != '\0' && !std::isspace(static_cast<unsigned char>(*p))) ++p;
+    if (p > start) words.emplace_back(start, p);
+  }
   return words;
 }
 
