@@ -3,8 +3,9 @@
 # `cmd | browse -` and `cmd | browse` with the keys from the terminal, +N
 # beyond the end, -p with no hit (the note, then the top), -a on a file of
 # 40,000 lines, -u on UTF-8 text with wide characters and invalid bytes, -t,
-# the keys of less, and the BROWSE variable; a wrong option
-# ends with the usage status before any screen. The build folder is $1.
+# the keys of less, and the BROWSE variable; a wrong option ends with the
+# usage status before any screen, standard input that cannot be copied or
+# no terminal for the keys with status 1. The build folder is $1.
 source "$(dirname "$0")/browse_tmux.bash"
 
 cd "$E2E_TMP" || exit 1
@@ -23,6 +24,20 @@ for args in "-x numbers.txt" "-t0 numbers.txt" "+3x numbers.txt"; do
 done
 BROWSE=-q "$E2E_BROWSE" numbers.txt </dev/null >out.txt 2>err.txt
 [ $? -eq 99 ] && grep -qF "(in the BROWSE variable)" err.txt || e2e_fail "BROWSE=-q: '$(cat err.txt)'"
+
+# Standard input that cannot be copied, or no terminal for the keys: a
+# message on standard error, status 1, nothing drawn.
+printf 'x\n' | TMPDIR=$E2E_TMP/no-such-folder "$E2E_BROWSE" - >out.txt 2>err.txt
+rc=$?
+[ "$rc" -eq 1 ] || e2e_fail "no room for standard input's copy: status $rc, expected 1"
+grep -qF "browse: cannot make a temporary file for standard input: " err.txt ||
+  e2e_fail "no room for standard input's copy: '$(cat err.txt)'"
+printf 'x\n' | TMPDIR=$E2E_TMP setsid "$E2E_BROWSE" - >out.txt 2>err.txt
+rc=$?
+[ "$rc" -eq 1 ] || e2e_fail "no terminal for the keys: status $rc, expected 1"
+grep -qF "browse: no terminal to read the keys from (/dev/tty): " err.txt ||
+  e2e_fail "no terminal for the keys: '$(cat err.txt)'"
+ls "$E2E_TMP"/browse-stdin-* >/dev/null 2>&1 && e2e_fail "a copy of standard input was left behind"
 
 e2e_start "$E2E_TMP"
 runs=0
