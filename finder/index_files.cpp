@@ -8,18 +8,10 @@
 
 namespace {
 
-constexpr const char PATH_PART_NONE[] = "DEFAULT";
-constexpr const char TABLE_LINE_END[] = "ENDLINE";
 // Words of a table line: number, name, drive, directory, ENDLINE, and the
 // description between the last two when the list gave one.
 constexpr size_t TABLE_WORDS = 5;
 constexpr size_t TABLE_WORDS_DESCRIBED = 6;
-constexpr const char LINE_END[] = "\r\n";
-constexpr const char SEPARATOR_ENTRY_PREFIX[] = "XQX";
-// The tail every title record ends with, after its text.
-constexpr const char TITLE_TAIL[INDEX_TITLE_RECORD - INDEX_TITLE_TEXT] = {'\n', '\n', '\n',
-                                                                          '*',  '\0', '\n'};
-constexpr char TITLE_FILL = '*';
 constexpr unsigned char PRINTABLE_FIRST = 32;
 constexpr unsigned char PRINTABLE_LAST = 126;
 
@@ -73,10 +65,10 @@ std::string alp_damage(int64_t offset) {
 // message when it does not.
 void check_line_ends(block_file &file, const std::string &what) {
   std::string end;
-  constexpr int64_t end_bytes = sizeof LINE_END - 1;
+  constexpr int64_t end_bytes = sizeof INDEX_LINE_END - 1;
   int64_t from = file.size < end_bytes ? 0 : file.size - end_bytes;
   if (!block_read(file, from, file.size - from, end)) fail(file, "cannot read the file");
-  if (end == LINE_END) return;
+  if (end == INDEX_LINE_END) return;
   if (!end.empty() && end.back() == '\n') {
     fail(file, what + ": its lines end in LF alone, not in CR LF");
   }
@@ -121,19 +113,7 @@ void check_postings_end(index_set &index) {
 index_names index_file_names(const std::string &dir, const std::string &name) {
   std::string prefix;
   if (!dir.empty() && dir != ".") prefix = dir.back() == '/' ? dir : dir + "/";
-  index_names names;
-  names.alp = prefix + name + ".ALP";
-  names.bin = prefix + name + ".BIN";
-  names.tib = prefix + name + ".TIB";
-  names.tbl = prefix + index_base_name(name) + ".tbl";
-  return names;
-}
-
-std::string index_base_name(std::string_view name) {
-  name = name.substr(0, INDEX_BASE_NAME_MAX);
-  size_t keep = 0;
-  while (keep < name.size() && (is_alnum(name[keep]) || name[keep] == '_')) keep++;
-  return std::string(name.substr(0, keep));
+  return index_names_of(name, prefix);
 }
 
 bool index_parse_entry(std::string_view line, index_entry &entry) {
@@ -154,13 +134,13 @@ bool index_parse_entry(std::string_view line, index_entry &entry) {
 bool index_parse_table_line(std::string_view line, index_table_record &record) {
   std::vector<std::string_view> words = blank_words(line);
   if (words.size() != TABLE_WORDS && words.size() != TABLE_WORDS_DESCRIBED) return false;
-  if (words.back() != TABLE_LINE_END) return false;
+  if (words.back() != INDEX_TABLE_LINE_END) return false;
   int64_t first = 0;
   if (!parse_number_field(words[0], first)) return false;
   record.first_document = first;
   record.path.clear();
-  if (words[2] != PATH_PART_NONE) record.path.append(words[2]);
-  if (words[3] != PATH_PART_NONE) record.path.append(words[3]);
+  if (words[2] != INDEX_PATH_PART_NONE) record.path.append(words[2]);
+  if (words[3] != INDEX_PATH_PART_NONE) record.path.append(words[3]);
   record.path.append(words[1]);
   record.description.assign(words.size() == TABLE_WORDS_DESCRIBED ? words[TABLE_WORDS - 1]
                                                                    : std::string_view());
@@ -181,7 +161,7 @@ std::string index_title_text(std::string_view record) {
     // A stretch that runs to the end of the text part may end in the '*'
     // that fills a record whose text ended early.
     if (i == text.size()) {
-      while (!part.empty() && part.back() == TITLE_FILL) part.remove_suffix(1);
+      while (!part.empty() && part.back() == INDEX_TITLE_FILL) part.remove_suffix(1);
     }
     while (!part.empty() && part.front() == ' ') part.remove_prefix(1);
     while (!part.empty() && part.back() == ' ') part.remove_suffix(1);
@@ -251,7 +231,7 @@ void index_open(index_set &index, const index_names &names) {
     // Such an index holds at most the separator entry.
     if (!tib_missing.empty() && !index.no_words &&
         (first.next != index.alp.size ||
-         entry.word.compare(0, sizeof SEPARATOR_ENTRY_PREFIX - 1, SEPARATOR_ENTRY_PREFIX) != 0)) {
+         !index_is_separator_word(entry.word))) {
       throw index_error(tib_missing);
     }
   } catch (...) {
@@ -317,9 +297,8 @@ std::vector<uint32_t> index_postings(index_set &index, const index_entry &entry)
     }
     const unsigned char *b = reinterpret_cast<const unsigned char *>(raw.data());
     for (int64_t i = 0; i < take; i++, b += INDEX_POSTING_BYTES) {
-      uint32_t posting = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 |
-                         uint32_t(b[3]) << 24;
-      if (posting >> INDEX_DOCUMENT_SHIFT == 0) {
+      uint32_t posting = index_get_posting(b);
+      if (index_posting_document(posting) == 0) {
         fail(index.bin, "damaged binary index: posting " + std::to_string(done + i + 1) +
                             " of " + entry.word + " names document 0 (documents count from 1)");
       }
@@ -379,7 +358,7 @@ void index_title_record(index_set &index, int64_t record, std::string &bytes) {
       bytes.size() != static_cast<size_t>(INDEX_TITLE_RECORD)) {
     fail(index.tib, "cannot read title record " + std::to_string(record + 1));
   }
-  if (std::memcmp(bytes.data() + INDEX_TITLE_TEXT, TITLE_TAIL, sizeof TITLE_TAIL) != 0) {
+  if (std::memcmp(bytes.data() + INDEX_TITLE_TEXT, INDEX_TITLE_TAIL, sizeof INDEX_TITLE_TAIL) != 0) {
     fail(index.tib, "damaged title file: record " + std::to_string(record + 1) +
                         " does not end as a title record does");
   }

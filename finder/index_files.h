@@ -2,20 +2,8 @@
 // reads: the alphabetic index "NAME.ALP", the binary index "NAME.BIN", the
 // title file "NAME.TIB" and the table file "BASE.tbl" of the base name.
 //
-// Layouts read here:
-//   .ALP  one line per distinct word, ascending in unsigned byte order:
-//         "%-20s%-10ld%-10ld\r\n" of word, byte offset of its first posting
-//         in .BIN and number of postings. A word of 20 characters or more
-//         runs straight into the offset, so the two numbers are always the
-//         last 20 characters of a line. An index without words is the one
-//         line "%-10ld\r\n" of 0.
-//   .BIN  the postings, 4 bytes each, least significant byte first.
-//   .TIB  records of INDEX_TITLE_RECORD bytes: INDEX_TITLE_TEXT bytes of the
-//         text from where the title was taken ('*' where the text ended),
-//         then LF LF LF '*' NUL LF.
-//   .tbl  "%07ld %-50s  %-12s  %-50s %-100s ENDLINE\r\n" per listed file:
-//         first document number, file-name part, drive ("DEFAULT" when
-//         none), directory ("DEFAULT" when none), one-word description.
+// The layouts are those of format/index_format.h, which holds every name,
+// size and record shape of the index; this module opens, checks and parses.
 //
 // Every damaged or missing file is reported by throwing index_error with a
 // message that names it. No process-wide state: an index_set owns its four
@@ -23,6 +11,7 @@
 #pragma once
 
 #include "finder/block_reader.h"
+#include "format/index_format.h"
 
 #include <cstdint>
 #include <stdexcept>
@@ -30,19 +19,8 @@
 #include <string_view>
 #include <vector>
 
-constexpr int INDEX_TITLE_RECORD = 100;
-constexpr int INDEX_TITLE_TEXT = 94;
-constexpr int INDEX_POSTING_BYTES = 4;
-// Length of an alphabetic-index line of a word shorter than 20 characters.
-constexpr int64_t INDEX_ALP_LINE_BYTES = 42;
-// Width of each of the two number fields that end an alphabetic-index line.
-constexpr size_t INDEX_ALP_NUMBER_WIDTH = 10;
-// A posting's document number is its high 16 bits; documents count from 1.
-constexpr int INDEX_DOCUMENT_SHIFT = 16;
 // Postings read from .BIN at a time (64 KiB).
 constexpr int64_t INDEX_POSTING_BLOCK = 16384;
-// The index name is cut after this many characters for the table file.
-constexpr size_t INDEX_BASE_NAME_MAX = 8;
 
 // A missing, unreadable or damaged index file; what() names the file.
 class index_error : public std::runtime_error {
@@ -50,17 +28,9 @@ class index_error : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The paths of the four files of index NAME in folder DIR ("" or "." for
-// the current folder; DIR is not put in front then).
-struct index_names {
-  std::string alp, bin, tib, tbl;
-};
+// The paths of the files of index NAME (index_names_of) in folder DIR (""
+// or "." for the current folder; DIR is not put in front then).
 index_names index_file_names(const std::string &dir, const std::string &name);
-
-// The base name of the table file: NAME cut after its eighth character,
-// then before its first character that is not an ASCII letter, digit or
-// '_' (possibly empty, giving ".tbl").
-std::string index_base_name(std::string_view name);
 
 // One alphabetic-index entry.
 struct index_entry {

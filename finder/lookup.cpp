@@ -2,7 +2,7 @@
 // document's file and title.
 #include "finder/lookup.h"
 
-#include "indexer/word_cut.h"
+#include "format/word_cut.h"
 
 #include <algorithm>
 #include <climits>
@@ -13,40 +13,6 @@
 
 namespace {
 
-constexpr const char DOCSTRT_WORD[] = "DOCSTRT";
-constexpr const char DOCSTRT_ENTRY[] = "@^@";
-constexpr const char DOC_START_PREFIX[] = "DSS";
-constexpr const char SEPARATOR_PREFIX[] = "XQX";
-constexpr uint32_t SEPARATOR_POSTING = 0x00010000;  // document 1, position 0
-constexpr size_t DOC_START_DIGITS = 5;
-constexpr int DOCUMENT_SHIFT = 16;
-constexpr uint32_t POSITION_MASK = 0xffff;
-
-uint32_t posting_document(uint32_t posting) { return posting >> DOCUMENT_SHIFT; }
-
-uint32_t posting_position(uint32_t posting) {
-  return (posting & POSITION_MASK) * LOOKUP_POSITION_UNIT;
-}
-
-std::string doc_start_word(uint32_t document) {
-  char word[sizeof DOC_START_PREFIX + DOC_START_DIGITS + 1];
-  std::snprintf(word, sizeof word, "%s%05u", DOC_START_PREFIX, document & POSITION_MASK);
-  return word;
-}
-
-// The document number of a document-start entry's word, or -1 when WORD is
-// not "DSS" and five digits.
-int64_t doc_start_number(const std::string &word) {
-  if (word.size() != sizeof DOC_START_PREFIX - 1 + DOC_START_DIGITS) return -1;
-  if (word.compare(0, sizeof DOC_START_PREFIX - 1, DOC_START_PREFIX) != 0) return -1;
-  int64_t number = 0;
-  for (size_t i = sizeof DOC_START_PREFIX - 1; i < word.size(); i++) {
-    if (word[i] < '0' || word[i] > '9') return -1;
-    number = number * 10 + (word[i] - '0');
-  }
-  return number;
-}
-
 // The first posting of ENTRY that belongs to DOCUMENT, or -1: the postings
 // of an entry ascend, so a binary search over them in .BIN finds it.
 int64_t posting_of_document(index_set &index, const index_entry &entry, uint32_t document) {
@@ -54,7 +20,7 @@ int64_t posting_of_document(index_set &index, const index_entry &entry, uint32_t
   if (entry.count <= read_whole) {
     std::vector<uint32_t> list = index_postings(index, entry);
     for (size_t i = 0; i < list.size(); i++) {
-      if (posting_document(list[i]) == document) return static_cast<int64_t>(i);
+      if (index_posting_document(list[i]) == document) return static_cast<int64_t>(i);
     }
     return -1;
   }
@@ -63,7 +29,7 @@ int64_t posting_of_document(index_set &index, const index_entry &entry, uint32_t
   while (low < high) {
     int64_t middle = low + (high - low) / 2;
     one = index_postings(index, {entry.word, entry.offset + middle * INDEX_POSTING_BYTES, 1});
-    if (posting_document(one[0]) < document) {
+    if (index_posting_document(one[0]) < document) {
       low = middle + 1;
     } else {
       high = middle;
@@ -71,7 +37,7 @@ int64_t posting_of_document(index_set &index, const index_entry &entry, uint32_t
   }
   if (low == entry.count) return -1;
   one = index_postings(index, {entry.word, entry.offset + low * INDEX_POSTING_BYTES, 1});
-  return posting_document(one[0]) == document ? low : -1;
+  return index_posting_document(one[0]) == document ? low : -1;
 }
 
 // The number of the document ENTRY starts, or -1 when it is no
@@ -80,9 +46,9 @@ int64_t posting_of_document(index_set &index, const index_entry &entry, uint32_t
 // shape stands in another document; one equal to a real entry merged into
 // it.)
 int64_t doc_start_of(index_set &index, const index_entry &entry) {
-  int64_t number = doc_start_number(entry.word);
-  if (number < 0) return -1;
-  return posting_of_document(index, entry, static_cast<uint32_t>(number)) >= 0 ? number : -1;
+  return index_doc_start_of(entry.word, [&](uint32_t document) {
+    return posting_of_document(index, entry, document) >= 0;
+  });
 }
 
 // Where the document-start entries lie, found once per look-up. All of
@@ -114,9 +80,6 @@ struct doc_starts {
 // Bytes of the region read at a time by the walk.
 constexpr int64_t WALK_CHUNK = 256 * INDEX_ALP_LINE_BYTES;
 
-constexpr const char DOC_START_REGION_FIRST[] = "DSS0";
-constexpr const char DOC_START_REGION_END[] = "DSS:";  // ':' follows '9'
-
 // The highest document number the build gave: that of the last table
 // record's file or, when that file holds several documents, the last
 // document-start entry's, found walking back from the region's end.
@@ -137,8 +100,8 @@ int64_t last_document(index_set &index, const doc_starts &starts) {
 
 void find_doc_starts(index_set &index, doc_starts &starts) {
   if (starts.how != doc_starts::method::unknown) return;
-  starts.first = index_find(index, DOC_START_REGION_FIRST);
-  starts.end = index_find(index, DOC_START_REGION_END, starts.first);
+  starts.first = index_find(index, INDEX_DOC_START_FIRST);
+  starts.end = index_find(index, INDEX_DOC_START_END, starts.first);
   int64_t records = index.tib.size / INDEX_TITLE_RECORD;
   int64_t bytes = starts.end - starts.first;
   if (bytes == 0) {
@@ -150,7 +113,7 @@ void find_doc_starts(index_set &index, doc_starts &starts) {
       index_entry entry;
       int64_t next = 0;
       index_entry_at(index, starts.first, entry, next);
-      starts.first_number = doc_start_number(entry.word);
+      starts.first_number = index_doc_start_number(entry.word);
       starts.how = doc_starts::method::by_line;
       return;
     }
@@ -204,7 +167,7 @@ bool entry_is(index_set &index, int64_t at, const std::string &word, index_entry
 int64_t doc_start_entry(index_set &index, doc_starts &starts, uint32_t document) {
   find_doc_starts(index, starts);
   if (starts.how == doc_starts::method::none) return -1;
-  std::string word = doc_start_word(document);
+  std::string word = index_doc_start_word(document);
   index_entry entry;
   int64_t at = index_find(index, word, starts.first);
   if (at >= starts.end || !entry_is(index, at, word, entry) || doc_start_of(index, entry) < 0) {
@@ -223,14 +186,14 @@ int64_t doc_start_position(index_set &index, doc_starts &starts, uint32_t docume
   // A text word of the same shape merges into the entry: take the posting
   // of the document the entry names.
   for (uint32_t posting : index_postings(index, entry)) {
-    if (posting_document(posting) == (document & POSITION_MASK)) return posting_position(posting);
+    if (index_posting_document(posting) == (document & INDEX_LOW_16_BITS)) return index_posting_position(posting);
   }
   return -1;
 }
 
 int64_t title_record(index_set &index, doc_starts &starts, uint32_t document) {
   find_doc_starts(index, starts);
-  std::string word = doc_start_word(document);
+  std::string word = index_doc_start_word(document);
   index_entry entry;
   switch (starts.how) {
     case doc_starts::method::unknown:
@@ -400,15 +363,15 @@ void number_held_hits(const lookup_result &result,
   uint32_t rank = 0;
   uint32_t word = UINT32_MAX;
   for (lookup_hit &hit : document.hits) {
-    if (hit.position != LOOKUP_POSITION_HELD) continue;
+    if (hit.position != INDEX_POSITION_HELD) continue;
     if (hit.word != word) {
       word = hit.word;
       const std::vector<uint32_t> &list = postings.at(result.words[word]);
       auto from = std::lower_bound(list.begin(), list.end(),
-                                   static_cast<uint32_t>(file_first) << DOCUMENT_SHIFT);
-      auto to = std::lower_bound(from, list.end(), document.number << DOCUMENT_SHIFT);
+                                   static_cast<uint32_t>(file_first) << INDEX_DOCUMENT_SHIFT);
+      auto to = std::lower_bound(from, list.end(), document.number << INDEX_DOCUMENT_SHIFT);
       rank = static_cast<uint32_t>(std::count_if(from, to, [](uint32_t posting) {
-        return posting_position(posting) == LOOKUP_POSITION_HELD;
+        return index_posting_position(posting) == INDEX_POSITION_HELD;
       }));
     }
     hit.held_rank = rank++;
@@ -452,7 +415,7 @@ std::vector<lookup_query> lookup_cut(std::string_view word) {
   while (word_cut_next(cursor, nullptr, 0, cut, &position, &length, any)) {
     lookup_query piece;
     piece.key.assign(cut, static_cast<size_t>(length));
-    if (piece.key == DOCSTRT_WORD) piece.key = DOCSTRT_ENTRY;
+    piece.key = std::string(index_entry_of_word(piece.key));
     pieces.push_back(std::move(piece));
   }
   if (prefix) {
@@ -462,7 +425,7 @@ std::vector<lookup_query> lookup_cut(std::string_view word) {
                             (word_class_of(static_cast<unsigned char>(word.back())) & WORD_CLASS_WORD);
     if (!last_runs_to_end) pieces.push_back({});
     lookup_query &last = pieces.back();
-    if (last.key == DOCSTRT_ENTRY) last.key = DOCSTRT_WORD;
+    last.key = std::string(index_word_of_entry(last.key));
     last.prefix = true;
   }
   return pieces;
@@ -519,26 +482,20 @@ int64_t lookup_title_record(index_set &index, uint32_t document) {
 
 namespace {
 
-// WORD is shaped like the separator entry: "XQX" and the marker.
-bool is_separator_entry(const std::string &word) {
-  return word.size() > sizeof SEPARATOR_PREFIX - 1 &&
-         word.compare(0, sizeof SEPARATOR_PREFIX - 1, SEPARATOR_PREFIX) == 0;
-}
-
 // The postings of ENTRY that stand for words of the texts: a
 // document-start entry's own posting (the first of the document it names)
 // and the separator entry's (document 1, position 0: the first line of the
 // build) are the index's own, not words.
 std::vector<uint32_t> word_postings(index_set &index, const index_entry &entry) {
   std::vector<uint32_t> list = index_postings(index, entry);
-  int64_t number = doc_start_number(entry.word);
+  int64_t number = index_doc_start_number(entry.word);
   if (number >= 0) {
     auto own = std::find_if(list.begin(), list.end(), [number](uint32_t posting) {
-      return posting_document(posting) == static_cast<uint32_t>(number);
+      return index_posting_document(posting) == static_cast<uint32_t>(number);
     });
     if (own != list.end()) list.erase(own);
-  } else if (is_separator_entry(entry.word)) {
-    auto own = std::find(list.begin(), list.end(), SEPARATOR_POSTING);
+  } else if (index_is_separator_word(entry.word)) {
+    auto own = std::find(list.begin(), list.end(), INDEX_SEPARATOR_POSTING);
     if (own != list.end()) list.erase(own);
   }
   return list;
@@ -573,7 +530,7 @@ lookup_result lookup_run_terms(index_set &index, const std::vector<lookup_term> 
         }
         // an entry's postings ascend: its documents come in runs
         for (uint32_t posting : found->second) {
-          uint32_t document = posting_document(posting);
+          uint32_t document = index_posting_document(posting);
           if (documents.empty() || documents.back() != document) documents.push_back(document);
         }
       }
@@ -621,15 +578,15 @@ lookup_result lookup_run_terms(index_set &index, const std::vector<lookup_term> 
     result.entries.push_back(matched[word]);
     uint32_t holding = 0;  // postings ascend, so each document's come together
     for (size_t p = 0; p < list.size(); p++) {
-      if (p == 0 || posting_document(list[p]) != posting_document(list[p - 1])) holding++;
+      if (p == 0 || index_posting_document(list[p]) != index_posting_document(list[p - 1])) holding++;
     }
     result.word_documents.push_back(holding);
     for (uint32_t posting : list) {
-      uint32_t document = posting_document(posting);
+      uint32_t document = index_posting_document(posting);
       auto at = std::lower_bound(selected.begin(), selected.end(), document);
       if (at == selected.end() || *at != document) continue;
       result.documents[at - selected.begin()].hits.push_back(
-          {posting_position(posting), word_number});
+          {index_posting_position(posting), word_number});
     }
     word_number++;
   }
@@ -653,7 +610,7 @@ std::vector<lookup_hit> lookup_document_hits(index_set &index,
                                              const std::vector<index_entry> &entries,
                                              uint32_t document) {
   std::vector<lookup_hit> hits;
-  uint32_t wanted = document & POSITION_MASK;
+  uint32_t wanted = document & INDEX_LOW_16_BITS;
   std::string raw;
   // Per entry, the held postings of the earlier documents of the file
   // (for held_rank, as lookup_run numbers them); found only when needed.
@@ -671,14 +628,13 @@ std::vector<lookup_hit> lookup_document_hits(index_set &index,
           raw.size() != INDEX_POSTING_BYTES) {
         throw index_error(index.bin.name + ": cannot read the postings of " + entry.word);
       }
-      const unsigned char *b = reinterpret_cast<const unsigned char *>(raw.data());
-      return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+      return index_get_posting(reinterpret_cast<const unsigned char *>(raw.data()));
     };
     // Postings ascend: the first of the document is found by halving.
     int64_t low = 0, high = entry.count;
     while (low < high) {
       int64_t middle = low + (high - low) / 2;
-      if (posting_document(posting_at(middle)) < wanted) {
+      if (index_posting_document(posting_at(middle)) < wanted) {
         low = middle + 1;
       } else {
         high = middle;
@@ -686,18 +642,18 @@ std::vector<lookup_hit> lookup_document_hits(index_set &index,
     }
     // The index's own posting of a document-start or separator entry is
     // no hit (see word_postings).
-    bool own_pending = doc_start_number(entry.word) == static_cast<int64_t>(wanted) ||
-                       (is_separator_entry(entry.word) && wanted == posting_document(SEPARATOR_POSTING));
+    bool own_pending = index_doc_start_number(entry.word) == static_cast<int64_t>(wanted) ||
+                       (index_is_separator_word(entry.word) && wanted == index_posting_document(INDEX_SEPARATOR_POSTING));
     bool held = false;
     for (int64_t i = low; i < entry.count; i++) {
       uint32_t posting = posting_at(i);
-      if (posting_document(posting) != wanted) break;
-      if (own_pending && (doc_start_number(entry.word) >= 0 || posting == SEPARATOR_POSTING)) {
+      if (index_posting_document(posting) != wanted) break;
+      if (own_pending && (index_doc_start_number(entry.word) >= 0 || posting == INDEX_SEPARATOR_POSTING)) {
         own_pending = false;
         continue;
       }
-      hits.push_back({posting_position(posting), static_cast<uint32_t>(w)});
-      held = held || posting_position(posting) == LOOKUP_POSITION_HELD;
+      hits.push_back({index_posting_position(posting), static_cast<uint32_t>(w)});
+      held = held || index_posting_position(posting) == INDEX_POSITION_HELD;
     }
     if (!held) continue;
     if (file_first < 0) {
@@ -708,13 +664,13 @@ std::vector<lookup_hit> lookup_document_hits(index_set &index,
     }
     for (int64_t i = low - 1; i >= 0; i--) {
       uint32_t posting = posting_at(i);
-      if (posting_document(posting) < static_cast<uint64_t>(file_first)) break;
-      if (posting_position(posting) == LOOKUP_POSITION_HELD) held_before[w]++;
+      if (index_posting_document(posting) < static_cast<uint64_t>(file_first)) break;
+      if (index_posting_position(posting) == INDEX_POSITION_HELD) held_before[w]++;
     }
   }
   std::stable_sort(hits.begin(), hits.end());
   for (lookup_hit &hit : hits) {
-    if (hit.position == LOOKUP_POSITION_HELD) hit.held_rank = held_before[hit.word]++;
+    if (hit.position == INDEX_POSITION_HELD) hit.held_rank = held_before[hit.word]++;
   }
   return hits;
 }

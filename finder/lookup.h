@@ -25,12 +25,6 @@
 #include <string_view>
 #include <vector>
 
-// Units of a word position in a posting, in bytes.
-constexpr uint32_t LOOKUP_POSITION_UNIT = 16;
-// The position every word at or beyond it is given: the position half of a
-// posting is held at 0xFFFF.
-constexpr uint32_t LOOKUP_POSITION_HELD = 0xffff * LOOKUP_POSITION_UNIT;
-
 // One word as typed, folded.
 struct lookup_query {
   std::string key;      // the folded word or prefix
@@ -53,10 +47,10 @@ lookup_query lookup_fold(std::string_view word);
 struct lookup_hit {
   uint32_t position = 0;  // byte position in the text file: (low 16 bits) x 16
   uint32_t word = 0;      // index into lookup_result::words of its entry
-  // For a position of LOOKUP_POSITION_HELD: how many held postings of the
+  // For a position of INDEX_POSITION_HELD: how many held postings of the
   // same entry come before this one in the same text file (those of its
   // earlier documents included), so that it is that occurrence of the word
-  // from LOOKUP_POSITION_HELD on. 0 otherwise.
+  // from INDEX_POSITION_HELD on. 0 otherwise.
   uint32_t held_rank = 0;
 
   bool operator<(const lookup_hit &other) const {

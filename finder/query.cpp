@@ -4,7 +4,7 @@
 
 #include "finder/block_reader.h"
 #include "finder/report.h"
-#include "indexer/word_cut.h"
+#include "format/word_cut.h"
 
 #include <cstdio>
 

@@ -2,7 +2,7 @@
 #include "finder/report.h"
 
 #include "finder/block_reader.h"
-#include "indexer/word_cut.h"
+#include "format/word_cut.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -13,8 +13,6 @@
 namespace {
 
 constexpr const char UNKNOWN_PATH[] = "?";
-constexpr const char DOCSTRT_ENTRY[] = "@^@";
-constexpr const char DOCSTRT_WORD[] = "DOCSTRT";
 constexpr unsigned char CONTROL_LAST = 31;
 constexpr unsigned char DELETE_BYTE = 127;
 constexpr unsigned char C1_FIRST = 0x80;
@@ -84,13 +82,13 @@ struct file_cursor {
 };
 
 // Word positions of the first WANTED occurrences of entry WORD whose
-// position is LOOKUP_POSITION_HELD or later, cut from TEXT as wordcat cuts
+// position is INDEX_POSITION_HELD or later, cut from TEXT as wordcat cuts
 // it. The cut starts at the line that holds that position.
 std::vector<uint32_t> held_occurrences(std::FILE *text, std::string_view word, size_t wanted) {
-  if (word == DOCSTRT_ENTRY) word = DOCSTRT_WORD;
+  word = index_word_of_entry(word);
   std::vector<uint32_t> found;
   constexpr int64_t back_reach = 4096;  // how far back a line start is looked for
-  int64_t from = LOOKUP_POSITION_HELD - back_reach;
+  int64_t from = INDEX_POSITION_HELD - back_reach;
   std::string before(static_cast<size_t>(back_reach), '\0');
   if (std::fseek(text, static_cast<long>(from), SEEK_SET) != 0) return found;
   before.resize(std::fread(before.data(), 1, before.size(), text));
@@ -102,7 +100,7 @@ std::vector<uint32_t> held_occurrences(std::FILE *text, std::string_view word, s
   int length = 0;
   auto any = [](const char *, int) { return true; };
   while (found.size() < wanted && word_cut_next(cursor, nullptr, 0, cut, &position, &length, any)) {
-    if (position >= LOOKUP_POSITION_HELD && word == std::string_view(cut, length)) {
+    if (position >= INDEX_POSITION_HELD && word == std::string_view(cut, length)) {
       found.push_back(static_cast<uint32_t>(position));
     }
   }
@@ -122,7 +120,7 @@ void print_hits(std::FILE *out, std::FILE *err, const lookup_result &result,
                    shown(path, options.visible_err, options).c_str(), error.c_str());
     }
   }
-  // Held positions stand for "at or beyond LOOKUP_POSITION_HELD": the hit
+  // Held positions stand for "at or beyond INDEX_POSITION_HELD": the hit
   // of held rank k is the k-th occurrence of its word from there on.
   uint32_t held_word = UINT32_MAX;
   std::vector<uint32_t> held;
@@ -131,12 +129,12 @@ void print_hits(std::FILE *out, std::FILE *err, const lookup_result &result,
     std::fprintf(out, "\t%u\t%s", hit.position, shown(word, options.visible_out, options).c_str());
     if (text != nullptr) {
       uint32_t at = hit.position;
-      if (hit.position == LOOKUP_POSITION_HELD) {
+      if (hit.position == INDEX_POSITION_HELD) {
         if (hit.word != held_word) {
           held_word = hit.word;
           uint32_t last = hit.held_rank;
           for (const lookup_hit &other : document.hits) {
-            if (other.word == hit.word && other.position == LOOKUP_POSITION_HELD) {
+            if (other.word == hit.word && other.position == INDEX_POSITION_HELD) {
               last = std::max(last, other.held_rank);
             }
           }
@@ -235,14 +233,14 @@ std::string report_text_path(const std::string &dir, const std::string &path) {
 }
 
 int64_t report_word_offset(std::FILE *text, uint32_t position, std::string_view word) {
-  if (word == DOCSTRT_ENTRY) word = DOCSTRT_WORD;
+  word = index_word_of_entry(word);
   if (word.empty()) return -1;
-  std::string bytes(LOOKUP_POSITION_UNIT + 1 + word.size(), '\0');
+  std::string bytes(INDEX_POSITION_UNIT + 1 + word.size(), '\0');
   if (std::fseek(text, static_cast<long>(position), SEEK_SET) != 0) return -1;
   bytes.resize(std::fread(bytes.data(), 1, bytes.size(), text));
   // The word begins just after the byte the position was taken at, or at
   // the position itself at the start of the file.
-  for (size_t at = position > 0 ? 1 : 0; at <= LOOKUP_POSITION_UNIT; at++) {
+  for (size_t at = position > 0 ? 1 : 0; at <= INDEX_POSITION_UNIT; at++) {
     if (word_at(bytes, at, word)) return static_cast<int64_t>(position) + static_cast<int64_t>(at);
   }
   return -1;
@@ -254,9 +252,9 @@ std::vector<uint32_t> report_held_positions(std::FILE *text, std::string_view wo
 }
 
 std::string report_line_around(std::FILE *text, uint32_t position, std::string_view word) {
-  if (word == DOCSTRT_ENTRY) word = DOCSTRT_WORD;
+  word = index_word_of_entry(word);
   int64_t start = position > REPORT_LINE_REACH ? position - REPORT_LINE_REACH : 0;
-  int64_t length = (position - start) + LOOKUP_POSITION_UNIT + 1 + REPORT_LINE_REACH;
+  int64_t length = (position - start) + INDEX_POSITION_UNIT + 1 + REPORT_LINE_REACH;
   std::string bytes(static_cast<size_t>(length), '\0');
   if (std::fseek(text, static_cast<long>(start), SEEK_SET) != 0) return "";
   bytes.resize(std::fread(bytes.data(), 1, bytes.size(), text));
@@ -264,7 +262,7 @@ std::string report_line_around(std::FILE *text, uint32_t position, std::string_v
   // The word begins just after the byte the position was taken at, or at
   // the position itself at the start of the file.
   size_t first = static_cast<size_t>(position - start) + (position > 0 ? 1 : 0);
-  size_t last = static_cast<size_t>(position - start) + LOOKUP_POSITION_UNIT;
+  size_t last = static_cast<size_t>(position - start) + INDEX_POSITION_UNIT;
   if (first >= bytes.size()) return "";
   if (last >= bytes.size()) last = bytes.size() - 1;
   size_t anchor = first;

@@ -56,7 +56,7 @@ std::string report_text_path(const std::string &dir, const std::string &path);
 
 // Where the word of the hit at byte POSITION of entry WORD stands in TEXT
 // (an open stream, read in place): looked for as report_line_around looks
-// for it, within LOOKUP_POSITION_UNIT bytes after POSITION, letter case
+// for it, within INDEX_POSITION_UNIT bytes after POSITION, letter case
 // ignored ("@^@" stands for the word DOCSTRT). Returns its byte offset, -1
 // when it is not there (the text has changed since it was indexed, or the
 // position wrapped in a text over 1 MiB) or cannot be read.
@@ -64,13 +64,13 @@ int64_t report_word_offset(std::FILE *text, uint32_t position, std::string_view 
 
 // Word positions, as the index would hold them were they exact, of the
 // first WANTED occurrences of entry WORD whose position is
-// LOOKUP_POSITION_HELD or later, cut from TEXT as wordcat cuts it: the
+// INDEX_POSITION_HELD or later, cut from TEXT as wordcat cuts it: the
 // place of the hit of held rank k (lookup_hit::held_rank) is element k.
 std::vector<uint32_t> report_held_positions(std::FILE *text, std::string_view word, size_t wanted);
 
 // The line of TEXT (an open stream, read in place) in which the hit at byte
 // POSITION of entry WORD stands: the word is looked for where the posting
-// puts it, within LOOKUP_POSITION_UNIT bytes after POSITION, letter case
+// puts it, within INDEX_POSITION_UNIT bytes after POSITION, letter case
 // ignored ("@^@" stands for the word DOCSTRT); when it is not there, the
 // line of the first letter or digit in that stretch is taken. At most
 // REPORT_LINE_REACH bytes on either side are shown; control bytes become

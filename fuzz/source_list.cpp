@@ -2,7 +2,7 @@
 // (run_indexer: indexing pass, splitter, titles, merge passes, index
 // writer) over an arbitrary list, arbitrary text files and an arbitrary
 // separator argument; and the path and line helpers (split_path,
-// strip_newline, source_list_words, table_base_name, decode_separator)
+// strip_newline, source_list_words, index_base_name, decode_separator)
 // over arbitrary texts.
 //
 // Input: parts separated by "\n~~\n": the separator argument (cut at its
@@ -16,6 +16,7 @@
 // MAX_PATH_BYTES long, are made, so that no listed file is one of the
 // names the build writes), and a separator argument that is quoted, too
 // long or out of range (a blank or control byte included).
+#include "format/index_format.h"
 #include "fuzz/fuzz_support.h"
 #include "indexer/build_state.h"
 #include "indexer/driver.h"
@@ -62,7 +63,7 @@ void check_helpers(const std::string &text) {
   bool has_word = source_list_words(text, path, description);
   fuzz_check(has_word == !path.empty(), "source_list_words result");
 
-  std::string base = table_base_name(c_text.c_str());
+  std::string base = index_base_name(c_text.c_str());
   fuzz_check(base.size() <= 8 && c_text.compare(0, base.size(), base) == 0, "table base name");
 
   std::string marker;

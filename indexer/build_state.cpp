@@ -32,9 +32,9 @@ void build_state_reset() {
 }
 
 void advance_document_number() {
-  if (g_build.document_number >= MAX_DOCUMENTS) {
+  if (g_build.document_number >= INDEX_MAX_DOCUMENTS) {
     std::printf("\n ERROR -- more than %ld documents: the index cannot number them",
-                static_cast<long>(MAX_DOCUMENTS));
+                static_cast<long>(INDEX_MAX_DOCUMENTS));
     indexer_fail();
   }
   ++g_build.document_number;

@@ -3,6 +3,8 @@
 // marker and the read buffer. It lives from program start to exit.
 #pragma once
 
+#include "format/index_format.h"
+
 #include <cstdint>
 #include <string>
 
@@ -10,9 +12,7 @@
 constexpr int READ_BLOCK_SIZE = 2048;
 // Room of the decoded marker, terminator included.
 constexpr int MARKER_SIZE = 100;
-// Document numbers enter postings and "DSS%05u" entries as 16 bits; a build
-// may number documents 1..MAX_DOCUMENTS.
-constexpr int32_t MAX_DOCUMENTS = 65535;
+// A build numbers documents 1..INDEX_MAX_DOCUMENTS (format/index_format.h).
 
 struct build_state {
   int32_t document_number;          // 0 at start; +1 per listed file, +1 per further document
@@ -36,6 +36,6 @@ bool forget_run_file(const std::string &name);
 // True when NAME is a run file of this build.
 bool is_run_file_of_build(const std::string &name);
 
-// Adds 1 to the document number. A build that would pass MAX_DOCUMENTS is
+// Adds 1 to the document number. A build that would pass INDEX_MAX_DOCUMENTS is
 // refused with a console line before any wrapped value is written, exit 1.
 void advance_document_number();

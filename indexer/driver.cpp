@@ -1,6 +1,7 @@
 // wordcat's entry and run driver.
 #include "indexer/driver.h"
 
+#include "format/index_format.h"
 #include "indexer/build_state.h"
 #include "indexer/folder_lock.h"
 #include "indexer/index_files.h"
@@ -184,8 +185,7 @@ int16_t run_indexer(const char *list_name, const char *separator, const char *in
     return 0;
   }
 
-  const std::string index(index_name);
-  const std::string alp = index + ".ALP", bin = index + ".BIN", merge_log = index + ".LGF";
+  const index_names index = index_names_of(index_name);
 
   // What a killed build left: its temporaries and its runs.
   begin_staging(index_name);
@@ -202,8 +202,8 @@ int16_t run_indexer(const char *list_name, const char *separator, const char *in
       merge_files(in_list.c_str(), pass_letters(pass).c_str(), out_list.c_str(),
                   MERGE_INTERMEDIATE, nullptr, nullptr);
     } else {
-      merge_files(in_list.c_str(), nullptr, merge_log.c_str(), MERGE_FINAL, alp.c_str(),
-                  bin.c_str());
+      merge_files(in_list.c_str(), nullptr, index.lgf.c_str(), MERGE_FINAL, index.alp.c_str(),
+                  index.bin.c_str());
       break;
     }
   }

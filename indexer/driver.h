@@ -2,9 +2,9 @@
 // decoding, the read buffer, the derived output names, the indexing pass, the
 // merge passes and the final document count.
 //
-// Files: none of its own; the derived names are "%s.ALP", "%s.BIN" and
-// "%s.LGF" of the whole index name, and the run lists "log.%03d" of the pass
-// number. State: the decoded marker and the read buffer live in g_build
+// Files: none of its own; the derived names are the merge log and the
+// alphabetic and binary index of index_names_of (format/index_format.h),
+// and the run lists "log.%03d" of the pass number. State: the decoded marker and the read buffer live in g_build
 // (build_state.h); the driver keeps nothing else between calls.
 //
 // Exit statuses: 0 after a completed run (and after --help, --version), 1

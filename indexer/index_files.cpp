@@ -1,6 +1,7 @@
 // Index files written under temporary names and installed together.
 #include "indexer/index_files.h"
 
+#include "format/index_format.h"
 #include "indexer/journal.h"
 
 #include <fcntl.h>
@@ -15,10 +16,7 @@
 
 namespace {
 
-constexpr size_t BASE_NAME_MAX = 8;  // characters of the index name a base name keeps
 constexpr const char *TEMPORARY_SUFFIX = ".tmp";
-// Of the whole index name: titles, merge log, binary and alphabetic index.
-constexpr const char *WHOLE_NAME_SUFFIXES[] = {".TIB", ".LGF", ".BIN", ".ALP"};
 
 struct staging_state {
   bool on;                          // temporaries are used
@@ -28,10 +26,6 @@ struct staging_state {
 };
 
 staging_state staging = {false, {}, {}, false};
-
-bool is_base_name_char(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
-}
 
 bool exists(const std::string &name) {
   struct stat info;
@@ -91,19 +85,9 @@ void discard_temporaries() {
 
 }  // namespace
 
-std::string table_base_name(const char *index_name) {
-  std::string base(index_name, strnlen(index_name, BASE_NAME_MAX));
-  size_t keep = 0;
-  while (keep < base.size() && is_base_name_char(base[keep])) ++keep;
-  base.resize(keep);
-  return base;
-}
-
 std::vector<std::string> index_file_names(const char *index_name) {
-  const std::string base = table_base_name(index_name);
-  std::vector<std::string> names = {base + ".tbl", base + ".sec"};
-  for (const char *suffix : WHOLE_NAME_SUFFIXES) names.push_back(std::string(index_name) + suffix);
-  return names;
+  const index_names names = index_names_of(index_name);
+  return {names.tbl, names.sec, names.tib, names.lgf, names.bin, names.alp};
 }
 
 std::string temporary_name(const std::string &final_name) { return final_name + TEMPORARY_SUFFIX; }

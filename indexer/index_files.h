@@ -1,6 +1,6 @@
-// The files a finished index is read from (table "%s.tbl" and section
-// "%s.sec" of the base name; titles "%s.TIB", merge log "%s.LGF",
-// alphabetic "%s.ALP" and binary index "%s.BIN" of the whole name), written
+// The files a finished index is read from (index_names_of of
+// format/index_format.h: table and section file of the base name; titles,
+// merge log, alphabetic and binary index of the whole name), written
 // under temporary names beside their own ("IDX.ALP.tmp" for "IDX.ALP") and
 // put in place together once the build is complete: until then the index
 // of an earlier build stays whole, and a build that fails or is killed
@@ -25,11 +25,6 @@
 #include <cstdio>
 #include <string>
 #include <vector>
-
-// The index name cut after its eighth character, then before its first
-// character that is not a letter, digit or '_' (possibly empty): the base
-// name of the table and section files.
-std::string table_base_name(const char *index_name);
 
 // Final names of the index files of a build under INDEX_NAME, in the order
 // in which they are installed.

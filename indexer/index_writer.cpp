@@ -3,6 +3,7 @@
 // full and at the close; a refused write ends the build as before.
 #include "indexer/index_writer.h"
 
+#include "format/index_format.h"
 #include "indexer/index_files.h"
 #include "indexer/journal.h"
 #include "indexer/text_format.h"
@@ -16,11 +17,7 @@ namespace {
 
 constexpr unsigned char LINE_FIRST_MIN = 32;   // a line beginning outside 32..126 is refused
 constexpr unsigned char LINE_FIRST_MAX = 126;
-constexpr int POSTING_BYTES = 4;
 constexpr int HEX_BASE = 16;
-constexpr int BITS_PER_BYTE = 8;
-constexpr size_t WORD_FIELD = 20;    // "%-20s"
-constexpr size_t NUMBER_FIELD = 10;  // "%-10ld"
 constexpr size_t POSTING_DIGITS = 8; // the posting of a word line as the splitter writes it
 constexpr size_t INDEX_BLOCK = 64 * 1024;  // bytes gathered per file before a write
 
@@ -91,9 +88,9 @@ void alpha_add(const char *text, size_t length) {
 
 // "%-10ld" of VALUE, with TAIL (a zero-terminated text) after it.
 void alpha_add_number(long value, const char *tail) {
-  char text[NUMBER_FIELD + DECIMAL_TEXT_SIZE];
+  char text[INDEX_ALP_NUMBER_WIDTH + DECIMAL_TEXT_SIZE];
   size_t length = format_decimal(value, text);
-  while (length < NUMBER_FIELD) text[length++] = ' ';
+  while (length < INDEX_ALP_NUMBER_WIDTH) text[length++] = ' ';
   size_t tail_length = std::strlen(tail);
   std::memcpy(text + length, tail, tail_length);
   alpha_add(text, length + tail_length);
@@ -165,15 +162,15 @@ void open_index(const char *alp, const char *bin) {
 void start_entry(const char *word, size_t length) {
   writer.word.assign(word, length);
   alpha_add(word, length);
-  if (length < WORD_FIELD) {
-    static const char blanks[WORD_FIELD + 1] = "                    ";
-    alpha_add(blanks, WORD_FIELD - length);
+  if (length < INDEX_ALP_WORD_WIDTH) {
+    static const char blanks[INDEX_ALP_WORD_WIDTH + 1] = "                    ";
+    alpha_add(blanks, INDEX_ALP_WORD_WIDTH - length);
   }
   alpha_add_number(writer.next_offset, "");
   writer.posting_count = 0;
 }
 
-void end_entry() { alpha_add_number(writer.posting_count, "\r\n"); }
+void end_entry() { alpha_add_number(writer.posting_count, INDEX_LINE_END); }
 
 // The posting of DIGITS (the text after the word, white space first), read
 // as strtoul reads it in base 16 and taken to 32 bits. False when it holds
@@ -227,14 +224,13 @@ int16_t write_line(std::string_view line) {
   }
 
   index_block *block = writer.binary_out;
-  if (POSTING_BYTES > INDEX_BLOCK - block->used && !hand_over(block, writer.binary))
+  if (INDEX_POSTING_BYTES > INDEX_BLOCK - block->used && !hand_over(block, writer.binary))
     die_writing(BINARY_FAILED);
   unsigned char *bytes = reinterpret_cast<unsigned char *>(block->bytes + block->used);
-  for (int i = 0; i < POSTING_BYTES; ++i)
-    bytes[i] = static_cast<unsigned char>(posting >> (BITS_PER_BYTE * i));
-  block->used += POSTING_BYTES;
+  index_put_posting(posting, bytes);
+  block->used += INDEX_POSTING_BYTES;
   ++writer.posting_count;
-  writer.next_offset += POSTING_BYTES;
+  writer.next_offset += INDEX_POSTING_BYTES;
   return 1;
 }
 

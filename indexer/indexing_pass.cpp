@@ -1,6 +1,7 @@
 // The indexing pass over the source list, and the path and line helpers.
 #include "indexer/indexing_pass.h"
 
+#include "format/index_format.h"
 #include "indexer/build_state.h"
 #include "indexer/journal.h"
 #include "indexer/line_reader.h"
@@ -31,9 +32,6 @@ constexpr int32_t RESERVED_NUMBER = 0;       // the reserved number hackfile is 
 constexpr unsigned char PATH_FIRST_MIN = 32; // a path beginning outside 32..126 ends the list
 constexpr unsigned char PATH_FIRST_MAX = 126;
 constexpr size_t COUNT_BLOCK_SIZE = 16384;   // bytes count_file_lines reads at a time
-constexpr const char *NO_PART = "DEFAULT";   // drive or directory part a path does not have
-constexpr const char *TABLE_SUFFIX = ".tbl";    // of the base name
-constexpr const char *SECTION_SUFFIX = ".sec";
 constexpr const char *RUN_LIST_PREFIX = "log.";  // run lists "log.%03d"
 constexpr size_t RUN_LIST_DIGITS = 3;
 constexpr size_t RUN_NAME_DIGITS = 8;            // run files "%08x.%s"
@@ -236,14 +234,14 @@ void split_path(const char *path, std::string &drive, std::string &directory, st
     drive = rest.substr(0, colon + 1);
     rest.erase(0, colon + 1);
   } else {
-    drive = NO_PART;
+    drive = INDEX_PATH_PART_NONE;
   }
   size_t slash = rest.rfind('\\');
   if (slash != std::string::npos) {
     directory = rest.substr(0, slash + 1);
     rest.erase(0, slash + 1);
   } else {
-    directory = NO_PART;
+    directory = INDEX_PATH_PART_NONE;
   }
   strip_newline(rest);
   name = rest;
@@ -297,8 +295,8 @@ int32_t count_file_lines(const char *file_name) {
 
 void process_file_list(const char *list_name, const char *run_list_name, const char *run_dir,
                        const char *extension, const char *index_name) {
-  const std::string base = table_base_name(index_name);
-  const std::string table_name = base + TABLE_SUFFIX, section_name = base + SECTION_SUFFIX;
+  const index_names index = index_names_of(index_name);
+  const std::string &table_name = index.tbl, &section_name = index.sec;
 
   FILE *table = open_index_file(table_name, "wb", "table file", table_name.c_str());
   if (table == nullptr) fail(TABLE_CODE, "can't open TBL file ", table_name);
@@ -335,9 +333,10 @@ void process_file_list(const char *list_name, const char *run_list_name, const c
     split_path(path.c_str(), drive, directory, name);
     advance_document_number();
     long number = static_cast<long>(g_build.document_number);
-    std::fprintf(table, "%07ld %-50s  %-12s  %-50s %-100s ENDLINE\r\n", number, name.c_str(),
-                 drive.c_str(), directory.c_str(), description.c_str());
-    std::fprintf(section, "%07ld  %-40s\r\n", number, name.c_str());
+    std::string table_record = index_table_line(number, name, drive, directory, description);
+    std::string section_record = index_section_line(number, name);
+    std::fwrite(table_record.data(), 1, table_record.size(), table);
+    std::fwrite(section_record.data(), 1, section_record.size(), section);
     check_records(table, "table", table_name, false);
     check_records(section, "section", section_name, false);
     hackfile(path.c_str(), RESERVED_NUMBER, extension, run_list, run_dir, index_name);

@@ -10,11 +10,9 @@
 // as the end-of-file byte 26). A line that holds no word is skipped. Lines,
 // paths and descriptions are taken whole, at any length.
 //
-// Table record: "%07ld %-50s  %-12s  %-50s %-100s ENDLINE\r\n" of document
-// number, file-name part, drive part, directory part and description (235
-// bytes while the fields keep within their widths; a longer value is
-// written whole and pushes the rest to the right). Section record:
-// "%07ld  %-40s\r\n" of document number and file-name part.
+// Table and section records: index_table_line and index_section_line
+// (format/index_format.h) of the file's first document number, its path's
+// file-name, drive and directory parts and its description.
 //
 // Nothing lost: before a build writes anything, refuse_overwritten_inputs
 // makes sure that neither the source list nor a listed file is one of the

@@ -3,7 +3,7 @@
 #include "indexer/noise.h"
 
 #include "indexer/journal.h"
-#include "indexer/word_cut.h"
+#include "format/word_cut.h"
 
 #include <algorithm>
 #include <cstdio>

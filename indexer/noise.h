@@ -15,7 +15,7 @@
 // through fopenlog (role "noise_file"); writes no files.
 #pragma once
 
-#include "indexer/word_cut.h"
+#include "format/word_cut.h"
 
 #include <cstdint>
 

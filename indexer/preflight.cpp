@@ -1,6 +1,7 @@
 // Checks before a build writes anything, and the clearing of stale runs.
 #include "indexer/preflight.h"
 
+#include "format/index_format.h"
 #include "indexer/index_files.h"
 #include "indexer/indexing_pass.h"
 #include "indexer/journal.h"
@@ -135,7 +136,7 @@ void check_build_inputs(const char *list_name, const char *index_name) {
     if (fd < 0)
       refuse_after_count(files, std::string("\n ERROR -- cant open file ") + NOISE_FILE_NAME);
     close(fd);
-    const std::string titles = std::string(index_name) + ".TIB";
+    const std::string titles = index_names_of(index_name).tib;
     if (cannot_create_index_file(titles))
       refuse_after_count(files, "\n ERROR -- can't open title file " + titles);
   }
@@ -145,8 +146,8 @@ void check_build_inputs(const char *list_name, const char *index_name) {
       refuse_after_count(files, "\n FILE ERROR 8 -- can't open output log file=" + name);
     refuse_after_count(files, "\n ERROR -- can't create run file " + name);
   }
-  const std::string merge_log = std::string(index_name) + ".LGF";
-  const std::string alp = std::string(index_name) + ".ALP", bin = std::string(index_name) + ".BIN";
+  const index_names index = index_names_of(index_name);
+  const std::string &merge_log = index.lgf, &alp = index.alp, &bin = index.bin;
   if (cannot_create_index_file(merge_log))
     refuse_after_count(files, "\n FILE ERROR 8 -- can't open output log file=" + merge_log);
   if (!is_ascii_alnum(alp[0])) refuse_after_count(files, "\n BAD INDEX FILE NAME");

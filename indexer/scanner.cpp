@@ -11,7 +11,7 @@
 
 #include "indexer/build_state.h"
 #include "indexer/noise.h"
-#include "indexer/word_cut.h"
+#include "format/word_cut.h"
 
 #include <sys/stat.h>
 

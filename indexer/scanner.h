@@ -19,7 +19,7 @@
 // read-ahead buffer. Writes no files.
 #pragma once
 
-#include "indexer/word_cut.h"
+#include "format/word_cut.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,6 +1,7 @@
 // hackfile: documents, word lines and runs of one text file.
 #include "indexer/splitter.h"
 
+#include "format/index_format.h"
 #include "indexer/build_state.h"
 #include "indexer/journal.h"
 #include "indexer/line_order.h"
@@ -25,15 +26,10 @@ splitter_state splitter = {0, true};
 constexpr int16_t FATAL_NUMBER = 100;       // trailing number of every error report
 constexpr int16_t RUN_NOTE_CODE = 101;      // the "output to file" note
 constexpr int16_t RUN_NOTE_NUMBER = 103;
-constexpr uint32_t POSITION_UNIT = 16;      // bytes per unit of the posting's position
-constexpr int DOCUMENT_SHIFT = 16;          // the document number's place in a posting
-constexpr uint32_t LOW_16_BITS = 0xFFFF;
 constexpr int POSTING_DIGITS = 8;
 constexpr const char *DEFAULT_DIRECTORY = "DEFAULT_DIR";
-constexpr const char *DOCSTRT_WORD = "DOCSTRT";   // a text word with an entry of its own
-constexpr const char *DOCSTRT_ENTRY = "@^@";
-constexpr size_t DOCSTRT_LENGTH = 7;
 constexpr size_t RUN_LIST_LINE_ROOM = 256;  // a run-list line gathered with the run's lines
+static_assert(INDEX_DOC_START_ROOM <= WORD_BUFFER_SIZE, "a document-start entry fits a word");
 
 // Reports CODE with the texts and ends the build.
 [[noreturn]] void fail(int16_t code, const char *message, const char *second, const char *third) {
@@ -70,15 +66,6 @@ void check_file_name(const char *file_name) {
   if (is_ascii_alnum(first) || first == '\\' || first == '/') return;
   std::printf("\nerror -- bad filename\n");
   fail(9, "bad filename in hackfile", "filename[0] is not alnum", "");
-}
-
-// The position half saturates: every word at or beyond byte
-// POSITION_UNIT * LOW_16_BITS of its file gets position LOW_16_BITS, so the
-// document half is always the word's own document.
-uint32_t make_posting(int32_t document_number, int32_t position) {
-  uint32_t document = static_cast<uint32_t>(document_number) & LOW_16_BITS;
-  uint32_t units = static_cast<uint32_t>(position) / POSITION_UNIT;
-  return (document << DOCUMENT_SHIFT) | (units < LOW_16_BITS ? units : LOW_16_BITS);
 }
 
 // Writes "%s %08lx" of WORD (LENGTH characters, at most WORD_BUFFER_SIZE - 1)
@@ -137,8 +124,8 @@ std::string next_run_name(const char *directory, const char *pass_letters) {
 // read through TEXT.
 void write_title(FILE *text, const char *index_name) {
   int32_t position = scanner_position();
-  unsigned char title[TITLE_TEXT_BYTES];
-  int count = scanner_text_at(position, title, TITLE_TEXT_BYTES);
+  unsigned char title[INDEX_TITLE_TEXT];
+  int count = scanner_text_at(position, title, INDEX_TITLE_TEXT);
   if (count < 0) {
     doctitle_out(text, position, index_name);
   } else {
@@ -234,16 +221,17 @@ void hackfile(const char *file_name, int32_t reserved, const char *pass_letters,
       int32_t position = 0;
       if (splitter.separator_entry_pending) {
         splitter.separator_entry_pending = false;
-        length = std::snprintf(word, sizeof word, "XQX%.*s", WORD_MAX, g_build.marker);
+        length = std::snprintf(word, sizeof word, "%s%.*s", INDEX_SEPARATOR_PREFIX, WORD_MAX,
+                               g_build.marker);
       } else {
         if (next_word_sized(text, word, &position, &length) == 0) {
           file_done = true;
           break;
         }
-        if (static_cast<size_t>(length) == DOCSTRT_LENGTH &&
-            std::memcmp(word, DOCSTRT_WORD, DOCSTRT_LENGTH) == 0) {
-          std::strcpy(word, DOCSTRT_ENTRY);
-          length = static_cast<int>(std::strlen(DOCSTRT_ENTRY));
+        std::string_view entry = index_entry_of_word({word, static_cast<size_t>(length)});
+        if (entry.data() != word) {
+          std::memcpy(word, entry.data(), entry.size() + 1);
+          length = static_cast<int>(entry.size());
         }
         bool separator = static_cast<size_t>(length) == marker_length &&
                          std::memcmp(word, g_build.marker, marker_length) == 0;
@@ -259,12 +247,12 @@ void hackfile(const char *file_name, int32_t reserved, const char *pass_letters,
             set_aside_length = length;
             has_set_aside = true;
           }
-          length = std::snprintf(word, sizeof word, "DSS%05u",
-                                 static_cast<unsigned>(g_build.document_number) & LOW_16_BITS);
+          length = index_doc_start_word(static_cast<uint32_t>(g_build.document_number), word);
         }
         first_word = false;
       }
-      uint32_t posting = make_posting(g_build.document_number, position);
+      uint32_t posting = index_posting(static_cast<uint32_t>(g_build.document_number),
+                                       static_cast<uint32_t>(position));
       form_word_line(lines[run.count++], word, static_cast<size_t>(length), posting, &run.checksum);
       if (has_set_aside)
         form_word_line(lines[run.count++], set_aside, static_cast<size_t>(set_aside_length),

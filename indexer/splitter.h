@@ -42,7 +42,7 @@ constexpr int32_t MAX_RUN_FILES = 65536;
 // number is already advanced for this file.
 // Every failure ends the process with status 1: the reports of codes 24, 25,
 // 26, 8, 9, 10, 28, 29 and 20, a run file that cannot be created, more than
-// MAX_RUN_FILES runs in a build, more than MAX_DOCUMENTS documents.
+// MAX_RUN_FILES runs in a build, more than INDEX_MAX_DOCUMENTS documents.
 void hackfile(const char *file_name, int32_t reserved, const char *pass_letters, FILE *run_list,
               const char *out_dir, const char *index_name);
 

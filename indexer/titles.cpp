@@ -26,17 +26,13 @@ struct title_state {
 
 title_state titles = {true, nullptr, {}, false};
 
-constexpr char TITLE_FILL = '*';
-// The fixed tail of every record, from offset TITLE_TEXT_BYTES on.
-constexpr char TITLE_TAIL[TITLE_RECORD_SIZE - TITLE_TEXT_BYTES] = {'\n', '\n', '\n', '*', '\0',
-                                                                   '\n'};
 constexpr const char *TITLE_ROLE = "doctitle_out";
 
 // The title file "%s.TIB" of INDEX_NAME, journalled as opened: "wb" for the
 // build's first record, "ab" for the others. One that cannot be opened ends
 // the build.
 FILE *open_title_file(const char *index_name) {
-  std::string name = std::string(index_name) + ".TIB";
+  std::string name = std::string(index_name) + INDEX_TIB_SUFFIX;
   if (titles.out != nullptr && titles.name == name) {
     journal_note_open(titles.out, name.c_str(), "ab", TITLE_ROLE, name.c_str());
     return titles.out;
@@ -58,8 +54,8 @@ FILE *open_title_file(const char *index_name) {
 // Hands RECORD to OUT's file at once; returns the bytes the system took.
 size_t write_record(FILE *out, const char *record) {
   size_t done = 0;
-  while (done < TITLE_RECORD_SIZE) {
-    ssize_t n = write(fileno(out), record + done, TITLE_RECORD_SIZE - done);
+  while (done < INDEX_TITLE_RECORD) {
+    ssize_t n = write(fileno(out), record + done, INDEX_TITLE_RECORD - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     done += static_cast<size_t>(n);
@@ -68,12 +64,12 @@ size_t write_record(FILE *out, const char *record) {
 }
 
 // Where reading the title at POSITION through TEXT leaves the stream: the
-// position after up to TITLE_RECORD_SIZE bytes from there. TEXT is put back.
+// position after up to INDEX_TITLE_RECORD bytes from there. TEXT is put back.
 long position_after_title(FILE *text, int32_t position) {
   long entry_position = std::ftell(text);
   std::fseek(text, position, SEEK_SET);
-  char scratch[TITLE_RECORD_SIZE];
-  size_t got = std::fread(scratch, 1, TITLE_RECORD_SIZE, text);
+  char scratch[INDEX_TITLE_RECORD];
+  size_t got = std::fread(scratch, 1, INDEX_TITLE_RECORD, text);
   (void)got;
   long after = std::ftell(text);
   std::fseek(text, entry_position, SEEK_SET);
@@ -87,8 +83,8 @@ long position_after_title(FILE *text, int32_t position) {
 constexpr long UNKNOWN_POSITION = -2;
 
 void put_record(char *record, FILE *out, FILE *text, int32_t position, long text_position) {
-  std::memcpy(record + TITLE_TEXT_BYTES, TITLE_TAIL, sizeof TITLE_TAIL);
-  if (write_record(out, record) < TITLE_RECORD_SIZE) {
+  std::memcpy(record + INDEX_TITLE_TEXT, INDEX_TITLE_TAIL, sizeof INDEX_TITLE_TAIL);
+  if (write_record(out, record) < INDEX_TITLE_RECORD) {
     titles.short_write = true;
     if (text_position == UNKNOWN_POSITION) text_position = position_after_title(text, position);
     std::printf("\nlow count of chars_written\n");
@@ -105,9 +101,9 @@ void doctitle_out(FILE *text, int32_t position, const char *index_name) {
   std::fseek(text, position, SEEK_SET);
   FILE *out = open_title_file(index_name);
 
-  char record[TITLE_RECORD_SIZE];
-  size_t got = std::fread(record, 1, TITLE_RECORD_SIZE, text);
-  std::memset(record + got, TITLE_FILL, TITLE_RECORD_SIZE - got);
+  char record[INDEX_TITLE_RECORD];
+  size_t got = std::fread(record, 1, INDEX_TITLE_RECORD, text);
+  std::memset(record + got, INDEX_TITLE_FILL, INDEX_TITLE_RECORD - got);
   long text_position = std::ftell(text);
   std::fseek(text, entry_position, SEEK_SET);
   put_record(record, out, text, position, text_position);
@@ -116,11 +112,11 @@ void doctitle_out(FILE *text, int32_t position, const char *index_name) {
 void doctitle_out_known(FILE *text, int32_t position, const unsigned char *title, int count,
                         const char *index_name) {
   FILE *out = open_title_file(index_name);
-  char record[TITLE_RECORD_SIZE];
-  size_t copied = count < TITLE_TEXT_BYTES ? static_cast<size_t>(count < 0 ? 0 : count)
-                                           : static_cast<size_t>(TITLE_TEXT_BYTES);
+  char record[INDEX_TITLE_RECORD];
+  size_t copied = count < INDEX_TITLE_TEXT ? static_cast<size_t>(count < 0 ? 0 : count)
+                                           : static_cast<size_t>(INDEX_TITLE_TEXT);
   if (copied > 0) std::memcpy(record, title, copied);
-  std::memset(record + copied, TITLE_FILL, TITLE_RECORD_SIZE - copied);
+  std::memset(record + copied, INDEX_TITLE_FILL, INDEX_TITLE_RECORD - copied);
   put_record(record, out, text, position, UNKNOWN_POSITION);
 }
 

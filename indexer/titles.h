@@ -1,9 +1,9 @@
 // Document title file "%s.TIB" of the whole index name: one record of
-// TITLE_RECORD_SIZE bytes per document start, back to back, no header.
+// INDEX_TITLE_RECORD bytes per document start, back to back, no header.
 //
-// Record: TITLE_TEXT_BYTES bytes of the text file from the title position,
-// copied unchanged ('*' where the text ends first), then LF LF LF, '*', a
-// zero byte and LF.
+// Record (format/index_format.h): INDEX_TITLE_TEXT bytes of the text file
+// from the title position, copied unchanged (INDEX_TITLE_FILL where the
+// text ends first), then INDEX_TITLE_TAIL.
 //
 // The first record of a build creates the file anew ("wb"); every later one
 // is appended ("ab"). Every record is journalled as an open and a close of
@@ -15,11 +15,11 @@
 // file with its name; titles_reset closes it and sets the flag again.
 #pragma once
 
+#include "format/index_format.h"
+
 #include <cstdint>
 #include <cstdio>
 
-constexpr int TITLE_RECORD_SIZE = 100;
-constexpr int TITLE_TEXT_BYTES = 94;
 
 // Writes the title record taken at POSITION (offset from the start of TEXT,
 // 0 or more; at or past the end gives an all-'*' text) to "%s.TIB" of
@@ -31,8 +31,8 @@ constexpr int TITLE_TEXT_BYTES = 94;
 void doctitle_out(FILE *text, int32_t position, const char *index_name);
 
 // The same record when the caller already holds its text: TITLE, the COUNT
-// (0..TITLE_TEXT_BYTES) bytes of TEXT at POSITION, fewer than
-// TITLE_TEXT_BYTES only where the text ends. TEXT is read only to report a
+// (0..INDEX_TITLE_TEXT) bytes of TEXT at POSITION, fewer than
+// INDEX_TITLE_TEXT only where the text ends. TEXT is read only to report a
 // short write.
 void doctitle_out_known(FILE *text, int32_t position, const unsigned char *title, int count,
                         const char *index_name);

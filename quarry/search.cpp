@@ -138,7 +138,7 @@ quarry_document quarry_open_document(quarry_search &search, uint32_t number) {
   // occurrence of its word from there on.
   std::vector<std::vector<uint32_t>> held(search.entries.size());
   for (const lookup_hit &h : hits) {
-    if (h.position != LOOKUP_POSITION_HELD) continue;
+    if (h.position != INDEX_POSITION_HELD) continue;
     held[h.word].resize(std::max<size_t>(held[h.word].size(), h.held_rank + 1), 0);
   }
   for (size_t w = 0; w < held.size(); w++) {
@@ -147,7 +147,7 @@ quarry_document quarry_open_document(quarry_search &search, uint32_t number) {
   for (size_t i = 0; i < hits.size(); i++) {
     const std::string &word = search.entries[hits[i].word].word;
     uint32_t at = hits[i].position;
-    if (at == LOOKUP_POSITION_HELD) {
+    if (at == INDEX_POSITION_HELD) {
       const std::vector<uint32_t> &places = held[hits[i].word];
       if (hits[i].held_rank >= places.size()) {
         shown.changed = true;

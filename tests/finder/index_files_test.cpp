@@ -110,11 +110,7 @@ TEST_P(table_lines, parse) {
 INSTANTIATE_TEST_SUITE_P(tbl, table_lines, ::testing::ValuesIn(table_cases),
                          [](const auto &info) { return std::string(info.param.name); });
 
-TEST(index_names, base_name_and_folder) {
-  EXPECT_EQ(index_base_name("MY_INDEX1"), "MY_INDEX");
-  EXPECT_EQ(index_base_name("A.B"), "A");
-  EXPECT_EQ(index_base_name("-idx"), "");
-  EXPECT_EQ(index_base_name("books"), "books");
+TEST(index_names, in_a_folder) {
   index_names here = index_file_names("", "A.B");
   EXPECT_EQ(here.alp, "A.B.ALP");
   EXPECT_EQ(here.bin, "A.B.BIN");

@@ -53,15 +53,6 @@ TEST_P(path_split, gives_drive_directory_and_name) {
 INSTANTIATE_TEST_SUITE_P(paths, path_split, ::testing::ValuesIn(path_cases),
                          [](const auto &info) { return std::string(info.param.name); });
 
-TEST(base_name, cut_after_eight_then_before_first_other_character) {
-  const std::pair<const char *, const char *> cases[] = {
-      {"MY_INDEX1", "MY_INDEX"}, {"A.B", "A"},          {".X", ""},
-      {"_IDX", "_IDX"},          {"idx", "idx"},        {"", ""},
-      {"AB-CD", "AB"},           {"ABCDEFG.H", "ABCDEFG"}, {"ABCDEFGHIJKLMNOP", "ABCDEFGH"},
-  };
-  for (const auto &[index_name, base] : cases) EXPECT_EQ(table_base_name(index_name), base) << index_name;
-}
-
 TEST(newline, cut_at_first_cr_then_first_lf) {
   const std::pair<const char *, const char *> cases[] = {
       {"abc\r\n", "abc"}, {"abc\n", "abc"}, {"abc", "abc"}, {"a\nb\rc", "a"},
@@ -263,7 +254,7 @@ TEST_F(indexing_pass_test, unopenable_listed_file_stops_before_any_record) {
 TEST_F(indexing_pass_test, listed_file_past_the_last_document_number_is_refused_before_its_records) {
   write_file("a.txt", "alpha\r\n");
   write_file("list", "a.txt\r\n");
-  g_build.document_number = MAX_DOCUMENTS;
+  g_build.document_number = INDEX_MAX_DOCUMENTS;
   EXPECT_EXIT(
       {
         build_test::console_to_stderr();

@@ -76,8 +76,8 @@ TEST_F(read_ahead_test, same_words_positions_and_offsets_as_block_reading) {
 }
 
 std::string title_record(const std::string &text, size_t position) {
-  std::string record = position < text.size() ? text.substr(position, TITLE_TEXT_BYTES) : "";
-  record.resize(TITLE_TEXT_BYTES, '*');
+  std::string record = position < text.size() ? text.substr(position, INDEX_TITLE_TEXT) : "";
+  record.resize(INDEX_TITLE_TEXT, '*');
   return record + std::string("\n\n\n*\0\n", 6);
 }
 

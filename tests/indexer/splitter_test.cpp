@@ -26,9 +26,9 @@ std::string crlf_lines(const std::vector<std::string> &lines) {
 
 std::string title_record(const std::string &text, int32_t position) {
   std::string record = text.size() > static_cast<size_t>(position)
-                           ? text.substr(position, TITLE_TEXT_BYTES)
+                           ? text.substr(position, INDEX_TITLE_TEXT)
                            : std::string();
-  record.resize(TITLE_TEXT_BYTES, '*');
+  record.resize(INDEX_TITLE_TEXT, '*');
   return record + std::string("\n\n\n*\0\n", 6);
 }
 
@@ -344,7 +344,7 @@ TEST_F(splitter_test, run_counter_names_last_run_then_refuses) {
 
 TEST_F(splitter_test, separator_past_last_document_number_refused) {
   set_marker("###");
-  g_build.document_number = MAX_DOCUMENTS - 1;
+  g_build.document_number = INDEX_MAX_DOCUMENTS - 1;
   write_file("a.txt", "alpha ### beta\r\n");
   EXPECT_EXIT(
       {

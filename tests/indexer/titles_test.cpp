@@ -19,7 +19,7 @@ std::string record(const std::string &text94) { return text94 + record_tail; }
 
 // The record of a title whose text ends after TEXT.
 std::string padded_record(const std::string &text) {
-  return record(text + std::string(TITLE_TEXT_BYTES - text.size(), '*'));
+  return record(text + std::string(INDEX_TITLE_TEXT - text.size(), '*'));
 }
 
 using titles_test = work_dir_test;
@@ -31,7 +31,7 @@ TEST_F(titles_test, sentence_record_bytes) {
   doctitle_out(text, 3, "IDX");
   std::fclose(text);
   std::string expected = " cat sat.\r\n" + std::string(83, '*') + record_tail;
-  ASSERT_EQ(expected.size(), static_cast<size_t>(TITLE_RECORD_SIZE));
+  ASSERT_EQ(expected.size(), static_cast<size_t>(INDEX_TITLE_RECORD));
   EXPECT_EQ(read_file("IDX.TIB"), expected);
   std::string journal = read_file(JOURNAL_NAME);
   EXPECT_THAT(journal, HasSubstr("  IDX.TIB  wb  doctitle_out  IDX.TIB   files open=1"));
@@ -71,7 +71,7 @@ TEST_P(title_positions, copies_text_then_fills) {
   std::fclose(text);
   std::string copied = long_text.substr(std::min<size_t>(c.position, long_text.size()), c.text_bytes);
   EXPECT_EQ(read_file("IDX.TIB"),
-            record(copied + std::string(TITLE_TEXT_BYTES - c.text_bytes, '*')));
+            record(copied + std::string(INDEX_TITLE_TEXT - c.text_bytes, '*')));
 }
 
 INSTANTIATE_TEST_SUITE_P(titles, title_positions, ::testing::ValuesIn(position_cases),
@@ -92,7 +92,7 @@ TEST_F(titles_test, text_stream_and_block_reader_undisturbed) {
     ASSERT_EQ(read_text_byte(text), (unsigned char)bytes[i]) << "byte " << i;
   EXPECT_EQ(read_text_byte(text), TEXT_END);
   std::fclose(text);
-  EXPECT_EQ(read_file("IDX.TIB"), record(bytes.substr(5000, TITLE_TEXT_BYTES)));
+  EXPECT_EQ(read_file("IDX.TIB"), record(bytes.substr(5000, INDEX_TITLE_TEXT)));
 }
 
 TEST_F(titles_test, later_records_appended_next_build_replaces) {
@@ -117,7 +117,7 @@ TEST_F(titles_test, whole_index_name_names_file) {
   const std::string name(60, 'n');
   doctitle_out(text, 0, name.c_str());
   std::fclose(text);
-  EXPECT_EQ(read_file(name + ".TIB").size(), static_cast<size_t>(TITLE_RECORD_SIZE));
+  EXPECT_EQ(read_file(name + ".TIB").size(), static_cast<size_t>(INDEX_TITLE_RECORD));
 }
 
 TEST_F(titles_test, file_that_cannot_be_created_ends_build) {
@@ -144,7 +144,7 @@ TEST_F(titles_test, short_write_reported_and_build_goes_on) {
         if (std::freopen("/dev/null", "rb", stdin) == nullptr) std::exit(3);
         std::signal(SIGXFSZ, SIG_IGN);
         struct rlimit limit;
-        limit.rlim_cur = limit.rlim_max = TITLE_RECORD_SIZE * 3 / 2;
+        limit.rlim_cur = limit.rlim_max = INDEX_TITLE_RECORD * 3 / 2;
         if (setrlimit(RLIMIT_FSIZE, &limit) != 0) std::exit(4);
         scan_test::console_to_stderr();
         doctitle_out(text, 2, "IDX");

@@ -1,0 +1,82 @@
+// The index format's names and records.
+#include "format/index_format.h"
+
+#include <cstdio>
+
+namespace {
+
+bool is_base_name_char(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// printf of FMT and ARGS into a string of the exact length.
+template <typename... Args>
+std::string printed(const char *fmt, Args... args) {
+  int length = std::snprintf(nullptr, 0, fmt, args...);
+  std::string text(static_cast<size_t>(length < 0 ? 0 : length), '\0');
+  std::snprintf(text.data(), text.size() + 1, fmt, args...);
+  return text;
+}
+
+}  // namespace
+
+std::string index_base_name(std::string_view name) {
+  name = name.substr(0, INDEX_BASE_NAME_MAX);
+  size_t keep = 0;
+  while (keep < name.size() && is_base_name_char(name[keep])) ++keep;
+  return std::string(name.substr(0, keep));
+}
+
+index_names index_names_of(std::string_view name, std::string_view prefix) {
+  std::string whole = std::string(prefix).append(name);
+  std::string base = std::string(prefix).append(index_base_name(name));
+  return {whole + INDEX_ALP_SUFFIX,   whole + INDEX_BIN_SUFFIX, whole + INDEX_TIB_SUFFIX,
+          base + INDEX_TABLE_SUFFIX, whole + INDEX_LGF_SUFFIX, base + INDEX_SECTION_SUFFIX};
+}
+
+int index_doc_start_word(uint32_t document, char *out) {
+  return std::snprintf(out, INDEX_DOC_START_ROOM, "%s%05u", INDEX_DOC_START_PREFIX,
+                       static_cast<unsigned>(document & INDEX_LOW_16_BITS));
+}
+
+std::string index_doc_start_word(uint32_t document) {
+  char word[INDEX_DOC_START_ROOM];
+  return std::string(word, static_cast<size_t>(index_doc_start_word(document, word)));
+}
+
+int64_t index_doc_start_number(std::string_view word) {
+  constexpr size_t prefix = sizeof INDEX_DOC_START_PREFIX - 1;
+  if (word.size() != prefix + INDEX_DOC_START_DIGITS) return -1;
+  if (word.substr(0, prefix) != INDEX_DOC_START_PREFIX) return -1;
+  int64_t number = 0;
+  for (size_t i = prefix; i < word.size(); ++i) {
+    if (word[i] < '0' || word[i] > '9') return -1;
+    number = number * 10 + (word[i] - '0');
+  }
+  return number;
+}
+
+bool index_is_separator_word(std::string_view word) {
+  constexpr size_t prefix = sizeof INDEX_SEPARATOR_PREFIX - 1;
+  return word.size() >= prefix && word.substr(0, prefix) == INDEX_SEPARATOR_PREFIX;
+}
+
+std::string_view index_entry_of_word(std::string_view word) {
+  return word == INDEX_DOCSTRT_WORD ? std::string_view(INDEX_DOCSTRT_ENTRY) : word;
+}
+
+std::string_view index_word_of_entry(std::string_view entry) {
+  return entry == INDEX_DOCSTRT_ENTRY ? std::string_view(INDEX_DOCSTRT_WORD) : entry;
+}
+
+std::string index_table_line(long first_document, std::string_view name, std::string_view drive,
+                               std::string_view directory, std::string_view description) {
+  std::string n(name), d(drive), dir(directory), desc(description);
+  return printed("%07ld %-50s  %-12s  %-50s %-100s %s%s", first_document, n.c_str(), d.c_str(),
+                 dir.c_str(), desc.c_str(), INDEX_TABLE_LINE_END, INDEX_LINE_END);
+}
+
+std::string index_section_line(long first_document, std::string_view name) {
+  std::string n(name);
+  return printed("%07ld  %-40s%s", first_document, n.c_str(), INDEX_LINE_END);
+}
