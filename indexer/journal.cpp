@@ -200,14 +200,14 @@ int open_regular_file(const char *path, const char *mode) {
     refused = EISDIR;
   else if (!S_ISREG(info.st_mode) || (!reading && info.st_nlink > 1))
     refused = EPERM;
-  else if (mode[0] == 'w' && ftruncate(fd, 0) != 0)
+  else if (mode[0] == 'w' && info.st_size > 0 && ftruncate(fd, 0) != 0)
     refused = errno;
   if (refused != 0) {
     close(fd);
     errno = refused;
     return -1;
   }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // O_NONBLOCK stays: it changes nothing for a regular file.
   return fd;
 }
 

@@ -183,6 +183,27 @@ TEST_P(file_size_limit, write_past_the_limit_ends_the_build) {
 INSTANTIATE_TEST_SUITE_P(limits, file_size_limit, ::testing::ValuesIn(limit_cases),
                          [](const auto &info) { return std::string(info.param.name); });
 
+TEST_F(faults, table_past_the_file_size_limit_ends_the_build) {
+  // Thirty texts with descriptions of 150 characters: a table of 8,550
+  // bytes, whose records reach the file a buffer of 4,096 at a time, while
+  // every other file of the build (and its console) stays under the limit
+  // of 4,000 until then. The failed build leaves no index files.
+  std::string list;
+  for (int i = 0; i < 30; ++i) {
+    std::string name = "t" + std::to_string(i) + ".txt";
+    write_file(name, "The cat number" + std::to_string(i) + " sat.\r\n");
+    list += name + " " + std::string(150, 'd') + "\r\n";
+  }
+  write_file("list", list);
+  inputs_ = snapshot();
+  run_result r = run_with({"list", "XXXXXXX", "IDX"}, [] { faults_e2e::limit_file_size(4000); });
+  EXPECT_EQ(r.status, 1);
+  EXPECT_THAT(r.console, EndsWith("\n ERROR writing to table file IDX.tbl"));
+  EXPECT_FALSE(file_exists("IDX.tbl"));
+  EXPECT_TRUE(files_with_extension("tmp").empty());
+  expect_inputs_kept();
+}
+
 TEST_F(faults, working_directory_that_cannot_be_written) {
   // The run's working directory is removed under it: nothing can be
   // created there. The inputs lie elsewhere, named by full paths.
