@@ -2,14 +2,12 @@
 // background, so that a test can act while wordcat waits at a point it
 // knows (a stepped run: wordcat waits for a key after every open while its
 // journal cannot be opened and its standard input is a terminal of the
-// test; or the journal and the error log, which wordcat completes on disk
-// entry by entry), a kill, a file-size limit, and snapshots of every file
-// of the working directory for before/after comparisons.
+// test), a kill, a file-size limit, and snapshots of every file of the
+// working directory for before/after comparisons.
 #pragma once
 
 #include "wordcat_support.h"
 
-#include <poll.h>
 #include <signal.h>
 #include <termios.h>
 #include <sys/resource.h>
@@ -154,29 +152,6 @@ class fault_test : public wordcat_e2e::wordcat_test {
     std::filesystem::remove(console_path());
   }
 
-  // Waits until the journal holds TEXT: wordcat has then done every step up
-  // to that entry. False when the run ended first or PATIENCE ran out.
-  bool wait_for_journal(const std::string &text) const {
-    auto deadline = std::chrono::steady_clock::now() + PATIENCE;
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (read_file("indxfile.log").find(text) != std::string::npos) return true;
-      if (has_ended()) return read_file("indxfile.log").find(text) != std::string::npos;
-      std::this_thread::sleep_for(POLL_PAUSE);
-    }
-    return false;
-  }
-
-  // Waits until the error log holds TEXT (see wait_for_journal).
-  bool wait_for_error_log(const std::string &text) const {
-    auto deadline = std::chrono::steady_clock::now() + PATIENCE;
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (read_file("indxerr.log").find(text) != std::string::npos) return true;
-      if (has_ended()) return read_file("indxerr.log").find(text) != std::string::npos;
-      std::this_thread::sleep_for(POLL_PAUSE);
-    }
-    return false;
-  }
-
   // The run has ended (it is not reaped).
   bool has_ended() const {
     siginfo_t info = {};
@@ -184,8 +159,7 @@ class fault_test : public wordcat_e2e::wordcat_test {
            info.si_pid != 0;
   }
 
-  // Makes NAME a named pipe: wordcat's open of it waits until this side
-  // opens the other end.
+  // Makes NAME a named pipe.
   void make_pipe(const std::string &name) const {
     ASSERT_EQ(mkfifo((dir() / name).c_str(), 0644), 0) << name;
   }
@@ -246,44 +220,6 @@ inline void limit_file_size(rlim_t bytes) {
   signal(SIGXFSZ, SIG_IGN);
   struct rlimit limit = {bytes, bytes};
   if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
-}
-
-// Opens the named pipe PATH for reading and returns what wordcat writes into
-// it until it closes its end. Never waits for more than PATIENCE: a run that
-// never opens the pipe gives "".
-inline std::string drain_pipe(const std::filesystem::path &path) {
-  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK);
-  if (fd < 0) return "";
-  std::string bytes;
-  char block[4096];
-  auto deadline = std::chrono::steady_clock::now() + PATIENCE;
-  while (std::chrono::steady_clock::now() < deadline) {
-    struct pollfd ready = {fd, POLLIN, 0};
-    if (poll(&ready, 1, 100) <= 0) continue;
-    ssize_t got = read(fd, block, sizeof block);
-    if (got > 0) {
-      bytes.append(block, static_cast<size_t>(got));
-      continue;
-    }
-    // The writer has come and closed its end.
-    if (got == 0 && (ready.revents & POLLHUP) != 0) break;
-  }
-  close(fd);
-  return bytes;
-}
-
-// Opens the named pipe PATH for writing as soon as wordcat holds it open for
-// reading (or is waiting in its open). -1 when that does not happen within
-// PATIENCE.
-inline int open_pipe_for_writing(const std::filesystem::path &path) {
-  auto deadline = std::chrono::steady_clock::now() + PATIENCE;
-  while (std::chrono::steady_clock::now() < deadline) {
-    int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK);
-    if (fd >= 0) return fd;
-    if (errno != ENXIO) return -1;
-    std::this_thread::sleep_for(POLL_PAUSE);
-  }
-  return -1;
 }
 
 }  // namespace faults_e2e
