@@ -188,23 +188,17 @@ bool load_source_list(const char *list_name) {
   source_list_reset();
   source.loaded = true;
   source.name = list_name;
-  // O_NONBLOCK: a device or a named pipe without a writer does not stop
-  // the open; a named pipe is then opened again to wait for its writer, as
-  // a pipe is read.
-  int fd = open(list_name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return false;
+  // A pipe is opened as any reader of a pipe opens it (a named one waits
+  // for its writer); anything else with O_NONBLOCK, so that a device does
+  // not stop the open. What was opened is checked on the descriptor.
   struct stat info;
-  if (fstat(fd, &info) == 0 && S_ISFIFO(info.st_mode)) {
-    close(fd);
-    fd = open(list_name, O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return false;
-    if (fstat(fd, &info) != 0) info.st_mode = 0;
-  }
-  if (!S_ISREG(info.st_mode) && !S_ISFIFO(info.st_mode)) {
+  bool pipe = stat(list_name, &info) == 0 && S_ISFIFO(info.st_mode);
+  int fd = open(list_name, O_RDONLY | O_CLOEXEC | O_NOCTTY | (pipe ? 0 : O_NONBLOCK));
+  if (fd < 0) return false;
+  if (fstat(fd, &info) != 0 || !(S_ISREG(info.st_mode) || (pipe && S_ISFIFO(info.st_mode)))) {
     close(fd);
     return false;
   }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   FILE *list = fdopen(fd, "rb");
   if (list == nullptr) {
     close(fd);

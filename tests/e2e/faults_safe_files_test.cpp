@@ -324,6 +324,16 @@ TEST_F(safe_files, source_list_from_a_pipe_is_read_once_for_both_passes) {
   EXPECT_EQ(r.status, 0);
   EXPECT_THAT(r.console, EndsWith("\n3 documents encountered    "));
   EXPECT_EQ(index_files("IDX"), from_file);
+  // A named pipe whose writer comes, writes the list and goes.
+  ASSERT_EQ(run({"b.lst", "XXXXXXX", "IDX"}).status, 0);
+  make_pipe("list.fifo");
+  std::thread writer([this, list] {
+    std::ofstream(dir() / "list.fifo", std::ios::binary) << list;
+  });
+  r = run({"list.fifo", "XXXXXXX", "IDX"});
+  writer.join();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(index_files("IDX"), from_file);
 }
 
 // ---- the key wait -----------------------------------------------------------------
@@ -453,7 +463,10 @@ TEST_F(safe_files, rebuild_killed_at_any_moment_leaves_the_old_or_the_new_index)
   bool built_from_a = true;
   int completed = 0;
   for (int round = 0; round < 50; ++round) {
-    start({built_from_a ? "b.lst" : "a.lst", "XXXXXXX", "IDX"});
+    // A kill during the leak check of a sanitizer build's exit would leave
+    // that check's own complaint; the check is not what is tested here.
+    start({built_from_a ? "b.lst" : "a.lst", "XXXXXXX", "IDX"},
+          [] { setenv("ASAN_OPTIONS", "detect_leaks=0", 1); });
     std::this_thread::sleep_for(std::chrono::microseconds(random() % (span * 6 / 5 + 1)));
     kill_run();
     // Killed once its install had begun, the build's installer completes it
