@@ -3,6 +3,7 @@
 
 #include "format/index_format.h"
 #include "indexer/build_state.h"
+#include "indexer/console.h"
 #include "indexer/folder_lock.h"
 #include "indexer/index_files.h"
 #include "indexer/indexing_pass.h"
@@ -13,6 +14,8 @@
 #include "quarry_version.h"
 
 #include <algorithm>
+#include <getopt.h>
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -63,7 +66,7 @@ void print_usage() {
 
 // What --help prints: the arguments as they are taken.
 constexpr const char help_text[] =
-    "Usage: wordcat LIST MARKER NAME\n"
+    "Usage: wordcat [-q] [--progress] [--] LIST MARKER NAME\n"
     "\n"
     "Indexes the text files named in LIST into the index NAME, in the current\n"
     "folder.\n"
@@ -89,8 +92,20 @@ constexpr const char help_text[] =
     "first 200 words of noise.wds are left out; noise.wds must stand in the\n"
     "current folder (it may be empty).\n"
     "\n"
+    "Options, given before the three arguments:\n"
+    "  -q, --quiet   print nothing but errors\n"
+    "  --progress    show one line of progress on standard error when it is a\n"
+    "                terminal: files done of all, MB read, rate, time left,\n"
+    "                then the merge passes\n"
+    "  --help        print this text and exit\n"
+    "  --version     print the version and exit\n"
+    "  --            end the options (a list named -q is -- -q or ./-q)\n"
+    "\n"
     "Exit status: 0 when the index is complete, 1 after an error or refusal,\n"
-    "2 after the usage text or for a marker of more than 19 characters.\n";
+    "2 after the usage text (a wrong number of arguments, an unknown option)\n"
+    "or for a marker of more than 19 characters.\n";
+
+void print_help() { std::fputs(help_text, stdout); }
 
 void print_banner() {
   for (int i = 0; i < SCROLL_LINES; ++i) std::fputc('\n', stdout);
@@ -103,6 +118,15 @@ long decimal_code(const char *text) {
   if (value > INT32_MAX) value = INT32_MAX;
   if (value < INT32_MIN) value = INT32_MIN;
   return static_cast<long>(value);
+}
+
+// The number of merge passes over a first run list of RUNS runs: every
+// intermediate pass leaves RUNS / fan-in + 1 runs, the last pass takes at
+// most the fan-in.
+int merge_pass_count(int32_t runs) {
+  int passes = 1;
+  for (; runs > MERGE_LIMIT; runs = runs / MERGE_LIMIT + 1) ++passes;
+  return passes;
 }
 
 std::string log_name(int pass) {
@@ -194,9 +218,12 @@ int16_t run_indexer(const char *list_name, const char *separator, const char *in
   process_file_list(list_name, FIRST_RUN_LIST, RUN_DIRECTORY, INDEXING_LETTERS, index_name);
 
   int32_t runs = 0;
+  int passes = 0;
   for (int pass = 0;; ++pass) {
     std::string in_list = log_name(pass);
     runs = count_file_lines(in_list.c_str());
+    if (pass == 0) passes = merge_pass_count(runs);
+    progress_merge_pass(pass + 1, passes, runs > MERGE_LIMIT ? runs / MERGE_LIMIT + 1 : 1);
     if (runs > MERGE_LIMIT) {
       std::string out_list = log_name(pass + 1);
       merge_files(in_list.c_str(), pass_letters(pass).c_str(), out_list.c_str(),
@@ -208,6 +235,7 @@ int16_t run_indexer(const char *list_name, const char *separator, const char *in
     }
   }
 
+  progress_finish();
   char count[64];
   std::snprintf(count, sizeof count, "%ld documents encountered",
                 static_cast<long>(g_build.document_number));
@@ -240,21 +268,53 @@ bool option_text_written() {
 }  // namespace
 
 int wordcat_main(int argc, char **argv) {
-  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-    std::fputs(help_text, stdout);
-    return option_text_written() ? WORDCAT_EXIT_DONE : WORDCAT_EXIT_USAGE;
+  enum long_only { PROGRESS = 256, HELP, VERSION };
+  static const option long_options[] = {
+      {"quiet", no_argument, nullptr, 'q'},
+      {"progress", no_argument, nullptr, PROGRESS},
+      {"help", no_argument, nullptr, HELP},
+      {"version", no_argument, nullptr, VERSION},
+      {nullptr, 0, nullptr, 0},
+  };
+  bool quiet = false, progress = false, refused = false;
+  opterr = 0;  // the message below names the program as it is known
+  optind = 0;  // a fresh scan, also for a second call in one process
+  // '+': the options end at the first argument, so a separator such as
+  // "-x-" is taken as typed.
+  for (int c; !refused && (c = getopt_long(argc, argv, "+q", long_options, nullptr)) != -1;) {
+    switch (c) {
+      case 'q':
+        quiet = true;
+        break;
+      case PROGRESS:
+        progress = true;
+        break;
+      case HELP:
+        print_help();
+        return option_text_written() ? WORDCAT_EXIT_DONE : WORDCAT_EXIT_USAGE;
+      case VERSION:
+        std::printf("wordcat %s\n", WORDCAT_VERSION);
+        return option_text_written() ? WORDCAT_EXIT_DONE : WORDCAT_EXIT_USAGE;
+      default:
+        // A short letter getopt does not know is in optopt; a long option
+        // (unknown, or given a value) is the argument just passed.
+        if (optopt != 0 && optopt != 'q' && optopt < PROGRESS)
+          std::fprintf(stderr, "wordcat: unknown option '-%c'\n", optopt);
+        else
+          std::fprintf(stderr, "wordcat: unknown option '%s'\n", argv[optind - 1]);
+        refused = true;
+        break;
+    }
   }
-  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-    std::printf("wordcat %s\n", WORDCAT_VERSION);
-    return option_text_written() ? WORDCAT_EXIT_DONE : WORDCAT_EXIT_USAGE;
-  }
-  print_banner();
-  if (argc != WORDCAT_ARGUMENTS) {
+  if (quiet) console_set_level(console_level::errors);
+  if (progress && !refused) progress_enable();
+  if (console_shows_summary()) print_banner();
+  if (refused || argc - optind != WORDCAT_ARGUMENTS - 1) {
     print_usage();
     std::fflush(stdout);
     return WORDCAT_EXIT_USAGE;
   }
-  int16_t done = run_indexer(argv[1], argv[2], argv[3]);
+  int16_t done = run_indexer(argv[optind], argv[optind + 1], argv[optind + 2]);
   std::fflush(stdout);
   return done == 1 ? WORDCAT_EXIT_DONE : WORDCAT_EXIT_FAILED;
 }

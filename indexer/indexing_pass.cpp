@@ -3,6 +3,7 @@
 
 #include "format/index_format.h"
 #include "indexer/build_state.h"
+#include "indexer/console.h"
 #include "indexer/journal.h"
 #include "indexer/line_reader.h"
 #include "indexer/splitter.h"
@@ -313,9 +314,10 @@ void process_file_list(const char *list_name, const char *run_list_name, const c
     split_path(path.c_str(), drive, directory, name);
     FILE *test = fopenlog(path.c_str(), "rb", "testfile", name.c_str());
     if (test == nullptr) fail(TEXT_FILE_CODE, "can't open textfile ", path);
+    progress_count_file(test);
     indx_fclose(test, "testfile");
     ++file_count;
-    std::printf("\nTesting file number: %d", file_count);
+    if (console_shows_steps()) std::printf("\nTesting file number: %d", file_count);
   }
   char count_text[64];
   std::snprintf(count_text, sizeof count_text, "%d file(s) to be indexed", file_count);
@@ -334,6 +336,7 @@ void process_file_list(const char *list_name, const char *run_list_name, const c
     check_records(table, "table", table_name, false);
     check_records(section, "section", section_name, false);
     hackfile(path.c_str(), RESERVED_NUMBER, extension, run_list, run_dir, index_name);
+    progress_file_done();
   }
 
   check_records(table, "table", table_name, true);

@@ -4,6 +4,7 @@
 // builder goes on, exactly as if the log were opened and closed around it.
 #include "indexer/journal.h"
 
+#include "indexer/console.h"
 #include "indexer/text_format.h"
 
 #include <fcntl.h>
@@ -238,7 +239,7 @@ void report_error(int16_t code, const char *message, const char *second, const c
   if (state.error_log_fd == NO_FILE)
     state.error_log_fd = open_log(ERROR_LOG_NAME, &state.error_log_fresh);
   const char *m = or_blank(message), *s = or_blank(second), *t = or_blank(third);
-  std::printf("\n%s %s %s", m, s, t);
+  if (console_shows_report(number)) std::printf("\n%s %s %s", m, s, t);
   if (state.error_log_fd == NO_FILE) return;
   entry_text &e = state.entry;
   e.clear();

@@ -2,6 +2,7 @@
 #include "indexer/merge.h"
 
 #include "indexer/build_state.h"
+#include "indexer/console.h"
 #include "indexer/index_files.h"
 #include "indexer/index_writer.h"
 #include "indexer/journal.h"
@@ -295,6 +296,7 @@ void merge_files(const char *in_list, const char *letters, const char *out_list,
     std::string out_name = format_text("%08x.%s", static_cast<unsigned>(run_counter++),
                                   letters != nullptr ? letters : NO_LETTERS);
     if (done) break;
+    progress_merge_group(run_counter);
 
     FILE *out_run = nullptr;
     if (mode == MERGE_FINAL) {
@@ -322,8 +324,9 @@ void merge_files(const char *in_list, const char *letters, const char *out_list,
                                    in_checksum, out_name.c_str());
     bool listed = std::fputs(list_line.c_str(), out) >= 0 && std::fflush(out) == 0;
     if (out_run != nullptr) std::fputs(list_line.c_str(), out_run);
-    std::printf("\r\nMERGE  lines_out=%06ld  checksum=%.15g  outfile=%s", line_total, in_checksum,
-                out_name.c_str());
+    if (console_shows_steps())
+      std::printf("\r\nMERGE  lines_out=%06ld  checksum=%.15g  outfile=%s", line_total,
+                  in_checksum, out_name.c_str());
     if (!listed) die("\n ERROR printing to log file");
 
     to_run.start(out_run);

@@ -10,6 +10,7 @@
 #include "indexer/scanner.h"
 
 #include "indexer/build_state.h"
+#include "indexer/console.h"
 #include "indexer/noise.h"
 #include "format/word_cut.h"
 
@@ -70,6 +71,7 @@ bool next_block(FILE *stream) {
     reader.block_start = static_cast<int32_t>(std::ftell(stream));
     reader.block_count =
         static_cast<int>(std::fread(g_build.read_buffer, 1, READ_BLOCK_SIZE, stream));
+    progress_read(reader.block_count);
     return reader.block_count > 0;
   }
   int32_t start = reader.block_start + reader.block_count;
@@ -78,6 +80,7 @@ bool next_block(FILE *stream) {
     reader.ahead_start = start;
     reader.ahead_count = static_cast<int>(std::fread(read_ahead_bytes, 1, READ_AHEAD_SIZE, stream));
     reader.ahead_last = reader.ahead_count < READ_AHEAD_SIZE;
+    progress_read(reader.ahead_count);
     ahead_end = start + reader.ahead_count;
   }
   int left = static_cast<int>(ahead_end - start);

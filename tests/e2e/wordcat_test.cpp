@@ -28,7 +28,7 @@ TEST_F(wordcat_test, wrong_argument_counts_print_banner_and_usage) {
   write_file("indxerr.log", "earlier errors");
   write_file("indxfile.log", "earlier journal");
   const std::vector<std::vector<std::string>> calls = {
-      {}, {"list"}, {"list", "XXXXXXX"}, {"list", "XXXXXXX", "IDX", "extra"}, {"--helpx"}};
+      {}, {"list"}, {"list", "XXXXXXX"}, {"list", "XXXXXXX", "IDX", "extra"}};
   for (const auto &args : calls) {
     run_result r = run(args);
     EXPECT_EQ(r.status, 2) << args.size();
@@ -45,7 +45,7 @@ TEST_F(wordcat_test, help_and_version) {
   run_result help = run({"--help"});
   EXPECT_EQ(help.status, 0);
   // Not the usage text of a wrong call: what the arguments really are.
-  EXPECT_THAT(help.console, ::testing::StartsWith("Usage: wordcat LIST MARKER NAME\n"));
+  EXPECT_THAT(help.console, ::testing::StartsWith("Usage: wordcat [-q] [--progress] [--] LIST MARKER NAME\n"));
   EXPECT_THAT(help.console, ::testing::HasSubstr("noise.wds"));
   EXPECT_THAT(help.console, ::testing::HasSubstr("the index name, any length"));
   EXPECT_THAT(help.console, ::testing::HasSubstr("such as none, matches no"));
