@@ -23,11 +23,15 @@ constexpr int WORDCAT_EXIT_USAGE = 2;
 // word of at most 19 characters).
 constexpr int SEPARATOR_MAX = 19;
 
-// Program entry. Prints the banner; with other than three arguments the
-// usage text (status 2). A single "--help" prints the usage text, a single
-// "--version" the line "wordcat " QUARRY_VERSION; both return 0. Otherwise
-// runs the build and returns 0 once it is complete, 1 when the read buffer
-// cannot be had; fatal errors end the process with status 1.
+// Program entry: wordcat [-q|--quiet] [--progress] [--] LIST MARKER NAME.
+// Options stand before the three arguments (the first argument or "--"
+// ends them). Prints the banner (not with -q); with other than three
+// arguments, or an unknown option (named on standard error), the usage text
+// (status 2). "--help" prints the usage text and the options, "--version"
+// the line "wordcat " QUARRY_VERSION; both return 0. Otherwise sets the
+// console level and the progress line (console.h), runs the build and
+// returns 0 once it is complete, 1 when the read buffer cannot be had; fatal
+// errors end the process with status 1.
 int wordcat_main(int argc, char **argv);
 
 // Runs one build over LIST_NAME with the separator argument SEPARATOR and

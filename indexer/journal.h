@@ -65,7 +65,8 @@ void journal_note_open(const void *stream, const char *path, const char *mode, c
 void journal_note_close(const void *stream, const char *label);
 
 // Prints "\n%s %s %s" (MESSAGE, SECOND, THIRD; an empty text shows as " ")
-// and appends "\n%d  %s  %s  %s %d" to the error log. Never ends the program.
+// unless the console level leaves the report out (console_shows_report), and
+// appends "\n%d  %s  %s  %s %d" to the error log. Never ends the program.
 void report_error(int16_t code, const char *message, const char *second, const char *third,
                   int16_t number);
 
