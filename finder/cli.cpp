@@ -4,8 +4,11 @@
 #include "finder/index_files.h"
 #include "finder/lookup.h"
 #include "finder/query.h"
+#include "finder/rank.h"
 #include "finder/report.h"
+#include "finder/text_title.h"
 
+#include <getopt.h>
 #include <langinfo.h>
 #include <unistd.h>
 
@@ -15,7 +18,7 @@
 
 namespace {
 
-constexpr const char USAGE_LINE[] = "Usage: wordfind [-o] [-n] [-d DIR] NAME WORD...\n";
+constexpr const char USAGE_LINE[] = "Usage: wordfind [-o] [-r] [-n|-b|-c] [-d DIR] NAME WORD...\n";
 
 constexpr const char HELP_TEXT[] =
     "Looks WORDs up in the index NAME that wordcat built and lists the\n"
@@ -23,8 +26,15 @@ constexpr const char HELP_TEXT[] =
     "\n"
     "  -d DIR     read the index files from DIR instead of the current folder\n"
     "  -o         list the documents holding any of the WORDs\n"
-    "  -n         under each document, list every hit: its byte position, the\n"
-    "             index word and the line of the text file it stands in\n"
+    "  -r         list the documents by relevance (BM25 over the hits, rarer\n"
+    "             words weighing more) instead of by number\n"
+    "  -n         under each document, list every hit: TAB, its byte position,\n"
+    "             TAB, its line number (as grep -n counts), TAB, the index word,\n"
+    "             TAB, the line of the text file it stands in\n"
+    "  -b         instead of the list, print for each document the command\n"
+    "             that opens it at its first hit: browse +LINE -p WORD FILE\n"
+    "  -c         print only the number of documents found\n"
+    "  --         end the options (a WORD may then begin with '-')\n"
     "  --help     print this text and exit\n"
     "  --version  print the version and exit\n"
     "\n"
@@ -41,7 +51,10 @@ constexpr const char HELP_TEXT[] =
     "1048560, the most the index holds, and the line it stands in.\n"
     "\n"
     "Each document found is one line of four TAB-separated fields: document\n"
-    "number, text file, number of hits, title.\n"
+    "number, text file, number of hits, title. The title is the text's own\n"
+    "line where the document starts (for a document a separator starts, the\n"
+    "text after the separator), or the stored title when the text cannot be\n"
+    "read.\n"
     "\n"
     "Files read: NAME.ALP, NAME.BIN, NAME.TIB and the table file BASE.tbl,\n"
     "BASE being NAME cut to its first 8 characters and before its first\n"
@@ -53,6 +66,9 @@ constexpr const char HELP_TEXT[] =
 struct options {
   bool any = false;         // -o
   bool show_lines = false;  // -n
+  bool browse = false;      // -b
+  bool ranked = false;      // -r
+  bool count = false;       // -c
   std::string dir;          // -d
   std::vector<std::string> operands;
 };
@@ -85,49 +101,73 @@ bool locale_is_utf8() {
 }
 
 parse_outcome parse(const std::vector<std::string> &args, options &opts, std::string &message) {
-  bool options_done = false;
-  for (size_t i = 0; i < args.size(); i++) {
-    const std::string &arg = args[i];
-    if (options_done || arg.size() < 2 || arg[0] != '-') {
-      opts.operands.push_back(arg);
-      continue;
-    }
-    if (arg == "--") {
-      options_done = true;
-      continue;
-    }
-    if (arg == "--help") return parse_outcome::help;
-    if (arg == "--version") return parse_outcome::version;
-    if (arg[1] == '-') {
-      message = "unknown option '" + arg + "'";
-      return parse_outcome::usage_error;
-    }
-    for (size_t k = 1; k < arg.size(); k++) {
-      char flag = arg[k];
-      if (flag == 'o') {
+  enum long_only { HELP = 256, VERSION };
+  static const option long_options[] = {
+      {"help", no_argument, nullptr, HELP},
+      {"version", no_argument, nullptr, VERSION},
+      {nullptr, 0, nullptr, 0},
+  };
+  // getopt takes a C argument vector, which it reorders: a copy.
+  std::vector<std::string> copies;
+  copies.reserve(args.size() + 1);
+  copies.push_back("wordfind");
+  copies.insert(copies.end(), args.begin(), args.end());
+  std::vector<char *> argv;
+  for (std::string &arg : copies) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  int argc = static_cast<int>(copies.size());
+
+  opterr = 0;  // the messages are wordfind's own
+  optind = 0;  // a fresh scan for every call
+  // Options stand anywhere before "--": '-' hands over each operand in turn
+  // (whatever POSIXLY_CORRECT says), ':' tells a missing value apart from
+  // an unknown option.
+  for (int c; (c = getopt_long(argc, argv.data(), "-:ond:brc", long_options, nullptr)) != -1;) {
+    switch (c) {
+      case 1:
+        opts.operands.push_back(optarg);
+        break;
+      case 'o':
         opts.any = true;
-      } else if (flag == 'n') {
+        break;
+      case 'n':
         opts.show_lines = true;
-      } else if (flag == 'd') {
-        if (k + 1 < arg.size()) {
-          opts.dir = arg.substr(k + 1);
-        } else if (i + 1 < args.size()) {
-          opts.dir = args[++i];
-        } else {
-          message = "option '-d' needs a folder";
-          return parse_outcome::usage_error;
-        }
+        break;
+      case 'b':
+        opts.browse = true;
+        break;
+      case 'r':
+        opts.ranked = true;
+        break;
+      case 'c':
+        opts.count = true;
+        break;
+      case 'd':
+        opts.dir = optarg;
         if (opts.dir.empty()) {
           message = "option '-d' needs a folder";
           return parse_outcome::usage_error;
         }
         break;
-      } else {
-        message = std::string("unknown option '-") + flag + "'";
+      case HELP:
+        return parse_outcome::help;
+      case VERSION:
+        return parse_outcome::version;
+      case ':':
+        message = "option '-d' needs a folder";
         return parse_outcome::usage_error;
-      }
+      default:
+        // An unknown letter is in optopt; a long option (unknown, or given
+        // a value) is the argument just passed.
+        if (optopt != 0 && optopt < HELP) {
+          message = std::string("unknown option '-") + static_cast<char>(optopt) + "'";
+        } else {
+          message = std::string("unknown option '") + argv[optind - 1] + "'";
+        }
+        return parse_outcome::usage_error;
     }
   }
+  opts.operands.insert(opts.operands.end(), argv.begin() + optind, argv.begin() + argc);
   if (opts.operands.empty()) {
     message = "no index name given";
     return parse_outcome::usage_error;
@@ -179,6 +219,14 @@ int wordfind_run(const std::vector<std::string> &args, std::FILE *out, std::FILE
   try {
     index_open(index, index_file_names(opts.dir, opts.operands[0]));
     result = lookup_run_terms(index, terms, opts.any ? lookup_mode::any : lookup_mode::all);
+    if (opts.ranked && !opts.count) {
+      std::vector<uint32_t> order = rank_order(rank_scores(index, result));
+      std::vector<lookup_document> ranked;
+      ranked.reserve(order.size());
+      for (uint32_t i : order) ranked.push_back(std::move(result.documents[i]));
+      result.documents = std::move(ranked);
+    }
+    if (!opts.count && !opts.browse) text_titles(index, opts.dir, result.documents);
   } catch (const index_error &error) {
     index_close(index);
     std::string message = error.what();
@@ -188,7 +236,13 @@ int wordfind_run(const std::vector<std::string> &args, std::FILE *out, std::FILE
   }
   index_close(index);
 
-  report_print(out, err, result, report);
+  if (opts.count) {
+    std::fprintf(out, "%zu\n", result.documents.size());
+  } else if (opts.browse) {
+    report_print_browse(out, err, result, report);
+  } else {
+    report_print(out, err, result, report);
+  }
   if (std::fflush(out) != 0 || std::ferror(out)) {
     std::fprintf(err, "wordfind: cannot write the listing\n");
     return WORDFIND_EXIT_TROUBLE;

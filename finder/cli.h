@@ -1,12 +1,14 @@
 // The wordfind command line: options, usage and version texts, and the
 // exit status.
 //
-//   wordfind [-o] [-n] [-d DIR] NAME WORD...
+//   wordfind [-o] [-r] [-n|-b|-c] [-d DIR] NAME WORD...
 //
-// Options may stand anywhere before "--"; short ones may be run together
-// ("-on", "-dDIR"). Reads the index files of NAME (in DIR, else here) and
-// the listed text files for -n; writes only to the two streams given.
-// No process-wide state.
+// Options (read with getopt_long) may stand anywhere before "--"; short
+// ones may be run together ("-on", "-dDIR"). -c wins over -b, -b over -n.
+// Reads the index files of NAME (in DIR, else here) and the listed text
+// files for the titles, -n and -b; writes only to the two streams given.
+// No process-wide state beyond getopt's own, which every call starts
+// afresh.
 #pragma once
 
 #include "quarry_version.h"

@@ -475,6 +475,26 @@ int64_t lookup_document_start(index_set &index, uint32_t document) {
   return doc_start_position(index, range, document);
 }
 
+std::string lookup_separator_marker(index_set &index) {
+  const std::string prefix = INDEX_SEPARATOR_PREFIX;
+  for (int64_t at = index_find(index, prefix); at < index.alp.size;) {
+    index_entry entry;
+    int64_t next = 0;
+    index_entry_at(index, at, entry, next);
+    if (entry.word.compare(0, prefix.size(), prefix) != 0) break;
+    // A text word of the same shape holds postings of its own; the
+    // separator entry's first posting is the first line of the build.
+    if (entry.word.size() > prefix.size() && entry.count > 0) {
+      index_entry first = entry;
+      first.count = 1;
+      if (index_postings(index, first).front() == INDEX_SEPARATOR_POSTING)
+        return entry.word.substr(prefix.size());
+    }
+    at = next;
+  }
+  return "";
+}
+
 int64_t lookup_title_record(index_set &index, uint32_t document) {
   doc_starts starts;
   return title_record(index, starts, document);

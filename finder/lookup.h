@@ -137,6 +137,12 @@ std::vector<int64_t> lookup_document_sizes(index_set &index,
 // index_error on damage.
 int64_t lookup_document_start(index_set &index, uint32_t document);
 
+// The document separator marker the index was built with: the separator
+// entry ("XQX" and the marker's first 19 bytes, whose one posting is
+// document 1, position 0). "" when the index holds none. Throws index_error
+// on damage.
+std::string lookup_separator_marker(index_set &index);
+
 // The 0-based title record of DOCUMENT, or -1 when the index holds no
 // document-start entry for it. Throws index_error on damage.
 int64_t lookup_title_record(index_set &index, uint32_t document);

@@ -13,6 +13,7 @@
 namespace {
 
 constexpr const char UNKNOWN_PATH[] = "?";
+constexpr const char UNKNOWN_LINE[] = "?";
 constexpr unsigned char CONTROL_LAST = 31;
 constexpr unsigned char DELETE_BYTE = 127;
 constexpr unsigned char C1_FIRST = 0x80;
@@ -36,6 +37,30 @@ bool word_at(const std::string &bytes, size_t at, std::string_view word) {
     }
   }
   return true;
+}
+
+// A byte that continues a word of wordcat's (letters, digits, '_', '!').
+bool is_word_byte(char c) {
+  return is_alnum(static_cast<unsigned char>(c)) || c == '_' || c == '!';
+}
+
+// Where WORD begins in BYTES[FIRST..LAST]: the first place where it stands
+// as a whole word (no word byte just before or after it), else the first
+// where it stands at all (a piece of a word wordcat cut); npos when nowhere.
+// A longer word that begins with WORD ("CATALOG" for "CAT") may stand in
+// the same stretch before the hit's own word.
+size_t find_word(const std::string &bytes, size_t first, size_t last, std::string_view word) {
+  for (size_t at = first; at <= last; at++) {
+    if (!word_at(bytes, at, word)) continue;
+    size_t after = at + word.size();
+    bool whole_before = at == 0 || !is_word_byte(bytes[at - 1]);
+    bool whole_after = after >= bytes.size() || !is_word_byte(bytes[after]);
+    if (whole_before && whole_after) return at;
+  }
+  for (size_t at = first; at <= last; at++) {
+    if (word_at(bytes, at, word)) return at;
+  }
+  return std::string::npos;
 }
 
 // TEXT as it is to be printed on a stream that VISIBLE says is a terminal.
@@ -107,47 +132,203 @@ std::vector<uint32_t> held_occurrences(std::FILE *text, std::string_view word, s
   return found;
 }
 
+// The line of TEXT that holds the hit at POSITION of entry WORD, as
+// report_line_at has it; the word is taken after byte AFTER when it stands
+// there too (-1: anywhere).
+std::string line_at(std::FILE *text, uint32_t position, std::string_view word, int64_t after,
+                    int64_t &anchor_offset) {
+  anchor_offset = -1;
+  word = index_word_of_entry(word);
+  int64_t start = position > REPORT_LINE_REACH ? position - REPORT_LINE_REACH : 0;
+  int64_t length = (position - start) + INDEX_POSITION_UNIT + 1 + REPORT_LINE_REACH;
+  std::string bytes(static_cast<size_t>(length), '\0');
+  if (std::fseek(text, static_cast<long>(start), SEEK_SET) != 0) return "";
+  bytes.resize(std::fread(bytes.data(), 1, bytes.size(), text));
+
+  // The word begins just after the byte the position was taken at, or at
+  // the position itself at the start of the file.
+  size_t first = static_cast<size_t>(position - start) + (position > 0 ? 1 : 0);
+  size_t last = static_cast<size_t>(position - start) + INDEX_POSITION_UNIT;
+  if (first >= bytes.size()) return "";
+  if (last >= bytes.size()) last = bytes.size() - 1;
+  // A second hit of the same word in the same stretch is the word's next
+  // occurrence after AFTER there.
+  size_t past = after >= start ? static_cast<size_t>(after - start) + 1 : 0;
+  size_t anchor = std::string::npos;
+  if (past > first && past <= last) anchor = find_word(bytes, past, last, word);
+  if (anchor == std::string::npos) anchor = find_word(bytes, first, last, word);
+  bool placed = anchor != std::string::npos;
+  if (!placed) anchor = first;
+  for (size_t at = first; at <= last && !placed; at++) {
+    if (is_alnum(static_cast<unsigned char>(bytes[at]))) {
+      anchor = at;
+      placed = true;
+    }
+  }
+
+  anchor_offset = start + static_cast<int64_t>(anchor);
+  size_t begin = anchor;
+  while (begin > 0 && !is_line_end(bytes[begin - 1]) && anchor - begin < REPORT_LINE_REACH) {
+    begin--;
+  }
+  size_t end = anchor;
+  while (end < bytes.size() && !is_line_end(bytes[end]) && end - anchor < REPORT_LINE_REACH) {
+    end++;
+  }
+  std::string line = bytes.substr(begin, end - begin);
+  for (char &c : line) {
+    unsigned char b = static_cast<unsigned char>(c);
+    if (b <= CONTROL_LAST || b == DELETE_BYTE) c = ' ';
+  }
+  size_t lead = line.find_first_not_of(' ');
+  if (lead == std::string::npos) return "";
+  line.erase(0, lead);
+  line.erase(line.find_last_not_of(' ') + 1);
+  return line;
+}
+
+// Line numbers of byte offsets of one text, counted as grep counts them (a
+// line ends with each LF). Offsets asked in ascending order cost one pass
+// over the text; an offset before the last one counts from the start again.
+class line_counter {
+ public:
+  explicit line_counter(std::FILE *text) : text_(text) {}
+
+  // The 1-based number of the line that holds byte OFFSET; -1 when the
+  // text cannot be read up to it.
+  int64_t line_of(int64_t offset) {
+    if (offset < at_) {
+      at_ = 0;
+      line_ends_ = 0;
+    }
+    char block[65536];
+    while (at_ < offset) {
+      if (std::fseek(text_, static_cast<long>(at_), SEEK_SET) != 0) return -1;
+      size_t wanted = static_cast<size_t>(std::min<int64_t>(offset - at_, sizeof block));
+      size_t got = std::fread(block, 1, wanted, text_);
+      if (got == 0) return -1;
+      for (const char *p = block, *end = block + got;
+           (p = static_cast<const char *>(std::memchr(p, '\n', static_cast<size_t>(end - p))));
+           p++) {
+        line_ends_++;
+      }
+      at_ += static_cast<int64_t>(got);
+    }
+    return line_ends_ + 1;
+  }
+
+ private:
+  std::FILE *text_;
+  int64_t at_ = 0;          // bytes counted so far
+  int64_t line_ends_ = 0;   // LF bytes among them
+};
+
+// The text file of DOCUMENT opened for reading, or nullptr with a note on
+// ERR (nullptr without one when the table names no file).
+std::FILE *open_text(std::FILE *err, const lookup_document &document,
+                     const report_options &options) {
+  if (!document.in_table) return nullptr;
+  std::string path = report_text_path(options.index_dir, document.path);
+  int64_t size = 0;
+  std::string error;
+  std::FILE *text = block_open_regular(path, size, error);
+  if (text == nullptr) {
+    std::fprintf(err, "wordfind: %s: cannot read the text file: %s\n",
+                 shown(path, options.visible_err, options).c_str(), error.c_str());
+  }
+  return text;
+}
+
+// Where each hit of one document stands in its text: held positions stand
+// for "at or beyond INDEX_POSITION_HELD", and the hit of held rank k is
+// the k-th occurrence of its word from there on.
+class hit_places {
+ public:
+  hit_places(std::FILE *text, const lookup_result &result, const lookup_document &document)
+      : text_(text), result_(result), document_(document), lines_(text) {}
+
+  // The line of HIT (LINE) and its number (NUMBER, -1 when not known).
+  void place(const lookup_hit &hit, std::string &line, int64_t &number) {
+    const std::string &word = result_.words[hit.word];
+    uint32_t at = hit.position;
+    if (hit.position == INDEX_POSITION_HELD) {
+      if (hit.word != held_word_) {
+        held_word_ = hit.word;
+        uint32_t last = hit.held_rank;
+        for (const lookup_hit &other : document_.hits) {
+          if (other.word == hit.word && other.position == INDEX_POSITION_HELD) {
+            last = std::max(last, other.held_rank);
+          }
+        }
+        held_ = held_occurrences(text_, word, last + 1);
+      }
+      if (hit.held_rank < held_.size()) at = held_[hit.held_rank];
+    }
+    // Hits come sorted: the same word twice at one position is the word
+    // twice in that stretch.
+    bool again = at == last_at_ && hit.word == last_word_;
+    int64_t anchor = -1;
+    line = line_at(text_, at, word, again ? last_anchor_ : -1, anchor);
+    number = anchor >= 0 ? lines_.line_of(anchor) : -1;
+    last_at_ = at;
+    last_word_ = hit.word;
+    last_anchor_ = anchor;
+  }
+
+ private:
+  std::FILE *text_;
+  const lookup_result &result_;
+  const lookup_document &document_;
+  line_counter lines_;
+  uint32_t held_word_ = UINT32_MAX;
+  std::vector<uint32_t> held_;
+  uint32_t last_at_ = UINT32_MAX;    // the place and word of the hit placed last
+  uint32_t last_word_ = UINT32_MAX;
+  int64_t last_anchor_ = -1;         // and where its word was found
+};
+
+std::string line_number_text(int64_t number) {
+  return number > 0 ? std::to_string(number) : std::string(UNKNOWN_LINE);
+}
+
 void print_hits(std::FILE *out, std::FILE *err, const lookup_result &result,
                 const lookup_document &document, const report_options &options) {
-  std::FILE *text = nullptr;
-  if (document.in_table) {
-    std::string path = report_text_path(options.index_dir, document.path);
-    int64_t size = 0;
-    std::string error;
-    text = block_open_regular(path, size, error);
-    if (text == nullptr) {
-      std::fprintf(err, "wordfind: %s: cannot read the text file: %s\n",
-                   shown(path, options.visible_err, options).c_str(), error.c_str());
-    }
-  }
-  // Held positions stand for "at or beyond INDEX_POSITION_HELD": the hit
-  // of held rank k is the k-th occurrence of its word from there on.
-  uint32_t held_word = UINT32_MAX;
-  std::vector<uint32_t> held;
+  std::FILE *text = open_text(err, document, options);
+  hit_places places(text, result, document);
   for (const lookup_hit &hit : document.hits) {
-    const std::string &word = result.words[hit.word];
-    std::fprintf(out, "\t%u\t%s", hit.position, shown(word, options.visible_out, options).c_str());
-    if (text != nullptr) {
-      uint32_t at = hit.position;
-      if (hit.position == INDEX_POSITION_HELD) {
-        if (hit.word != held_word) {
-          held_word = hit.word;
-          uint32_t last = hit.held_rank;
-          for (const lookup_hit &other : document.hits) {
-            if (other.word == hit.word && other.position == INDEX_POSITION_HELD) {
-              last = std::max(last, other.held_rank);
-            }
-          }
-          held = held_occurrences(text, word, last + 1);
-        }
-        if (hit.held_rank < held.size()) at = held[hit.held_rank];
-      }
-      std::string line = report_line_around(text, at, word);
-      std::fprintf(out, "\t%s", shown(line, options.visible_out, options).c_str());
+    const std::string &word = shown(result.words[hit.word], options.visible_out, options);
+    if (text == nullptr) {
+      std::fprintf(out, "\t%u\t%s\t%s\n", hit.position, UNKNOWN_LINE, word.c_str());
+      continue;
     }
-    std::fputc('\n', out);
+    std::string line;
+    int64_t number = -1;
+    places.place(hit, line, number);
+    std::fprintf(out, "\t%u\t%s\t%s\t%s\n", hit.position, line_number_text(number).c_str(),
+                 word.c_str(), shown(line, options.visible_out, options).c_str());
   }
   if (text != nullptr) std::fclose(text);
+}
+
+// WORD as one word of a shell command line: as it is when it holds only
+// bytes no shell treats specially, else in single quotes (a quote inside
+// written as '\'').
+std::string shell_quoted(const std::string &word) {
+  bool plain = !word.empty();
+  for (char c : word) {
+    unsigned char b = static_cast<unsigned char>(c);
+    if (!is_alnum(b) && std::strchr("_-./+,:@", c) == nullptr) plain = false;
+  }
+  if (plain) return word;
+  std::string quoted = "'";
+  for (char c : word) {
+    if (c == '\'') {
+      quoted += "'\\''";
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + "'";
 }
 
 // Length of the well-formed UTF-8 character at the start of TEXT (2 to 4
@@ -240,10 +421,8 @@ int64_t report_word_offset(std::FILE *text, uint32_t position, std::string_view 
   bytes.resize(std::fread(bytes.data(), 1, bytes.size(), text));
   // The word begins just after the byte the position was taken at, or at
   // the position itself at the start of the file.
-  for (size_t at = position > 0 ? 1 : 0; at <= INDEX_POSITION_UNIT; at++) {
-    if (word_at(bytes, at, word)) return static_cast<int64_t>(position) + static_cast<int64_t>(at);
-  }
-  return -1;
+  size_t at = find_word(bytes, position > 0 ? 1 : 0, INDEX_POSITION_UNIT, word);
+  return at == std::string::npos ? -1 : static_cast<int64_t>(position) + static_cast<int64_t>(at);
 }
 
 std::vector<uint32_t> report_held_positions(std::FILE *text, std::string_view word,
@@ -252,52 +431,43 @@ std::vector<uint32_t> report_held_positions(std::FILE *text, std::string_view wo
 }
 
 std::string report_line_around(std::FILE *text, uint32_t position, std::string_view word) {
-  word = index_word_of_entry(word);
-  int64_t start = position > REPORT_LINE_REACH ? position - REPORT_LINE_REACH : 0;
-  int64_t length = (position - start) + INDEX_POSITION_UNIT + 1 + REPORT_LINE_REACH;
-  std::string bytes(static_cast<size_t>(length), '\0');
-  if (std::fseek(text, static_cast<long>(start), SEEK_SET) != 0) return "";
-  bytes.resize(std::fread(bytes.data(), 1, bytes.size(), text));
+  int64_t anchor = -1;
+  return report_line_at(text, position, word, anchor);
+}
 
-  // The word begins just after the byte the position was taken at, or at
-  // the position itself at the start of the file.
-  size_t first = static_cast<size_t>(position - start) + (position > 0 ? 1 : 0);
-  size_t last = static_cast<size_t>(position - start) + INDEX_POSITION_UNIT;
-  if (first >= bytes.size()) return "";
-  if (last >= bytes.size()) last = bytes.size() - 1;
-  size_t anchor = first;
-  bool placed = false;
-  for (size_t at = first; at <= last && !placed; at++) {
-    if (word_at(bytes, at, word)) {
-      anchor = at;
-      placed = true;
-    }
-  }
-  for (size_t at = first; at <= last && !placed; at++) {
-    if (is_alnum(static_cast<unsigned char>(bytes[at]))) {
-      anchor = at;
-      placed = true;
-    }
-  }
+std::string report_line_at(std::FILE *text, uint32_t position, std::string_view word,
+                           int64_t &anchor_offset) {
+  return line_at(text, position, word, -1, anchor_offset);
+}
 
-  size_t begin = anchor;
-  while (begin > 0 && !is_line_end(bytes[begin - 1]) && anchor - begin < REPORT_LINE_REACH) {
-    begin--;
+void report_print_browse(std::FILE *out, std::FILE *err, const lookup_result &result,
+                         const report_options &options) {
+  for (const lookup_document &document : result.documents) {
+    if (!document.in_table) {
+      std::fprintf(err, "wordfind: document %u: the table names no file for it\n",
+                   document.number);
+      continue;
+    }
+    if (document.hits.empty()) continue;
+    std::string path = report_text_path(options.index_dir, document.path);
+    // A path that begins with '-' would be taken for an option.
+    if (path.front() == '-') path = "./" + path;
+    const lookup_hit &hit = document.hits.front();
+    std::string word = result.words[hit.word];
+    word = index_word_of_entry(word);
+    std::string command = "browse ";
+    std::FILE *text = open_text(err, document, options);
+    if (text != nullptr) {
+      hit_places places(text, result, document);
+      std::string line;
+      int64_t number = -1;
+      places.place(hit, line, number);
+      std::fclose(text);
+      if (number > 0) command += "+" + std::to_string(number) + " ";
+    }
+    command += "-p " + shell_quoted(word) + " " + shell_quoted(path);
+    std::fprintf(out, "%s\n", shown(command, options.visible_out, options).c_str());
   }
-  size_t end = anchor;
-  while (end < bytes.size() && !is_line_end(bytes[end]) && end - anchor < REPORT_LINE_REACH) {
-    end++;
-  }
-  std::string line = bytes.substr(begin, end - begin);
-  for (char &c : line) {
-    unsigned char b = static_cast<unsigned char>(c);
-    if (b <= CONTROL_LAST || b == DELETE_BYTE) c = ' ';
-  }
-  size_t lead = line.find_first_not_of(' ');
-  if (lead == std::string::npos) return "";
-  line.erase(0, lead);
-  line.erase(line.find_last_not_of(' ') + 1);
-  return line;
 }
 
 void report_print(std::FILE *out, std::FILE *err, const lookup_result &result,

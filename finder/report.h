@@ -6,13 +6,21 @@
 // index folder when it is relative and the index is read from elsewhere),
 // "?" when the table names no file. With the line option every hit follows
 // on a line of its own:
-//   TAB position TAB word TAB line
-// POSITION is the byte position the index holds for the hit, WORD the
-// index entry, LINE the text-file line the hit stands in (left out, with
+//   TAB position TAB line-number TAB word TAB line
+// POSITION is the byte position the index holds for the hit, LINE-NUMBER
+// the number of the text-file line the hit stands in, counted from 1 as
+// grep -n counts (each LF ends a line; "?" when it cannot be told), WORD
+// the index entry, LINE that line (left out, and the line number "?", with
 // one note on the error stream per file, when the file cannot be read).
 //
-// Reads the text files only for the line option; writes nothing but the two
-// streams it is given. No process-wide state.
+// The browse form instead prints one command line per document, for its
+// first hit:
+//   browse +LINE-NUMBER -p WORD PATH
+// WORD and PATH quoted for the shell where they need it, "+LINE-NUMBER"
+// left out when the text cannot be read.
+//
+// Reads the text files only for the line and browse forms; writes nothing
+// but the two streams it is given. No process-wide state.
 #pragma once
 
 #include "finder/lookup.h"
@@ -41,6 +49,12 @@ struct report_options {
 // OUT's error flag.
 void report_print(std::FILE *out, std::FILE *err, const lookup_result &result,
                   const report_options &options);
+
+// Prints the browse form of RESULT to OUT, as described above; notes on
+// ERR each document whose file the table does not name (no line for it)
+// and each text file that cannot be read.
+void report_print_browse(std::FILE *out, std::FILE *err, const lookup_result &result,
+                         const report_options &options);
 
 // TEXT with every control byte shown as a backslash, "x" and two lower-case hex
 // digits, for a terminal that would otherwise act on it: C0 (0-31), DEL
@@ -77,3 +91,9 @@ std::vector<uint32_t> report_held_positions(std::FILE *text, std::string_view wo
 // blanks and blanks at both ends are dropped. Returns "" when nothing can
 // be read there.
 std::string report_line_around(std::FILE *text, uint32_t position, std::string_view word);
+
+// report_line_around, and in ANCHOR the byte offset in TEXT of the word (or
+// of the letter or digit taken in its place), -1 when nothing could be
+// read there.
+std::string report_line_at(std::FILE *text, uint32_t position, std::string_view word,
+                           int64_t &anchor);

@@ -293,16 +293,17 @@ const wordfind_case wordfind_cases[] = {
        mkfifo((dir / "cat.txt").c_str(), 0644);
      },
      wordfind({"-n", "THREE", "cat"}),
-     0, "5\tcat.txt\t1\tcat sat.\n\t0\tCAT\n",
+     0, "5\tcat.txt\t1\tcat sat.\n\t0\t?\tCAT\n",
      "wordfind: cat.txt: cannot read the text file: not a regular file\n"},
     // ---- control bytes in what is listed -------------------------------------
     {"control_bytes_on_a_terminal",
      hostile_file,
      wordfind({"-n", "THREE", "cat"}, output::terminal),
      0,
-     "5\t" + hostile_name_shown + "\t1\tcat sat.\n"
+     // The title is the text's own first line, escaped as the hit's line.
+     "5\t" + hostile_name_shown + "\t1\tThe cat sat.\\x9b2J \xc2\\x9b2J \xd1\\x80\xc3\xa9\n"
      // Outside UTF-8 only the bytes 0x80-0x9F are escaped.
-     "\t0\tCAT\tThe cat sat.\\x9b2J \xc2\\x9b2J \xd1\\x80\xc3\xa9\n",
+     "\t0\t1\tCAT\tThe cat sat.\\x9b2J \xc2\\x9b2J \xd1\\x80\xc3\xa9\n",
      ""},
     {"control_bytes_on_a_utf8_terminal",
      hostile_file,
@@ -312,8 +313,8 @@ const wordfind_case wordfind_cases[] = {
        return s;
      }(),
      0,
-     "5\t" + hostile_name_shown + "\t1\tcat sat.\n"
-     "\t0\tCAT\tThe cat sat.\\x9b2J \\xc2\\x9b2J \xd1\x80\xc3\xa9\n",
+     "5\t" + hostile_name_shown + "\t1\tThe cat sat.\\x9b2J \\xc2\\x9b2J \xd1\x80\xc3\xa9\n"
+     "\t0\t1\tCAT\tThe cat sat.\\x9b2J \\xc2\\x9b2J \xd1\x80\xc3\xa9\n",
      ""},
     {"control_bytes_in_a_note_on_a_terminal",
      [](const fs::path &dir) {
@@ -328,14 +329,14 @@ const wordfind_case wordfind_cases[] = {
      0,
      "5\t" + hostile_name_shown + "\t1\tcat sat.\n"
      "wordfind: " + hostile_name_shown + ": cannot read the text file: No such file or directory\n"
-     "\t0\tCAT\n",
+     "\t0\t?\tCAT\n",
      ""},
     {"control_bytes_kept_when_not_a_terminal",
      hostile_file,
      wordfind({"-n", "THREE", "cat"}),
      0,
-     "5\t" + hostile_name + "\t1\tcat sat.\n"
-     "\t0\tCAT\tThe cat sat.\x9b" "2J \xc2\x9b" "2J \xd1\x80\xc3\xa9\n",
+     "5\t" + hostile_name + "\t1\tThe cat sat.\x9b" "2J \xc2\x9b" "2J \xd1\x80\xc3\xa9\n"
+     "\t0\t1\tCAT\tThe cat sat.\x9b" "2J \xc2\x9b" "2J \xd1\x80\xc3\xa9\n",
      ""},
 };
 

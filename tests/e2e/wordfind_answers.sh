@@ -52,9 +52,9 @@ printf 'alpha DSS00001X\n' > a.txt; printf 'bravo two\n' > b.txt
 printf 'charlie three\n' > c.txt; printf 'delta four\n' > d.txt
 printf 'a.txt\nb.txt\nc.txt\nd.txt\n' > r.lst
 build_index r.lst XXXXXXX R
-expect "title after DSS00001X" 0 "2${T}b.txt${T}1${T}two" "" -- "$wordfind" R bravo
-expect "last title after DSS00001X" 0 "4${T}d.txt${T}1${T}four" "" -- "$wordfind" R delta
-expect "the shaped word is a word" 0 "1${T}a.txt${T}1${T}DSS00001X" "" -- "$wordfind" R dss00001x
+expect "title after DSS00001X" 0 "2${T}b.txt${T}1${T}bravo two" "" -- "$wordfind" R bravo
+expect "last title after DSS00001X" 0 "4${T}d.txt${T}1${T}delta four" "" -- "$wordfind" R delta
+expect "the shaped word is a word" 0 "1${T}a.txt${T}1${T}alpha DSS00001X" "" -- "$wordfind" R dss00001x
 
 # A hit past 1 MiB is credited to its own document and shown with its line.
 fresh
@@ -62,8 +62,8 @@ perl -e 'print "filler line of words\n" x 55000; print "zebra crossing\n"' > big
 echo 'hello world' > small.txt
 printf 'big.txt\nsmall.txt\n' > r.lst
 build_index r.lst XXXXXXX R
-expect "hit past 1 MiB" 0 "1${T}big.txt${T}1${T}line of words
-${T}1048560${T}ZEBRA${T}zebra crossing" "" -- "$wordfind" -n R zebra
+expect "hit past 1 MiB" 0 "1${T}big.txt${T}1${T}filler line of words
+${T}1048560${T}55001${T}ZEBRA${T}zebra crossing" "" -- "$wordfind" -n R zebra
 
 # Query words cut and checked as wordcat cuts and checks text words.
 fresh
@@ -72,25 +72,25 @@ printf 'the\n' > noise.wds
 printf 'lic.txt\n' > r.lst
 build_index r.lst XXXXXXX LIC
 short=" is left out: wordcat indexes no word shorter than 3 characters that does not begin with a digit"
-expect "short word left out" 0 "1${T}lic.txt${T}2${T}of merchantability." \
+expect "short word left out" 0 "1${T}lic.txt${T}2${T}The warranty of merchantability." \
   "wordfind: 'of'$short" -- "$wordfind" LIC warranty of merchantability
-expect "noise word left out" 0 "1${T}lic.txt${T}1${T}of merchantability." \
+expect "noise word left out" 0 "1${T}lic.txt${T}1${T}The warranty of merchantability." \
   "wordfind: 'The' is left out: it is a noise word of noise.wds" -- "$wordfind" LIC The warranty
-expect "noise word beside an index read with -d" 0 "1${T}$scratch/idx/lic.txt${T}1${T}of merchantability." \
+expect "noise word beside an index read with -d" 0 "1${T}$scratch/idx/lic.txt${T}1${T}The warranty of merchantability." \
   "wordfind: 'the' is left out: it is a noise word of $scratch/idx/noise.wds" -- \
   sh -c "cd / && '$wordfind' -d '$scratch/idx' LIC the warranty"
 expect "never-indexed words only" 2 "" "wordfind: 'of'$short
 wordfind: 'the' is left out: it is a noise word of noise.wds
 wordfind: no word of the query is ever indexed
-Usage: wordfind [-o] [-n] [-d DIR] NAME WORD...
+Usage: wordfind [-o] [-r] [-n|-b|-c] [-d DIR] NAME WORD...
 Try 'wordfind --help' for more information." -- "$wordfind" LIC of the
-expect "hyphenated word as the scanner cuts it" 0 "1${T}lic.txt${T}2${T}of merchantability." \
+expect "hyphenated word as the scanner cuts it" 0 "1${T}lic.txt${T}2${T}The warranty of merchantability." \
   "" -- "$wordfind" LIC north-east
-expect "apostrophe" 0 "1${T}lic.txt${T}1${T}of merchantability." \
+expect "apostrophe" 0 "1${T}lic.txt${T}1${T}The warranty of merchantability." \
   "wordfind: 'T' of 'don't'$short" -- "$wordfind" LIC "don't"
-expect "e-mail" 0 "1${T}lic.txt${T}1${T}of merchantability." \
+expect "e-mail" 0 "1${T}lic.txt${T}1${T}The warranty of merchantability." \
   "wordfind: 'E' of 'e-mail'$short" -- "$wordfind" LIC e-mail
-expect "dotted" 0 "1${T}lic.txt${T}1${T}of merchantability." "" -- "$wordfind" LIC U.S.A.
+expect "dotted" 0 "1${T}lic.txt${T}1${T}The warranty of merchantability." "" -- "$wordfind" LIC U.S.A.
 expect "words no document holds" 1 "" "wordfind: no document holds 'ZEBRA'
 wordfind: no document holds 'QUAGGA*'" -- "$wordfind" LIC warranty zebra 'quagga*'
 
@@ -99,7 +99,7 @@ fresh
 printf 'dawn light\n###\ndusk and dark\n' > a.txt
 printf 'a.txt %s\n' "$(head -c 1000 /dev/zero | tr '\0' d)" > r.lst
 build_index r.lst '###' IDX
-expect "prefix d*" 0 "1${T}a.txt${T}1${T}light
+expect "prefix d*" 0 "1${T}a.txt${T}1${T}dawn light
 2${T}a.txt${T}2${T}dusk and dark" "" -- "$wordfind" IDX 'd*'
 expect "prefix x*" 1 "" "wordfind: no document holds 'X*'" -- "$wordfind" IDX 'x*'
 expect "separator entry" 1 "" "wordfind: no document holds 'XQX'" -- "$wordfind" IDX 'XQX###'

@@ -1,6 +1,7 @@
 // Round trip: wordcat indexes a generated corpus whose words, documents and
 // positions are known, and wordfind must find every word in exactly the
-// documents that hold it, with the right hit counts, positions and titles,
+// documents that hold it, with the right hit counts, positions, line
+// numbers (each LF ends a line, as grep -n counts) and titles,
 // for single words, prefixes, several words and -o. The corpus holds a file
 // without any accepted word (it takes a document number but leaves no
 // title), a file that begins with the separator, files split into several
@@ -19,11 +20,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <random>
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -62,6 +65,7 @@ struct occurrence {
   std::string word;  // as indexed (upper case)
   uint32_t document;
   uint32_t position;  // bytes, a multiple of 16
+  uint32_t line;      // the line it stands in, from 1, as grep -n counts
 };
 
 // What the corpus holds, as the indexer must see it.
@@ -84,21 +88,26 @@ class text_builder {
     if (!accepted) return;
     // The position is taken at the byte before the word (0 at file start).
     uint32_t before = offset == 0 ? 0 : static_cast<uint32_t>(offset - 1);
-    model_.occurrences.push_back(
-        {upper(w), document_, std::min(before / POSITION_UNIT * POSITION_UNIT, POSITION_HELD)});
+    model_.occurrences.push_back({upper(w), document_,
+                                  std::min(before / POSITION_UNIT * POSITION_UNIT, POSITION_HELD),
+                                  line_ends_ + 1});
   }
-  void raw(const std::string &bytes) { text_ += bytes; }
+  void raw(const std::string &bytes) {
+    text_ += bytes;
+    line_ends_ += static_cast<uint32_t>(std::count(bytes.begin(), bytes.end(), '\n'));
+  }
 
-  // A document: a first line of three accepted words, then LINES lines of
-  // mixed words. FIRST_OF_FILE tells whether it opens the file without a
-  // separator (its title then starts after its first word).
-  void document(uint32_t number, int lines, bool first_of_file) {
+  // A document: a first line of three accepted words, its title as the text
+  // shows it (after the separator's line, or at the start of the file,
+  // where the stored title would lose the first word), then LINES lines of
+  // mixed words.
+  void document(uint32_t number, int lines) {
     document_ = number;
     std::string title;
     for (int k = 0; k < 3; k++) {
       const std::string &w = pick_accepted();
       if (k > 0) raw(" ");
-      if (k > 0 || !first_of_file) title += (title.empty() ? "" : " ") + w;
+      title += (title.empty() ? "" : " ") + w;
       word(w, true);
     }
     raw("\r\n");
@@ -143,6 +152,7 @@ class text_builder {
   corpus_model &model_;
   std::mt19937 &random_;
   std::string text_;
+  uint32_t line_ends_ = 0;  // LF bytes in TEXT_
   uint32_t document_ = 0;
 };
 
@@ -178,9 +188,23 @@ struct listed_document {
   std::string path;
   size_t hits = 0;
   std::string title;
-  std::multiset<std::pair<uint32_t, std::string>> hit_lines;  // position, word
+  std::multiset<std::tuple<uint32_t, uint32_t, std::string>> hit_lines;  // position, line, word
   bool lines_hold_words = true;  // every hit line's text holds its word
 };
+
+// The hit lines only GOT or only WANT holds, for a failure message.
+std::string hit_difference(const std::multiset<std::tuple<uint32_t, uint32_t, std::string>> &got,
+                           const std::multiset<std::tuple<uint32_t, uint32_t, std::string>> &want) {
+  std::vector<std::tuple<uint32_t, uint32_t, std::string>> extra, missing;
+  std::set_difference(got.begin(), got.end(), want.begin(), want.end(), std::back_inserter(extra));
+  std::set_difference(want.begin(), want.end(), got.begin(), got.end(), std::back_inserter(missing));
+  std::string text;
+  for (const auto &[position, line, word] : extra)
+    text += " +" + std::to_string(position) + "/" + std::to_string(line) + "/" + word;
+  for (const auto &[position, line, word] : missing)
+    text += " -" + std::to_string(position) + "/" + std::to_string(line) + "/" + word;
+  return text;
+}
 
 std::vector<std::string> split_tabs(const std::string &line) {
   std::vector<std::string> fields;
@@ -200,12 +224,13 @@ std::map<uint32_t, listed_document> parse_listing(const std::string &out) {
   while (std::getline(in, line)) {
     std::vector<std::string> f = split_tabs(line);
     if (!line.empty() && line[0] == '\t') {
-      if (current == nullptr || f.size() < 3) {
+      if (current == nullptr || f.size() < 4) {
         ADD_FAILURE() << "stray hit line: " << line;
         continue;
       }
-      current->hit_lines.insert({static_cast<uint32_t>(std::stoul(f[1])), f[2]});
-      if (f.size() < 4 || upper(f[3]).find(f[2]) == std::string::npos) {
+      current->hit_lines.insert({static_cast<uint32_t>(std::stoul(f[1])),
+                                 static_cast<uint32_t>(std::stoul(f[2])), f[3]});
+      if (f.size() < 5 || upper(f[4]).find(f[3]) == std::string::npos) {
         current->lines_hold_words = false;
       }
       continue;
@@ -265,7 +290,7 @@ class wordfind_roundtrip : public ::testing::Test {
         if (!first_of_file) text.separator();
         uint32_t number = d == 0 ? first : ++m.documents;
         m.files[number] = path;
-        text.document(number, plan.documents[d], first_of_file);
+        text.document(number, plan.documents[d]);
       }
       write_file(*dir_ + "/texts/" + plan.name, text.text());
       list += path + " " + plan.name.substr(0, plan.name.find('.')) + "\r\n";
@@ -309,7 +334,7 @@ class wordfind_roundtrip : public ::testing::Test {
           hit = true;
         }
       }
-      if (hit) docs[o.document].hit_lines.insert({o.position, o.word});
+      if (hit) docs[o.document].hit_lines.insert({o.position, o.line, o.word});
     }
     for (auto it = docs.begin(); it != docs.end();) {
       if (!any && held[it->first].size() != words.size()) {
@@ -346,7 +371,8 @@ class wordfind_roundtrip : public ::testing::Test {
       EXPECT_EQ(g.path, want_path) << label << " document " << n;
       EXPECT_EQ(g.hits, w.hits) << label << " document " << n;
       EXPECT_EQ(g.title, w.title) << label << " document " << n;
-      EXPECT_EQ(g.hit_lines, w.hit_lines) << label << " document " << n;
+      EXPECT_EQ(g.hit_lines, w.hit_lines) << label << " document " << n << ": "
+                                          << hit_difference(g.hit_lines, w.hit_lines);
       EXPECT_TRUE(g.lines_hold_words) << label << " document " << n;
     }
   }

@@ -30,29 +30,29 @@ constexpr const char SHORT_NOTE[] =
     "a digit\n";
 
 const listing_case listing_cases[] = {
-    {"one_word", {"THREE", "report"}, 0, "1\tDIR/annual.txt\t1\treport.\n"},
-    {"case_ignored", {"THREE", "rEpOrT"}, 0, "1\tDIR/annual.txt\t1\treport.\n"},
+    {"one_word", {"THREE", "report"}, 0, "1\tDIR/annual.txt\t1\tAnnual report.\n"},
+    {"case_ignored", {"THREE", "rEpOrT"}, 0, "1\tDIR/annual.txt\t1\tAnnual report.\n"},
     {"not_found", {"THREE", "zebra"}, 1, "", "wordfind: no document holds 'ZEBRA'\n"},
-    {"short_word_left_out", {"THREE", "of", "report"}, 0, "1\tDIR/annual.txt\t1\treport.\n",
+    {"short_word_left_out", {"THREE", "of", "report"}, 0, "1\tDIR/annual.txt\t1\tAnnual report.\n",
      std::string("wordfind: 'of'") + SHORT_NOTE},
     {"digit_word_kept", {"THREE", "7"}, 1, "", "wordfind: no document holds '7'\n"},
-    {"pieces_all_held", {"THREE", "annual-report."}, 0, "1\tDIR/annual.txt\t2\treport.\n"},
-    {"pieces_any_term", {"-o", "THREE", "annual-part", "cat"}, 0, "5\tDIR/cat.txt\t1\tcat sat.\n"},
-    {"piece_left_out", {"THREE", "cat's"}, 0, "5\tDIR/cat.txt\t1\tcat sat.\n",
+    {"pieces_all_held", {"THREE", "annual-report."}, 0, "1\tDIR/annual.txt\t2\tAnnual report.\n"},
+    {"pieces_any_term", {"-o", "THREE", "annual-part", "cat"}, 0, "5\tDIR/cat.txt\t1\tThe cat sat.\n"},
+    {"piece_left_out", {"THREE", "cat's"}, 0, "5\tDIR/cat.txt\t1\tThe cat sat.\n",
      std::string("wordfind: 'S' of 'cat's'") + SHORT_NOTE},
     {"prefix", {"THREE", "s*"}, 0,
      "2\tDIR/annual.txt\t1\tSecond part\n"
-     "5\tDIR/cat.txt\t1\tcat sat.\n"},
-    {"short_prefix_kept", {"THREE", "sa*"}, 0, "5\tDIR/cat.txt\t1\tcat sat.\n"},
+     "5\tDIR/cat.txt\t1\tThe cat sat.\n"},
+    {"short_prefix_kept", {"THREE", "sa*"}, 0, "5\tDIR/cat.txt\t1\tThe cat sat.\n"},
     {"all_words", {"THREE", "second", "part"}, 0, "2\tDIR/annual.txt\t2\tSecond part\n"},
     {"all_words_none", {"THREE", "cat", "report", "zebra", "rep*"}, 1, "",
      "wordfind: no document holds 'ZEBRA'\n"},
     {"any_word", {"-o", "THREE", "cat", "report", "zebra"}, 0,
-     "1\tDIR/annual.txt\t1\treport.\n"
-     "5\tDIR/cat.txt\t1\tcat sat.\n"},
+     "1\tDIR/annual.txt\t1\tAnnual report.\n"
+     "5\tDIR/cat.txt\t1\tThe cat sat.\n"},
     {"options_after_operands", {"THREE", "cat", "report", "-o"}, 0,
-     "1\tDIR/annual.txt\t1\treport.\n"
-     "5\tDIR/cat.txt\t1\tcat sat.\n"},
+     "1\tDIR/annual.txt\t1\tAnnual report.\n"
+     "5\tDIR/cat.txt\t1\tThe cat sat.\n"},
     // The index's own entries are no words.
     {"document_starts_are_no_words", {"THREE", "dss*"}, 1, "",
      "wordfind: no document holds 'DSS*'\n"},
@@ -60,18 +60,38 @@ const listing_case listing_cases[] = {
      "wordfind: no document holds 'DSS00003'\n"},
     {"separator_entry_is_no_word", {"THREE", "x*"}, 1, "", "wordfind: no document holds 'X*'\n"},
     {"star_alone", {"THREE", "*"}, 0,
-     "1\tDIR/annual.txt\t2\treport.\n"
+     "1\tDIR/annual.txt\t2\tAnnual report.\n"
      "2\tDIR/annual.txt\t2\tSecond part\n"
-     "5\tDIR/cat.txt\t3\tcat sat.\n"},
+     "5\tDIR/cat.txt\t3\tThe cat sat.\n"},
     {"lines", {"-n", "THREE", "the", "sat"}, 0,
-     "5\tDIR/cat.txt\t2\tcat sat.\n"
-     "\t0\tSAT\tThe cat sat.\n"
-     "\t0\tTHE\tThe cat sat.\n"},
+     "5\tDIR/cat.txt\t2\tThe cat sat.\n"
+     "\t0\t1\tSAT\tThe cat sat.\n"
+     "\t0\t1\tTHE\tThe cat sat.\n"},
+    {"count", {"-c", "THREE", "s*"}, 0, "2\n"},
+    {"count_of_nothing", {"-c", "THREE", "zebra"}, 1, "0\n",
+     "wordfind: no document holds 'ZEBRA'\n"},
+    {"count_wins_over_lines", {"-nc", "THREE", "cat"}, 0, "1\n"},
+    {"ranked", {"-r", "THREE", "*"}, 0,
+     "5\tDIR/cat.txt\t3\tThe cat sat.\n"
+     "1\tDIR/annual.txt\t2\tAnnual report.\n"
+     "2\tDIR/annual.txt\t2\tSecond part\n"},
+    {"ranked_equal_scores_keep_their_order", {"-ro", "THREE", "report", "part"}, 0,
+     "1\tDIR/annual.txt\t1\tAnnual report.\n"
+     "2\tDIR/annual.txt\t1\tSecond part\n"},
+    {"browse_commands", {"-b", "-o", "THREE", "part", "cat"}, 0,
+     "browse +3 -p PART DIR/annual.txt\n"
+     "browse +1 -p CAT DIR/cat.txt\n"},
+    {"browse_commands_ranked", {"-rb", "THREE", "*"}, 0,
+     "browse +1 -p CAT DIR/cat.txt\n"
+     "browse +1 -p ANNUAL DIR/annual.txt\n"
+     "browse +3 -p PART DIR/annual.txt\n"},
+    {"double_dash_ends_the_options", {"THREE", "--", "-cat"}, 0,
+     "5\tDIR/cat.txt\t1\tThe cat sat.\n"},
     {"lines_of_later_documents", {"-on", "THREE", "part", "cat"}, 0,
      "2\tDIR/annual.txt\t1\tSecond part\n"
-     "\t16\tPART\tSecond part\n"
-     "5\tDIR/cat.txt\t1\tcat sat.\n"
-     "\t0\tCAT\tThe cat sat.\n"},
+     "\t16\t3\tPART\tSecond part\n"
+     "5\tDIR/cat.txt\t1\tThe cat sat.\n"
+     "\t0\t1\tCAT\tThe cat sat.\n"},
 };
 
 std::string with_dir(std::string text) {
@@ -120,7 +140,7 @@ TEST_P(usage_errors, status_2_and_usage) {
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, std::string(GetParam().message) +
-                       "Usage: wordfind [-o] [-n] [-d DIR] NAME WORD...\n"
+                       "Usage: wordfind [-o] [-r] [-n|-b|-c] [-d DIR] NAME WORD...\n"
                        "Try 'wordfind --help' for more information.\n");
 }
 
@@ -130,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(args, usage_errors, ::testing::ValuesIn(usage_cases),
 TEST(help_and_version, print_and_exit_0) {
   run_output help = run_wordfind({"--help"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_THAT(help.out, StartsWith("Usage: wordfind [-o] [-n] [-d DIR] NAME WORD...\n"));
+  EXPECT_THAT(help.out, StartsWith("Usage: wordfind [-o] [-r] [-n|-b|-c] [-d DIR] NAME WORD...\n"));
   EXPECT_THAT(help.out, HasSubstr("Exit status: 0 when"));
   EXPECT_EQ(help.err, "");
   run_output version = run_wordfind({"--version"});
@@ -202,7 +222,7 @@ TEST_F(broken_index, unreadable_text_file_keeps_the_hits) {
   std::filesystem::remove(path("cat.txt"));
   run_output r = find({"-n", "the", "cat"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "5\t" + path("cat.txt") + "\t2\tcat sat.\n\t0\tCAT\n\t0\tTHE\n");
+  EXPECT_EQ(r.out, "5\t" + path("cat.txt") + "\t2\tcat sat.\n\t0\t?\tCAT\n\t0\t?\tTHE\n");
   EXPECT_EQ(r.err, "wordfind: " + path("cat.txt") +
                        ": cannot read the text file: No such file or directory\n");
 }
@@ -214,7 +234,7 @@ TEST_F(broken_index, noise_words_beside_the_index_left_out) {
   finder_test::write_bytes(path("noise.wds"), "the\r\nCat  Report\n");
   run_output r = find({"report", "sat", "The"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "5\t" + path("cat.txt") + "\t1\tcat sat.\n");
+  EXPECT_EQ(r.out, "5\t" + path("cat.txt") + "\t1\tThe cat sat.\n");
   std::string noise = path("noise.wds");
   EXPECT_EQ(r.err, "wordfind: 'report' is left out: it is a noise word of " + noise +
                        "\nwordfind: 'The' is left out: it is a noise word of " + noise + "\n");

@@ -1,0 +1,155 @@
+// Titles read from the texts where their documents start.
+#include "finder/text_title.h"
+
+#include "finder/block_reader.h"
+#include "finder/report.h"
+
+#include <string>
+
+namespace {
+
+constexpr char END_OF_TEXT = 26;       // Ctrl-Z ends a text file
+constexpr unsigned char CONTROL_LAST = 31;
+constexpr unsigned char DELETE_BYTE = 127;
+// How far past the start a title is looked for: the start's stretch, the
+// marker, blank lines after it and the title line itself.
+constexpr size_t TITLE_REACH = INDEX_POSITION_UNIT + 1 + 64 + 512 + TEXT_TITLE_MAX;
+
+bool is_alnum(unsigned char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+unsigned char fold(unsigned char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
+
+bool is_line_end(char c) { return c == '\n' || c == '\r'; }
+
+bool is_blank(char c) {
+  unsigned char b = static_cast<unsigned char>(c);
+  return b == ' ' || (b <= CONTROL_LAST && !is_line_end(c) && c != END_OF_TEXT) || b == DELETE_BYTE;
+}
+
+// MARKER stands at AT in BYTES as wordcat would see it there: byte for
+// byte, letters folded when the marker is a word, and then not followed by
+// more of that word.
+bool marker_at(const std::string &bytes, size_t at, std::string_view marker) {
+  if (at + marker.size() > bytes.size()) return false;
+  bool word = is_alnum(static_cast<unsigned char>(marker.front()));
+  for (size_t i = 0; i < marker.size(); i++) {
+    unsigned char c = static_cast<unsigned char>(bytes[at + i]);
+    if ((word ? fold(c) : c) != static_cast<unsigned char>(marker[i])) return false;
+  }
+  size_t after = at + marker.size();
+  return !word || after == bytes.size() || !is_alnum(static_cast<unsigned char>(bytes[after]));
+}
+
+// The line of BYTES from AT to its end, as a title: control bytes blanked,
+// blanks trimmed, at most TEXT_TITLE_MAX bytes.
+std::string title_line(const std::string &bytes, size_t at) {
+  size_t end = at;
+  while (end < bytes.size() && !is_line_end(bytes[end]) && bytes[end] != END_OF_TEXT &&
+         end - at < TEXT_TITLE_MAX) {
+    end++;
+  }
+  std::string line = bytes.substr(at, end - at);
+  for (char &c : line) {
+    if (is_blank(c)) c = ' ';
+  }
+  size_t lead = line.find_first_not_of(' ');
+  if (lead == std::string::npos) return "";
+  line.erase(0, lead);
+  line.erase(line.find_last_not_of(' ') + 1);
+  return line;
+}
+
+}  // namespace
+
+std::string text_title_at(std::FILE *text, int64_t start, bool after_marker,
+                          std::string_view marker) {
+  if (start < 0 || (after_marker && marker.empty())) return "";
+  // From the start of the line that holds START, so that a document's own
+  // first line is whole.
+  constexpr int64_t back_reach = TEXT_TITLE_MAX;
+  int64_t from = start > back_reach ? start - back_reach : 0;
+  std::string bytes(static_cast<size_t>(start - from) + TITLE_REACH, '\0');
+  if (std::fseek(text, static_cast<long>(from), SEEK_SET) != 0) return "";
+  bytes.resize(std::fread(bytes.data(), 1, bytes.size(), text));
+  size_t eot = bytes.find(END_OF_TEXT);
+  if (eot != std::string::npos) bytes.resize(eot);
+
+  // The first word (or the marker) begins just after the byte the position
+  // was taken at, or at the position itself at the start of the file.
+  size_t first = static_cast<size_t>(start - from) + (start > 0 ? 1 : 0);
+  size_t last = static_cast<size_t>(start - from) + INDEX_POSITION_UNIT;
+  if (last >= bytes.size()) last = bytes.size() == 0 ? 0 : bytes.size() - 1;
+  if (first >= bytes.size()) return "";
+  size_t anchor = first;
+  bool placed = false;
+  if (!after_marker && !marker.empty()) {
+    // A file's first document may begin with the marker as its first word.
+    size_t at = first;
+    while (at <= last && (is_blank(bytes[at]) || is_line_end(bytes[at]))) at++;
+    after_marker = at <= last && marker_at(bytes, at, marker);
+    if (after_marker) {
+      anchor = at;
+      placed = true;
+    }
+  }
+  for (size_t at = first; at <= last && !placed; at++) {
+    if (after_marker ? marker_at(bytes, at, marker)
+                     : is_alnum(static_cast<unsigned char>(bytes[at]))) {
+      anchor = at;
+      placed = true;
+    }
+  }
+  if (!placed) return "";
+  if (!after_marker) {
+    size_t begin = anchor;
+    while (begin > 0 && !is_line_end(bytes[begin - 1])) begin--;
+    return title_line(bytes, begin);
+  }
+  // After the marker: the rest of its line, else the next line with text.
+  for (size_t at = anchor + marker.size(); at < bytes.size();) {
+    std::string line = title_line(bytes, at);
+    if (!line.empty()) return line;
+    while (at < bytes.size() && !is_line_end(bytes[at])) at++;
+    while (at < bytes.size() && is_line_end(bytes[at])) at++;
+  }
+  return "";
+}
+
+void text_titles(index_set &index, const std::string &dir,
+                 std::vector<lookup_document> &documents) {
+  std::string marker;
+  bool marker_known = false;
+  std::string open_path;
+  std::FILE *text = nullptr;
+  bool unreadable = false;  // OPEN_PATH could not be opened
+  index_table_place place;
+  for (lookup_document &document : documents) {
+    if (!document.in_table) continue;
+    std::string path = report_text_path(dir, document.path);
+    if (path != open_path) {
+      if (text != nullptr) std::fclose(text);
+      int64_t size = 0;
+      std::string error;
+      text = block_open_regular(path, size, error);
+      unreadable = text == nullptr;
+      open_path = path;
+    }
+    if (unreadable) continue;
+    int64_t start = lookup_document_start(index, document.number);
+    if (start < 0) continue;
+    // A document after its file's first one was started by the marker; so
+    // is a first one when the marker stands there as the file's first word.
+    bool after_marker =
+        !index_table_find(index, document.number, place) ||
+        place.record.first_document != static_cast<int64_t>(document.number);
+    if (!marker_known) {
+      marker = lookup_separator_marker(index);
+      marker_known = true;
+    }
+    std::string title = text_title_at(text, start, after_marker, marker);
+    if (!title.empty()) document.title = title;
+  }
+  if (text != nullptr) std::fclose(text);
+}
