@@ -27,7 +27,7 @@ constexpr int SEPARATOR_MAX = 19;
 // Options stand before the three arguments (the first argument or "--"
 // ends them). Prints the banner (not with -q); with other than three
 // arguments, or an unknown option (named on standard error), the usage text
-// (status 2). "--help" prints the usage text and the options, "--version"
+// (status 2). "--help" prints the help text with the options, "--version"
 // the line "wordcat " QUARRY_VERSION; both return 0. Otherwise sets the
 // console level and the progress line (console.h), runs the build and
 // returns 0 once it is complete, 1 when the read buffer cannot be had; fatal
