@@ -2,6 +2,7 @@
 #include "indexer/preflight.h"
 
 #include "format/index_format.h"
+#include "indexer/console.h"
 #include "indexer/index_files.h"
 #include "indexer/indexing_pass.h"
 #include "indexer/journal.h"
@@ -72,11 +73,17 @@ bool working_directory_removed() {
   indexer_fail();
 }
 
+// The checking loop's line for each of the first FILES listed files.
+void print_tested(int files) {
+  if (!console_shows_steps()) return;
+  for (int i = 1; i <= files; ++i) std::printf("\nTesting file number: %d", i);
+}
+
 // The console of the checking loop over FILES listed files, as the build
 // prints it before it goes on (the count report on the console only).
 void print_checked(int files) {
-  for (int i = 1; i <= files; ++i) std::printf("\nTesting file number: %d", i);
-  std::printf("\n%d file(s) to be indexed    ", files);
+  print_tested(files);
+  if (console_shows_summary()) std::printf("\n%d file(s) to be indexed    ", files);
 }
 
 [[noreturn]] void refuse_after_count(int files, const std::string &line) {
@@ -125,7 +132,7 @@ void check_build_inputs(const char *list_name, const char *index_name) {
   for (const source_entry &entry : source_list_entries()) {
     int fd = open_regular_file(entry.path.c_str(), "rb");
     if (fd < 0) {
-      for (int i = 1; i <= files; ++i) std::printf("\nTesting file number: %d", i);
+      print_tested(files);
       refuse_with_report(5, "can't open textfile ", entry.path);
     }
     close(fd);

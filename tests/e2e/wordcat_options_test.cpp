@@ -138,9 +138,13 @@ TEST_F(wordcat_options_test, quiet_still_prints_errors_and_the_usage_text) {
   EXPECT_EQ(usage.console, golden("usage.txt"));
 
   // A text that cannot be opened: report 5, without the lines before it.
+  write_file("b.txt", "some text\r\n");
+  write_file("list", "b.txt\r\na.txt\r\n");
   run_result missing = run({"--quiet", "list", "XXXXXXX", "IDX"});
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.console, "\ncan't open textfile  a.txt  ");
+  EXPECT_THAT(run({"list", "XXXXXXX", "IDX"}).console,
+              EndsWith("\nTesting file number: 1\ncan't open textfile  a.txt  "));
 }
 
 TEST_F(wordcat_options_test, double_dash_ends_the_options) {
