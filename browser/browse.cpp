@@ -36,6 +36,18 @@ struct browse_state {
 };
 browse_state state;
 
+// A file still being written: what came since the last key is taken in
+// first, and the "File too big" box shown once when the lines outgrow the
+// index.
+void take_in_growth() {
+  bool was_truncated = view_truncated();
+  view_grow();
+  if (view_truncated() && !was_truncated) {
+    message_box(FILE_TOO_BIG);
+    cursor_hide();
+  }
+}
+
 // Keys until Esc, q or Q, each given to the view.
 void key_loop() {
   view_key_reset();
@@ -43,6 +55,7 @@ void key_loop() {
     uint16_t key = key_get();
     char typed = static_cast<char>(key & CHARACTER_MASK);
     if (key == KC_ESC || typed == 'q' || typed == 'Q') return;
+    take_in_growth();
     view_key(key);
   }
 }
@@ -104,6 +117,7 @@ browse_result browse_file(const char *path, const browse_settings &settings) {
   options.utf8 = settings.utf8;
   options.tab_width = settings.tab_width;
   options.all_lines = settings.all_lines;
+  options.grows = settings.grows;
   view_set_options(options);
   view_open_result opened = settings.fd >= 0 ? view_open_fd(settings.fd) : view_open(path);
   if (opened == VIEW_MISSING) {

@@ -47,6 +47,7 @@ struct browse_settings {
   int tab_width = 0;               // -t N
   bool all_lines = false;          // -a
   int fd = -1;                     // a descriptor to browse instead of PATH (standard input's copy)
+  bool grows = false;              // FD is still being written: what comes is taken in at every key
 };
 
 // Browses the file at PATH (or SETTINGS.fd) until Esc or q. Returns

@@ -81,6 +81,11 @@ void grow_table() {
   d.capacity = capacity;
 }
 
+// Indexes from the read position on, entries 0..count-1 being stored (the
+// last one where this line starts), to the end of the file or of the
+// table; sets the truncation flag and leaves count at the lines indexed.
+void index_rest(line_file *file);
+
 // Room for entry K: false when the table is full and may not grow.
 bool room_for(int k) {
   if (k < index_data.capacity) return true;
@@ -321,9 +326,35 @@ bool build_line_index(line_file *file) {
   use_fixed_tables();
   line_file_seek(file, 0);
 
+  store_entry(index_data.count++, line_file_tell(file));
+  index_rest(file);
+  return !file->failed;
+}
+
+int line_index_extend(line_file *file) {
+  line_index_data &d = index_data;
+  if (d.truncated) return 0;
+  const int before = d.count;
+  // The last line is indexed again from its start: the file may have ended
+  // in the middle of it.
+  const int restart = d.count > 0 ? d.count - 1 : 0;
+  line_file_seek(file, entry(restart));
+  d.count = restart;
+  store_entry(d.count++, line_file_tell(file));
+  index_rest(file);
+  if (file->failed) {
+    // What was indexed before stays.
+    d.count = std::max(d.count, before);
+    return 0;
+  }
+  return std::max(d.count - before, 0);
+}
+
+namespace {
+
+void index_rest(line_file *file) {
   char line[LINE_BUFFER_SIZE];
   line_index_data &d = index_data;
-  store_entry(d.count++, line_file_tell(file));
   for (;;) {
     if (file->at_end || file->failed || !room_for(d.count)) break;
     int room = d.capacity - d.count;
@@ -344,8 +375,9 @@ bool build_line_index(line_file *file) {
   if (index_data.count == index_data.capacity && line_file_getc(file) != NO_CHAR)
     index_data.truncated = true;
   --index_data.count;
-  return !file->failed;
 }
+
+}  // namespace
 
 int64_t line_offset(int n) {
   if (n < 1 || n > index_data.count + 1) return -1;

@@ -69,6 +69,12 @@ int line_file_read(line_file *file, char *buffer, int max);
 // Returns false when a read error occurred (the lines indexed up to it
 // stay), true otherwise.
 bool build_line_index(line_file *file);
+// The file has grown since it was indexed (it is being written while it is
+// browsed): indexes what was added, the last line indexed again from its
+// start (it may have been cut where the file ended). Returns the number of
+// lines added; 0 when nothing was, after a read error (the index as it was)
+// and once the index is cut at its limit.
+int line_index_extend(line_file *file);
 // Start offset of line N, 1 <= N <= line_count() + 1 (N = line_count() + 1
 // gives the position where indexing stopped). Other N give -1.
 int64_t line_offset(int n);

@@ -1,5 +1,6 @@
 // browse FILE: shows a text file read-only on the 80x25 colour screen.
 #include "browser/browse.h"
+#include "browser/line_index.h"
 #include "browser/options.h"
 #include "browser/kit/backend.h"
 #include "browser/kit/curses_backend.h"
@@ -10,8 +11,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
+#include <csignal>
 #include <fcntl.h>
 #include <string>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -28,7 +33,7 @@ constexpr char USAGE_TEXT[] =
     "Usage: browse [OPTION]... [FILE]\n"
     "Shows the text file FILE read-only on an 80x25 colour screen; without FILE\n"
     "(when standard input is not a terminal) or with -, what comes on standard\n"
-    "input, the keys then coming from the terminal.\n"
+    "input, as it comes, the keys then coming from the terminal.\n"
     "\n"
     "  +N          line N at the top of the first page\n"
     "  -p TEXT     open at the first hit of TEXT, as S would find it (from line N\n"
@@ -59,11 +64,110 @@ bool option_text_written() {
   return false;
 }
 
-// Copies standard input, as it comes, to a temporary file that has no name
-// (removed at once, so that nothing is left behind however browse ends) and
-// returns a descriptor reading it from its start; -1 after a message on
-// standard error when it cannot be made or written.
-int copy_standard_input() {
+// The copy of standard input: a temporary file that has no name (removed at
+// once, so that nothing is left behind however browse ends), written by a
+// child process as the input comes, while browse reads it.
+struct input_copy {
+  int fd = -1;         // reads the copy from its start
+  pid_t copier = -1;   // the child that writes it
+  bool ended = false;  // the copier has ended, with
+  int status = 0;      // this status
+};
+
+// Exit statuses of the copier, told after the browse.
+constexpr int COPIED_WHOLE = 0;
+constexpr int COPY_READ_FAILED = 2;
+constexpr int COPY_WRITE_FAILED = 3;
+constexpr int FIRST_PAGE_LINES = 21;    // the first page waits for these ...
+constexpr int FIRST_PAGE_WAIT_MS = 1000;  // ... or this long, or the input's end
+constexpr int WAIT_STEP_MS = 10;
+
+// Counts the lines of the copy as the line index will cut them (a line
+// feed ends one, and so do 499 characters without one; carriage returns
+// are no characters; a Ctrl-Z byte ends the text), so that the copy can
+// stop where the index stops.
+struct line_counter {
+  long long lines = 0;
+  int characters = 0;  // of the line in hand
+  bool text_ended = false;
+
+  // Takes BYTES; returns how many of them are needed, all of them unless
+  // the text has ended or LIMIT lines are whole within them (then one byte
+  // more, if there is one, so that the index sees that more comes).
+  size_t take(const char *bytes, size_t count, long long limit) {
+    for (size_t i = 0; i < count; ++i) {
+      if (lines >= limit) return i + 1;
+      char c = bytes[i];
+      if (c == '\x1a') {
+        text_ended = true;
+        return i + 1;
+      }
+      if (c == '\r') continue;
+      if (c == '\n' || ++characters == LINE_MAX_CHARS) {
+        ++lines;
+        characters = 0;
+      }
+    }
+    return count;
+  }
+};
+
+// The copier: standard input to FD until its end, or until the copy holds
+// more lines than the index takes (LIMIT; none when it is below 0); never
+// returns.
+[[noreturn]] void copy_until_end(int fd, long long limit) {
+  // A file size limit must end the copy with a write error, not the process.
+  signal(SIGXFSZ, SIG_IGN);
+  prctl(PR_SET_PDEATHSIG, SIGTERM);
+  static char block[COPY_BLOCK];
+  line_counter counter;
+  for (;;) {
+    ssize_t got = read(STDIN_FILENO, block, sizeof block);
+    if (got == 0) _exit(COPIED_WHOLE);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      _exit(COPY_READ_FAILED);
+    }
+    bool enough = false;
+    if (limit >= 0) {
+      size_t needed = counter.take(block, static_cast<size_t>(got), limit);
+      enough = needed < static_cast<size_t>(got) || counter.text_ended || counter.lines > limit;
+      got = static_cast<ssize_t>(needed);
+    }
+    for (ssize_t done = 0; done < got;) {
+      ssize_t put = write(fd, block + done, static_cast<size_t>(got - done));
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0) _exit(COPY_WRITE_FAILED);
+      done += put;
+    }
+    if (enough) _exit(COPIED_WHOLE);
+  }
+}
+
+// Waits until the copy holds a first page of lines, the copier has ended or
+// a second has passed.
+void wait_for_first_page(input_copy &copy) {
+  int lines = 0;
+  off_t counted = 0;
+  char block[COPY_BLOCK / 16];
+  for (int waited = 0; waited < FIRST_PAGE_WAIT_MS; waited += WAIT_STEP_MS) {
+    ssize_t got;
+    while ((got = pread(copy.fd, block, sizeof block, counted)) > 0) {
+      lines += static_cast<int>(std::count(block, block + got, '\n'));
+      counted += got;
+    }
+    if (lines >= FIRST_PAGE_LINES) return;
+    if (waitpid(copy.copier, &copy.status, WNOHANG) == copy.copier) {
+      copy.ended = true;
+      return;
+    }
+    usleep(WAIT_STEP_MS * 1000);
+  }
+}
+
+// Starts the copy of standard input; false after a message on standard
+// error when no temporary file can be had.
+bool start_input_copy(input_copy *copy, long long limit) {
   const char *folder = std::getenv("TMPDIR");
   std::string name = std::string(folder != nullptr && folder[0] != '\0' ? folder : "/tmp") +
                      "/browse-stdin-XXXXXX";
@@ -71,36 +175,43 @@ int copy_standard_input() {
   if (fd < 0) {
     std::fprintf(stderr, "%s: cannot make a temporary file for standard input: %s\n", PROGRAM,
                  std::strerror(errno));
-    return -1;
+    return false;
   }
   unlink(name.c_str());
-  static char block[COPY_BLOCK];
-  for (;;) {
-    ssize_t got = read(STDIN_FILENO, block, sizeof block);
-    if (got == 0) break;
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      std::fprintf(stderr, "%s: cannot read standard input: %s\n", PROGRAM, std::strerror(errno));
-      close(fd);
-      return -1;
-    }
-    for (ssize_t done = 0; done < got;) {
-      ssize_t put = write(fd, block + done, static_cast<size_t>(got - done));
-      if (put < 0 && errno == EINTR) continue;
-      if (put <= 0) {
-        std::fprintf(stderr, "%s: cannot copy standard input to a temporary file: %s\n",
-                     PROGRAM, put < 0 ? std::strerror(errno) : "nothing written");
-        close(fd);
-        return -1;
-      }
-      done += put;
-    }
+  std::fflush(nullptr);
+  pid_t child = fork();
+  if (child < 0) {
+    std::fprintf(stderr, "%s: cannot copy standard input: %s\n", PROGRAM, std::strerror(errno));
+    close(fd);
+    return false;
   }
-  return fd;
+  if (child == 0) copy_until_end(fd, limit);
+  copy->fd = fd;
+  copy->copier = child;
+  return true;
 }
 
-// Standard input, read to its end, is replaced by the terminal, from which
-// the keys then come. False, after a message, when there is none.
+// Ends the copier if it still runs and tells, after the browse, when the
+// copy did not reach the input's end: false then.
+bool finish_input_copy(input_copy &copy) {
+  int status = copy.status;
+  if (!copy.ended) {
+    pid_t done = waitpid(copy.copier, &status, WNOHANG);
+    if (done == 0) {
+      kill(copy.copier, SIGTERM);
+      waitpid(copy.copier, &status, 0);
+      return true;  // browse ended before the input did
+    }
+    if (done < 0) return true;
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) == COPIED_WHOLE) return true;
+  std::fprintf(stderr, "%s: standard input was browsed only as far as it could be %s\n", PROGRAM,
+               WEXITSTATUS(status) == COPY_READ_FAILED ? "read" : "copied to a temporary file");
+  return false;
+}
+
+// Standard input (the copier has its own) is replaced by the terminal, from
+// which the keys then come. False, after a message, when there is none.
 bool keys_from_terminal() {
   int tty = open("/dev/tty", O_RDONLY | O_CLOEXEC);
   if (tty < 0 || dup2(tty, STDIN_FILENO) < 0) {
@@ -140,16 +251,28 @@ int main(int argc, char **argv) {
   settings.utf8 = options.utf8;
   settings.tab_width = options.tab_width;
   settings.all_lines = options.all_lines;
+  input_copy copy;
   if (options.from_stdin) {
-    settings.fd = copy_standard_input();
-    if (settings.fd < 0 || !keys_from_terminal()) return EXIT_INPUT_FAILED;
+    if (!start_input_copy(&copy, options.all_lines ? -1 : LINE_INDEX_MAX_LINES))
+      return EXIT_INPUT_FAILED;
+    if (!keys_from_terminal()) {
+      finish_input_copy(copy);
+      return EXIT_INPUT_FAILED;
+    }
+    wait_for_first_page(copy);
+    settings.fd = copy.fd;
+    settings.grows = true;
   }
   kit_backend *backend = curses_backend_start(PROGRAM);
-  if (!backend) return CURSES_EXIT_NO_TERMINAL;
+  if (!backend) {
+    if (options.from_stdin) finish_input_copy(copy);
+    return CURSES_EXIT_NO_TERMINAL;
+  }
   kit_attach(backend);
   // A tag error prints to standard error: leave the screen to the shell first.
   tagmem_set_error_hook(kit_end);
   browse_result result = browse_file(options.file.c_str(), settings);
   curses_backend_end();
+  if (options.from_stdin && !finish_input_copy(copy)) return EXIT_INPUT_FAILED;
   return browse_exit_status(result);
 }

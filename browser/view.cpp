@@ -6,6 +6,7 @@
 #include "browser/search.h"
 
 #include <algorithm>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -14,8 +15,15 @@ struct view_data {
   line_file file;
   bool open;
   window_handle page_window;
+  bool grows;          // view_options.grows
+  int64_t seen_size;   // the file's size when it was last indexed
 };
-view_data view = {{-1, 0, 0, 0, false, false, {}}, false, 0};
+view_data view = {{-1, 0, 0, 0, false, false, {}}, false, 0, false, 0};
+
+int64_t file_size() {
+  struct stat st;
+  return fstat(view.file.fd, &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
+}
 std::vector<view_span> spans;  // view_mark_spans
 
 constexpr uint16_t KEY_S = 0x1F53;
@@ -102,6 +110,7 @@ void (*const MOTIONS[])(line_file *) = {
 // Indexes the file just opened.
 view_open_result index_opened_file() {
   browse_view.bottom_line = 1;
+  view.seen_size = file_size();
   bool indexed = build_line_index(&view.file);
   search_clear_target();
   page_set_marks(nullptr, 0);
@@ -116,6 +125,7 @@ view_open_result index_opened_file() {
 }  // namespace
 
 void view_set_options(const view_options &options) {
+  view.grows = options.grows;
   line_index_set_unlimited(options.all_lines);
   page_set_layout(options.utf8, options.tab_width);
 }
@@ -311,6 +321,23 @@ void view_show_span(const view_span &span) {
 }
 
 void view_highlight(const char *const *words, int count) { page_set_marks(words, count); }
+
+int view_grow() {
+  if (!view.open || !view.grows) return 0;
+  int64_t size = file_size();
+  if (size <= view.seen_size) return 0;
+  view.seen_size = size;
+  int added = line_index_extend(&view.file);
+  // A page with blank rows below the file's last line takes the new lines.
+  if (added > 0 && browse_view.rows_shown < PAGE_ROWS) {
+    if (view.page_window != 0 && window_active() != view.page_window)
+      window_activate(view.page_window);
+    fill_page(std::max(view_top_line(), 1), &view.file);
+    show_line_status();
+    draw_spans();
+  }
+  return added;
+}
 
 int view_top_line_number() { return view_top_line(); }
 

@@ -47,6 +47,7 @@ struct view_options {
   bool utf8 = false;       // UTF-8 sequences shown as characters (a wide one in two cells)
   int tab_width = 0;       // tabs to stops every TAB_WIDTH cells; 0: a tab is a blank
   bool all_lines = false;  // every line indexed, past 15,000
+  bool grows = false;      // the file is still being written: view_grow takes in what comes
 };
 void view_set_options(const view_options &options);
 
@@ -135,6 +136,12 @@ void view_mark_spans(const view_span *spans, int count);
 // it shows already; otherwise the sideways shift is fitted to it and, when
 // its line is not on the page, that line becomes the top line.
 void view_show_span(const view_span &span);
+
+// With view_options.grows: indexes what was added to the file since it
+// was last looked at and, when the page has room for the new lines, draws
+// it again (the line status too). Returns the number of lines added (0
+// without the option, when nothing came, after a read error).
+int view_grow();
 
 // The top line of the page, the lines of the file, and whether the file
 // held more lines than the view can index.

@@ -248,3 +248,55 @@ TEST_F(LineIndexTest, IndexingResetsTheView) {
 }
 
 }  // namespace
+
+// A file that grows while it is browsed (the copy of standard input):
+// extending the index after each piece gives the offsets of indexing the
+// whole file at once, wherever the pieces are cut (inside a line, between
+// a carriage return and its line feed, inside a long line), up to the
+// table's limit, and past it when the index is unlimited.
+TEST_F(LineIndexTest, ExtendingAGrowingFileGivesTheWholeFilesIndex) {
+  std::string text;
+  for (int i = 0; i < 300; ++i) {
+    text += "line " + std::to_string(i) + (i % 7 == 0 ? "\r\n" : "\n");
+    if (i % 50 == 0) text += std::string(1200, 'x') + "\n";
+  }
+  std::string many;
+  for (int i = 0; i < LINE_INDEX_MAX_LINES + 40; ++i) many += std::to_string(i) + "\n";
+  const struct {
+    const char *name;
+    std::string bytes;
+    std::vector<size_t> cuts;
+    bool unlimited;
+  } cases[] = {
+      {"cut inside lines", text, {3, 100, 101, 2000, 2001, 5000}, false},
+      {"cut between CR and LF", text, {text.find("\r\n") + 1}, false},
+      {"cut inside a long line", text, {text.find("xxx") + 700}, false},
+      {"grown empty", text, {0}, false},
+      {"past the limit", many, {1000, many.size() - 10}, false},
+      {"past the limit, unlimited", many, {1000, many.size() - 10}, true},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    line_index_reset();
+    line_index_set_unlimited(c.unlimited);
+    index_bytes(c.bytes);
+    std::vector<int64_t> whole = offsets();
+    bool whole_truncated = index_truncated();
+    // The same bytes written in pieces, the index extended after each.
+    index_bytes(c.bytes.substr(0, c.cuts[0]));
+    FILE *f = fopen(path_.c_str(), "ab");
+    ASSERT_NE(f, nullptr);
+    for (size_t k = 0; k < c.cuts.size(); ++k) {
+      size_t to = k + 1 < c.cuts.size() ? c.cuts[k + 1] : c.bytes.size();
+      fwrite(c.bytes.data() + c.cuts[k], 1, to - c.cuts[k], f);
+      fflush(f);
+      int before = line_count();
+      int added = line_index_extend(&file_);
+      EXPECT_EQ(added, line_count() - before);
+    }
+    fclose(f);
+    EXPECT_EQ(offsets(), whole);
+    EXPECT_EQ(index_truncated(), whole_truncated);
+    EXPECT_EQ(line_index_extend(&file_), 0);  // nothing more came
+  }
+}

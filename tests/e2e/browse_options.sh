@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # browse's options in a real terminal (tmux, 80x25): a pipe read through
-# `cmd | browse -` and `cmd | browse` with the keys from the terminal, +N
+# `cmd | browse -` and `cmd | browse` with the keys from the terminal (one
+# still writing shown as it comes, an endless one cut where the index
+# stops, a copy that cannot be written to its end said so), +N
 # beyond the end, -p with no hit (the note, then the top), -a on a file of
 # 40,000 lines, -u on UTF-8 text with wide characters and invalid bytes, -t,
 # the keys of less, and the BROWSE variable; a wrong option ends with the
@@ -74,6 +76,40 @@ e2e_snap
 e2e_expect_text 2 "│ two " 0
 e2e_keys Escape
 expect_end "cmd | browse"
+
+# A pipe that is still writing: the first page comes before its end, the
+# rest is taken in at a key once it has come.
+run "(seq 1 5; sleep 2; seq 6 100) | sed -u 's/^/slow /' | $E2E_BROWSE -"
+e2e_wait_text 'Line: 1' || e2e_fail "a slow pipe: no first page"
+e2e_snap
+e2e_expect_text 5 "│ slow 5 " 0
+e2e_expect_text 6 "│$(printf '%78s' '')│" 0
+sleep 2.5
+e2e_keys End
+e2e_wait_text 'Line: 80' || e2e_fail "a slow pipe: End did not reach the lines that came later"
+e2e_snap
+e2e_expect_text 21 "│ slow 100 " 0
+e2e_keys q
+expect_end "a slow pipe"
+
+# An endless pipe: the copy stops after the lines the index takes.
+run "yes endless | $E2E_BROWSE -"
+e2e_wait_text 'File too big' || e2e_fail "an endless pipe: no \"File too big\" box"
+e2e_keys Enter
+e2e_keys End
+e2e_wait_text 'Line: 14980' || e2e_fail "an endless pipe: End did not reach line 14980"
+e2e_keys q
+expect_end "an endless pipe"
+
+# A copy that cannot be written to its end (a file size limit): browsed as
+# far as it goes, then said, status 1.
+run "(ulimit -f 8; seq 1 100000 | $E2E_BROWSE -a -)"
+e2e_wait_text 'Line: 1' || e2e_fail "a limited copy: no first page"
+e2e_keys q
+e2e_wait_text "EXIT$runs=" || e2e_fail "a limited copy: browse did not end"
+grep -qF "EXIT$runs=1" <(e2e_capture) || e2e_fail "a limited copy: status is not 1"
+e2e_capture | tr -d '\n' | grep -qF 'browse: standard input was browsed only as far as it could be copied to a tempor' ||
+  e2e_fail "a limited copy: no message"
 
 # ---- +N beyond the end ---------------------------------------------------------
 run "$E2E_BROWSE +5000 numbers.txt"
