@@ -1,6 +1,7 @@
 // The index format's names and records.
 #include "format/index_format.h"
 
+#include <charconv>
 #include <cstdio>
 
 namespace {
@@ -9,13 +10,27 @@ bool is_base_name_char(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
 }
 
-// printf of FMT and ARGS into a string of the exact length.
-template <typename... Args>
-std::string printed(const char *fmt, Args... args) {
-  int length = std::snprintf(nullptr, 0, fmt, args...);
-  std::string text(static_cast<size_t>(length < 0 ? 0 : length), '\0');
-  std::snprintf(text.data(), text.size() + 1, fmt, args...);
-  return text;
+// TEXT left-aligned in WIDTH columns ("%-Ns"): blanks after a shorter one,
+// a longer one whole. Like "%s", it ends at a zero byte.
+void append_field(std::string &out, std::string_view text, size_t width) {
+  text = text.substr(0, text.find('\0'));
+  out.append(text);
+  if (text.size() < width) out.append(width - text.size(), ' ');
+}
+
+// "%0Nld" of NUMBER: its digits after zeros up to WIDTH, the sign first.
+void append_number(std::string &out, long number, size_t width) {
+  char digits[24];
+  auto [end, error] = std::to_chars(digits, digits + sizeof digits, number);
+  (void)error;
+  std::string_view text(digits, static_cast<size_t>(end - digits));
+  if (!text.empty() && text[0] == '-') {
+    out.push_back('-');
+    text.remove_prefix(1);
+    if (width > 0) --width;
+  }
+  if (text.size() < width) out.append(width - text.size(), '0');
+  out.append(text);
 }
 
 }  // namespace
@@ -70,13 +85,28 @@ std::string_view index_word_of_entry(std::string_view entry) {
 }
 
 std::string index_table_line(long first_document, std::string_view name, std::string_view drive,
-                               std::string_view directory, std::string_view description) {
-  std::string n(name), d(drive), dir(directory), desc(description);
-  return printed("%07ld %-50s  %-12s  %-50s %-100s %s%s", first_document, n.c_str(), d.c_str(),
-                 dir.c_str(), desc.c_str(), INDEX_TABLE_LINE_END, INDEX_LINE_END);
+                             std::string_view directory, std::string_view description) {
+  std::string line;
+  append_number(line, first_document, INDEX_RECORD_NUMBER_WIDTH);
+  line += ' ';
+  append_field(line, name, INDEX_TABLE_NAME_WIDTH);
+  line += "  ";
+  append_field(line, drive, INDEX_TABLE_DRIVE_WIDTH);
+  line += "  ";
+  append_field(line, directory, INDEX_TABLE_DIRECTORY_WIDTH);
+  line += ' ';
+  append_field(line, description, INDEX_TABLE_DESCRIPTION_WIDTH);
+  line += ' ';
+  line += INDEX_TABLE_LINE_END;
+  line += INDEX_LINE_END;
+  return line;
 }
 
 std::string index_section_line(long first_document, std::string_view name) {
-  std::string n(name);
-  return printed("%07ld  %-40s%s", first_document, n.c_str(), INDEX_LINE_END);
+  std::string line;
+  append_number(line, first_document, INDEX_RECORD_NUMBER_WIDTH);
+  line += "  ";
+  append_field(line, name, INDEX_SECTION_NAME_WIDTH);
+  line += INDEX_LINE_END;
+  return line;
 }

@@ -178,6 +178,13 @@ std::string_view index_word_of_entry(std::string_view entry);
 constexpr char INDEX_PATH_PART_NONE[] = "DEFAULT";
 // The last word of every table record.
 constexpr char INDEX_TABLE_LINE_END[] = "ENDLINE";
+// Field widths of the two records.
+constexpr size_t INDEX_RECORD_NUMBER_WIDTH = 7;  // zero-filled
+constexpr size_t INDEX_TABLE_NAME_WIDTH = 50;
+constexpr size_t INDEX_TABLE_DRIVE_WIDTH = 12;
+constexpr size_t INDEX_TABLE_DIRECTORY_WIDTH = 50;
+constexpr size_t INDEX_TABLE_DESCRIPTION_WIDTH = 100;
+constexpr size_t INDEX_SECTION_NAME_WIDTH = 40;
 
 // The table record "%07ld %-50s  %-12s  %-50s %-100s ENDLINE\r\n" of a
 // file's first document number, file-name part, drive part, directory part

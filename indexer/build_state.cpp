@@ -1,6 +1,7 @@
 #include "indexer/build_state.h"
 
 #include "indexer/journal.h"
+#include "indexer/reports.h"
 
 #include <cstdio>
 #include <cstring>
@@ -33,9 +34,7 @@ void build_state_reset() {
 
 void advance_document_number() {
   if (g_build.document_number >= INDEX_MAX_DOCUMENTS) {
-    std::printf("\n ERROR -- more than %ld documents: the index cannot number them",
-                static_cast<long>(INDEX_MAX_DOCUMENTS));
-    indexer_fail();
+    fail_console(reports::TOO_MANY_DOCUMENTS, static_cast<long>(INDEX_MAX_DOCUMENTS));
   }
   ++g_build.document_number;
 }

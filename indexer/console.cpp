@@ -1,5 +1,6 @@
 // Console levels and the progress line.
 #include "indexer/console.h"
+#include "indexer/reports.h"
 
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -11,8 +12,6 @@
 
 namespace {
 
-constexpr int16_t ERROR_NUMBER = 100;     // trailing number of an error report
-constexpr int16_t COUNT_NUMBER = 102;     // of the file and document counts
 constexpr double DRAW_INTERVAL = 0.2;     // seconds between two drawings at most
 constexpr double RATE_WARM_UP = 0.5;      // seconds before a rate means anything
 constexpr double BYTES_PER_MB = 1e6;
@@ -96,7 +95,7 @@ bool console_shows_summary() { return state.level != console_level::errors; }
 bool console_shows_steps() { return state.level == console_level::full; }
 
 bool console_shows_report(int16_t number) {
-  if (number == ERROR_NUMBER) return true;
+  if (number == FATAL_NUMBER) return true;
   if (number == COUNT_NUMBER) return console_shows_summary();
   return console_shows_steps();
 }

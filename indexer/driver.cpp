@@ -10,6 +10,8 @@
 #include "indexer/journal.h"
 #include "indexer/merge.h"
 #include "indexer/preflight.h"
+#include "indexer/reports.h"
+#include "indexer/text_format.h"
 #include "indexer/titles.h"
 #include "quarry_version.h"
 
@@ -27,11 +29,6 @@ namespace {
 constexpr const char *WORDCAT_VERSION = QUARRY_VERSION;
 constexpr int SCROLL_LINES = 24;             // line feeds that scroll the old screen away
 constexpr int WORDCAT_ARGUMENTS = 4;         // program name and three arguments
-constexpr int16_t FATAL_NUMBER = 100;        // trailing number of an error report
-constexpr int16_t COUNT_NUMBER = 102;        // trailing number of the final count
-constexpr int16_t QUOTED_CODE = 21;
-constexpr int16_t OUT_OF_RANGE_CODE = 7;
-constexpr int16_t DOCUMENTS_CODE = 100;
 constexpr int MARKER_CODE_MIN = 33;          // lowest byte the backslash form may spell
 constexpr int MARKER_CODE_MAX = 255;         // highest
 constexpr int MERGE_LIMIT = MERGE_FAN_IN;    // a run list of at most this many runs is merged last
@@ -175,8 +172,7 @@ int16_t run_indexer(const char *list_name, const char *separator, const char *in
   separator_status decoded = decode_separator(separator, marker);
   size_t length = separator[0] == '\\' ? marker.size() : std::strlen(separator);
   if (length > static_cast<size_t>(SEPARATOR_MAX)) {
-    std::printf("\n ERROR -- doc_sep_marker has more than %d characters: no word could match it",
-                SEPARATOR_MAX);
+    std::printf(reports::MARKER_TOO_LONG, SEPARATOR_MAX);
     std::fflush(stdout);
     std::exit(WORDCAT_EXIT_USAGE);
   }
@@ -188,12 +184,9 @@ int16_t run_indexer(const char *list_name, const char *separator, const char *in
 
   switch (decoded) {
     case separator_status::quoted:
-      report_error(QUOTED_CODE, "DON'T quote document_separator_marker", " ", " ", FATAL_NUMBER);
-      indexer_fail();
+      fail_report(reports::QUOTED_MARKER, " ", " ");
     case separator_status::out_of_range:
-      report_error(OUT_OF_RANGE_CODE, "Out of Range Character in Document Separator Parameter ",
-                   "  ", "  ", FATAL_NUMBER);
-      indexer_fail();
+      fail_report(reports::MARKER_OUT_OF_RANGE, "  ", "  ");
     case separator_status::ok:
       break;
   }
@@ -205,7 +198,7 @@ int16_t run_indexer(const char *list_name, const char *separator, const char *in
 
   g_build.read_buffer = static_cast<unsigned char *>(std::malloc(READ_BLOCK_SIZE));
   if (g_build.read_buffer == nullptr) {
-    std::printf("\n not enough memory to run indexer");
+    std::fputs(reports::NO_READ_BUFFER, stdout);
     return 0;
   }
 
@@ -236,15 +229,13 @@ int16_t run_indexer(const char *list_name, const char *separator, const char *in
   }
 
   progress_finish();
-  char count[64];
-  std::snprintf(count, sizeof count, "%ld documents encountered",
-                static_cast<long>(g_build.document_number));
-  report_error(DOCUMENTS_CODE, count, " ", " ", COUNT_NUMBER);
+  std::string count =
+      format_text(reports::DOCUMENT_COUNT.text, static_cast<long>(g_build.document_number));
+  report_error(reports::DOCUMENT_COUNT.code, count.c_str(), " ", " ", COUNT_NUMBER);
   // A short title write was shown and passed over; the index is complete but
   // its title file is not, so the run does not count as a success.
   if (titles_incomplete()) {
-    std::printf("\n ERROR -- title file %s is incomplete", titles_file_name());
-    indexer_fail();
+    fail_console(reports::TITLES_INCOMPLETE, titles_file_name());
   }
   // Complete: the new index takes the place of the old one.
   install_index_files();

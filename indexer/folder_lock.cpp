@@ -2,6 +2,7 @@
 #include "indexer/folder_lock.h"
 
 #include "indexer/journal.h"
+#include "indexer/reports.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -46,8 +47,7 @@ void lock_working_directory() {
   } while (locked != 0 && errno == EINTR);
   if (locked != 0 && errno == EWOULDBLOCK) {
     close(fd);
-    std::printf("\n ERROR -- another wordcat is building in this folder: nothing is done");
-    indexer_fail();
+    fail_console(reports::FOLDER_BUSY);
   }
   // A file system without locks: built as before.
   held = {fd, info.st_dev, info.st_ino};

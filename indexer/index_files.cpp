@@ -3,6 +3,7 @@
 
 #include "format/index_format.h"
 #include "indexer/journal.h"
+#include "indexer/reports.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -40,7 +41,7 @@ bool rename_temporaries(const std::vector<std::string> &final_names) {
     std::string temporary = temporary_name(name);
     if (!exists(temporary)) continue;
     if (std::rename(temporary.c_str(), name.c_str()) != 0) {
-      std::printf("\n ERROR -- can't put %s in place of %s", temporary.c_str(), name.c_str());
+      std::printf(reports::INSTALL_RENAME, temporary.c_str(), name.c_str());
       std::fflush(stdout);
       return false;
     }
@@ -125,8 +126,7 @@ void install_index_files() {
   const std::string mark = install_mark_name(staging.index_name.c_str());
   int fd = open(mark.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) {
-    std::printf("\n ERROR -- can't create %s", mark.c_str());
-    indexer_fail();
+    fail_console(reports::INSTALL_MARK, mark.c_str());
   }
   close(fd);
   staging.installing = true;

@@ -6,8 +6,10 @@
 #include "format/index_format.h"
 #include "indexer/index_files.h"
 #include "indexer/journal.h"
+#include "indexer/reports.h"
 #include "indexer/text_format.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -41,8 +43,6 @@ struct index_writer_state {
 
 index_writer_state writer = {nullptr, nullptr, {}, true, 0, 0, nullptr, nullptr};
 
-constexpr const char *ALPHA_FAILED = "\n ERROR printing to alpha_index_file";
-constexpr const char *BINARY_FAILED = "\n ERROR writing to binary_index_file";
 
 // Hands BLOCK to STREAM; false when the stream refused part of it.
 bool hand_over(index_block *block, FILE *stream) {
@@ -58,20 +58,14 @@ bool hand_over(index_block *block, FILE *stream) {
     hand_over(writer.alpha_out, writer.alpha);
   if (writer.binary != nullptr && writer.binary_out != nullptr)
     hand_over(writer.binary_out, writer.binary);
-  std::fputs(message, stdout);
-  indexer_fail();
-}
-
-[[noreturn]] void die(const char *message) {
-  std::fputs(message, stdout);
-  indexer_fail();
+  fail_console(message);
 }
 
 // Room for LENGTH more bytes in the alphabetic index's block.
 char *alpha_room(size_t length) {
   index_block *block = writer.alpha_out;
   if (length > INDEX_BLOCK - block->used && !hand_over(block, writer.alpha))
-    die_writing(ALPHA_FAILED);
+    die_writing(reports::ALPHA_WRITE);
   return block->bytes + block->used;
 }
 
@@ -79,7 +73,7 @@ void alpha_add(const char *text, size_t length) {
   if (length > INDEX_BLOCK) {  // a word longer than any block: straight to the stream
     if (!hand_over(writer.alpha_out, writer.alpha) ||
         std::fwrite(text, 1, length, writer.alpha) != length)
-      die_writing(ALPHA_FAILED);
+      die_writing(reports::ALPHA_WRITE);
     return;
   }
   std::memcpy(alpha_room(length), text, length);
@@ -88,8 +82,10 @@ void alpha_add(const char *text, size_t length) {
 
 // "%-10ld" of VALUE, with TAIL (a zero-terminated text) after it.
 void alpha_add_number(long value, const char *tail) {
-  char text[INDEX_ALP_NUMBER_WIDTH + DECIMAL_TEXT_SIZE];
-  size_t length = format_decimal(value, text);
+  char text[INDEX_ALP_NUMBER_WIDTH + NUMBER_TEXT_ROOM];
+  auto [end, error] = std::to_chars(text, text + NUMBER_TEXT_ROOM, value);
+  (void)error;  // the room holds any long
+  size_t length = static_cast<size_t>(end - text);
   while (length < INDEX_ALP_NUMBER_WIDTH) text[length++] = ' ';
   size_t tail_length = std::strlen(tail);
   std::memcpy(text + length, tail, tail_length);
@@ -133,23 +129,21 @@ inline unsigned hex_value(char c) { return tables.hex[static_cast<unsigned char>
 
 void open_index(const char *alp, const char *bin) {
   if (alp == nullptr || bin == nullptr || !is_ascii_alnum(alp[0]) || !is_ascii_alnum(bin[0]))
-    die("\n BAD INDEX FILE NAME");
+    fail_console(reports::BAD_INDEX_NAME);
   FILE *alpha = open_index_file(alp, "wb", "alpha_index", alp);
   FILE *binary = open_index_file(bin, "wb", "binary_index", bin);
   if (alpha == nullptr) {
-    std::printf("\nFILE ERROR 9 -- can't open alpha index file %s", alp);
-    indexer_fail();
+    fail_console(reports::ALPHA_OPEN, alp);
   }
   if (binary == nullptr) {
-    std::printf("\nFILE ERROR 10 -- can't open binary index file %s", bin);
-    indexer_fail();
+    fail_console(reports::BINARY_OPEN, bin);
   }
   if (writer.alpha_out == nullptr)
     writer.alpha_out = static_cast<index_block *>(std::malloc(sizeof(index_block)));
   if (writer.binary_out == nullptr)
     writer.binary_out = static_cast<index_block *>(std::malloc(sizeof(index_block)));
   if (writer.alpha_out == nullptr || writer.binary_out == nullptr)
-    die("\n ERROR -- no memory for the index");
+    fail_console(reports::INDEX_MEMORY);
   writer.alpha_out->used = 0;
   writer.binary_out->used = 0;
   // the writer hands both files whole blocks of its own
@@ -225,7 +219,7 @@ int16_t write_line(std::string_view line) {
 
   index_block *block = writer.binary_out;
   if (INDEX_POSTING_BYTES > INDEX_BLOCK - block->used && !hand_over(block, writer.binary))
-    die_writing(BINARY_FAILED);
+    die_writing(reports::BINARY_WRITE);
   unsigned char *bytes = reinterpret_cast<unsigned char *>(block->bytes + block->used);
   index_put_posting(posting, bytes);
   block->used += INDEX_POSTING_BYTES;
@@ -245,8 +239,8 @@ void close_index() {
   indx_fclose(writer.alpha, "alpha_index");
   indx_fclose(writer.binary, "binary_index");
   writer.alpha = writer.binary = nullptr;
-  if (alpha_failed) die(ALPHA_FAILED);
-  if (binary_failed) die(BINARY_FAILED);
+  if (alpha_failed) fail_console(reports::ALPHA_WRITE);
+  if (binary_failed) fail_console(reports::BINARY_WRITE);
 }
 
 }  // namespace
@@ -262,7 +256,7 @@ int16_t output_to_index(const char *line, const char *alp, const char *bin, int1
       close_index();
       return 1;
     default:
-      std::printf("\n BAD MODE int output_to_index");
+      std::fputs(reports::INDEX_MODE, stdout);
       return 0;
   }
 }

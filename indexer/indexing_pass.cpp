@@ -6,9 +6,10 @@
 #include "indexer/console.h"
 #include "indexer/journal.h"
 #include "indexer/line_reader.h"
-#include "indexer/splitter.h"
-
 #include "indexer/noise.h"
+#include "indexer/reports.h"
+#include "indexer/splitter.h"
+#include "indexer/text_format.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -21,14 +22,6 @@
 
 namespace {
 
-constexpr int16_t FATAL_NUMBER = 100;        // trailing number of an error report
-constexpr int16_t COUNT_NUMBER = 102;        // trailing number of the file count
-constexpr int16_t TABLE_CODE = 1;
-constexpr int16_t SECTION_CODE = 2;
-constexpr int16_t RUN_LIST_CODE = 3;
-constexpr int16_t SOURCE_LIST_CODE = 4;
-constexpr int16_t TEXT_FILE_CODE = 5;
-constexpr int16_t FILE_COUNT_CODE = 23;
 constexpr int32_t RESERVED_NUMBER = 0;       // the reserved number hackfile is given
 constexpr unsigned char PATH_FIRST_MIN = 32; // a path beginning outside 32..126 ends the list
 constexpr unsigned char PATH_FIRST_MAX = 126;
@@ -48,19 +41,13 @@ struct source_list_state {
 
 source_list_state source = {false, {}, nullptr, {}};
 
-[[noreturn]] void fail(int16_t code, const char *message, const std::string &name) {
-  report_error(code, message, name.c_str(), "", FATAL_NUMBER);
-  indexer_fail();
-}
-
 // Ends the build when the records written to STREAM (the WHAT file NAME)
 // were refused: at once when the stream has met an error, and with
 // FLUSH also when the buffered rest cannot be written.
 void check_records(FILE *stream, const char *what, const std::string &name, bool flush) {
   bool failed = std::ferror(stream) != 0 || (flush && std::fflush(stream) != 0);
   if (!failed) return;
-  std::printf("\n ERROR writing to %s file %s", what, name.c_str());
-  indexer_fail();
+  fail_console(reports::RECORDS_WRITE, what, name.c_str());
 }
 
 bool is_white(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
@@ -165,9 +152,7 @@ void refuse_if_written(const char *role, const std::string &path,
   if (!regular_file_identity(path.c_str(), identity)) return;
   for (const auto &file : written) {
     if (file.identity.device == identity.device && file.identity.inode == identity.inode) {
-      std::printf("\n ERROR -- the %s %s is %s, which this run writes or deletes: nothing is done",
-                  role, path.c_str(), file.name.c_str());
-      indexer_fail();
+      fail_console(reports::INPUT_WRITTEN, role, path.c_str(), file.name.c_str());
     }
   }
 }
@@ -264,8 +249,7 @@ bool source_list_words(std::string_view line, std::string &path, std::string &de
 int32_t count_file_lines(const char *file_name) {
   FILE *file = fopenlog(file_name, "rb", "testfile", file_name);
   if (file == nullptr) {
-    std::printf("\n can't open file %s for count_file_lines", file_name);
-    indexer_fail();
+    fail_console(reports::COUNT_LINES_OPEN, file_name);
   }
   char block[COUNT_BLOCK_SIZE];
   int32_t lines = 0;
@@ -294,13 +278,13 @@ void process_file_list(const char *list_name, const char *run_list_name, const c
   const std::string &table_name = index.tbl, &section_name = index.sec;
 
   FILE *table = open_index_file(table_name, "wb", "table file", table_name.c_str());
-  if (table == nullptr) fail(TABLE_CODE, "can't open TBL file ", table_name);
+  if (table == nullptr) fail_report(reports::TABLE_FILE, table_name.c_str());
   FILE *section = open_index_file(section_name, "wb", "section file", section_name.c_str());
-  if (section == nullptr) fail(SECTION_CODE, "can't open SEC file ", section_name);
+  if (section == nullptr) fail_report(reports::SECTION_FILE, section_name.c_str());
   FILE *run_list = fopenlog(run_list_name, "wb", "logfile", run_list_name);
-  if (run_list == nullptr) fail(RUN_LIST_CODE, "can't open LOGFILE file ", run_list_name);
+  if (run_list == nullptr) fail_report(reports::RUN_LIST_FILE, run_list_name);
   if (!load_source_list(list_name))
-    fail(SOURCE_LIST_CODE, "can't open list_of_files_file ", list_name);
+    fail_report(reports::SOURCE_LIST, list_name);
   FILE *list = source.stream;
   journal_note_open(list, list_name, "rb", "list_of_files", list_name);
   const std::vector<source_entry> entries = source.entries;
@@ -313,15 +297,14 @@ void process_file_list(const char *list_name, const char *run_list_name, const c
     const std::string &path = entry.path;
     split_path(path.c_str(), drive, directory, name);
     FILE *test = fopenlog(path.c_str(), "rb", "testfile", name.c_str());
-    if (test == nullptr) fail(TEXT_FILE_CODE, "can't open textfile ", path);
+    if (test == nullptr) fail_report(reports::LISTED_FILE, path.c_str());
     progress_count_file(test);
     indx_fclose(test, "testfile");
     ++file_count;
-    if (console_shows_steps()) std::printf("\nTesting file number: %d", file_count);
+    if (console_shows_steps()) std::printf(reports::TESTING_FILE, file_count);
   }
-  char count_text[64];
-  std::snprintf(count_text, sizeof count_text, "%d file(s) to be indexed", file_count);
-  report_error(FILE_COUNT_CODE, count_text, " ", " ", COUNT_NUMBER);
+  std::string count_text = format_text(reports::FILE_COUNT.text, file_count);
+  report_error(reports::FILE_COUNT.code, count_text.c_str(), " ", " ", COUNT_NUMBER);
 
   // Indexing loop, over the entries as read.
   for (const source_entry &entry : entries) {

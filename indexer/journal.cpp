@@ -5,6 +5,7 @@
 #include "indexer/journal.h"
 
 #include "indexer/console.h"
+#include "indexer/reports.h"
 #include "indexer/text_format.h"
 
 #include <fcntl.h>
@@ -13,6 +14,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -49,8 +51,7 @@ class entry_text {
     while (capacity < needed) capacity *= 2;
     char *data = static_cast<char *>(std::realloc(data_, capacity));
     if (data == nullptr) {
-      std::printf("\n ERROR -- no memory for a journal entry");
-      indexer_fail();
+      fail_console(reports::JOURNAL_MEMORY);
     }
     data_ = data;
     capacity_ = capacity;
@@ -103,8 +104,10 @@ void write_entry(int fd, const entry_text &text) {
 }
 
 void append_number(entry_text &text, long value) {
-  char digits[DECIMAL_TEXT_SIZE];
-  text.add(digits, format_decimal(value, digits));
+  char digits[NUMBER_TEXT_ROOM];
+  auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
+  (void)error;  // the room holds any long
+  text.add(digits, static_cast<size_t>(end - digits));
 }
 
 // The stream as the pointer conversion shows it: "0x" and lowercase hex
@@ -114,17 +117,12 @@ void append_pointer(entry_text &text, const void *stream) {
     text += "(nil)";
     return;
   }
-  static const char hex_digits[] = "0123456789abcdef";
-  char digits[2 * sizeof(uintptr_t)];
-  char *end = digits + sizeof digits;
-  char *p = end;
-  uintptr_t value = reinterpret_cast<uintptr_t>(stream);
-  do {
-    *--p = hex_digits[value & 0xF];
-    value >>= 4;
-  } while (value != 0);
+  char digits[NUMBER_TEXT_ROOM];
+  auto [end, error] =
+      std::to_chars(digits, digits + sizeof digits, reinterpret_cast<uintptr_t>(stream), 16);
+  (void)error;
   text += "0x";
-  text.add(p, static_cast<size_t>(end - p));
+  text.add(digits, static_cast<size_t>(end - digits));
 }
 
 }  // namespace
@@ -134,7 +132,7 @@ void journal_note_open(const void *stream, const char *path, const char *mode, c
   ++state.open_files;
   if (state.journal_fd == NO_FILE) state.journal_fd = open_log(JOURNAL_NAME, &state.journal_fresh);
   if (state.journal_fd == NO_FILE) {
-    std::printf("\n ERROR fopenlog file not open");
+    std::fputs(reports::JOURNAL_OPEN, stdout);
     console_wait_key();
     return;
   }

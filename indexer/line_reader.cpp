@@ -1,6 +1,7 @@
 #include "indexer/line_reader.h"
 
 #include "indexer/journal.h"
+#include "indexer/reports.h"
 
 #include <sys/types.h>
 
@@ -22,10 +23,7 @@ bool line_reader::read(FILE *stream) {
 
 namespace {
 
-[[noreturn]] void no_memory() {
-  std::printf("\n ERROR -- no memory for a line buffer");
-  indexer_fail();
-}
+[[noreturn]] void no_memory() { fail_console(reports::LINE_BUFFER_MEMORY); }
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include "indexer/journal.h"
 #include "indexer/line_order.h"
 #include "indexer/line_reader.h"
+#include "indexer/reports.h"
 #include "indexer/splitter.h"
 #include "indexer/text_format.h"
 
@@ -19,8 +20,6 @@
 
 namespace {
 
-constexpr int16_t CHECKSUM_CODE = 11;       // report of a group whose checksums differ
-constexpr int16_t FATAL_NUMBER = 100;
 constexpr int RUN_LIST_FIELDS_SKIPPED = 5;  // fields 1-5 of a run-list line are not read
 constexpr const char *NO_LETTERS = "(null)";  // stands for the pass letters of the final pass
 // The end mark, followed by zero bytes up to a whole key.
@@ -38,11 +37,6 @@ std::string_view next_field(std::string_view line, size_t &at) {
 }
 
 
-[[noreturn]] void die(const std::string &message) {
-  std::fputs(message.c_str(), stdout);
-  indexer_fail();
-}
-
 // A run file being merged: opened when its group is filled, closed and
 // deleted as soon as its last line has been passed on.
 class run_file_source final : public merge_source {
@@ -56,9 +50,9 @@ class run_file_source final : public merge_source {
   void open(const std::string &name) {
     name_ = name;
     if (!is_run_file_of_build(name_))
-      die(format_text("\n ERROR -- can't open file=%s in merge", name_.c_str()));
+      fail_console(reports::RUN_OPEN, name_.c_str());
     handle_ = fopenlog(name_.c_str(), "rb", "FileData[count].handle", name_.c_str());
-    if (handle_ == nullptr) die(format_text("\n ERROR -- can't open file=%s in merge", name_.c_str()));
+    if (handle_ == nullptr) fail_console(reports::RUN_OPEN, name_.c_str());
     std::setvbuf(handle_, nullptr, _IONBF, 0);  // the reader takes whole blocks itself
     reader_.start(handle_);
     std::string_view list_line;
@@ -270,13 +264,13 @@ merge_outcome merge_group(merge_source *const *sources, int count, merge_sink &s
 void merge_files(const char *in_list, const char *letters, const char *out_list, int16_t mode,
                  const char *alp, const char *bin) {
   FILE *in = fopenlog(in_list, "rb", "in_log_file", in_list);
-  if (in == nullptr) die(format_text("\n FILE ERROR 7 -- can't open input log file=%s", in_list));
+  if (in == nullptr) fail_console(reports::INPUT_LOG_OPEN, in_list);
   // The merge log is one of the index files; a run list is not.
   FILE *out = mode == MERGE_FINAL ? open_index_file(out_list, "wb", "out_log_file", out_list)
                                   : fopenlog(out_list, "wb", "out_log_file", out_list);
-  if (out == nullptr) die(format_text("\n FILE ERROR 8 -- can't open output log file=%s", out_list));
+  if (out == nullptr) fail_console(reports::OUTPUT_LOG_OPEN, out_list);
   if (mode != MERGE_INTERMEDIATE && mode != MERGE_FINAL)
-    die("\n ERROR in merge_files -- Mode not selected ");
+    fail_console(reports::MERGE_MODE);
 
   block_line_reader list_reader;
   list_reader.start(in);
@@ -291,8 +285,7 @@ void merge_files(const char *in_list, const char *letters, const char *out_list,
   bool done = false;        // mode 11 merges one group only
   for (;;) {
     if (run_counter >= MAX_RUN_FILES)
-      die(format_text("\n ERROR -- more than %ld run files in a merge pass: their names would repeat",
-                 static_cast<long>(MAX_RUN_FILES)));
+      fail_console(reports::TOO_MANY_MERGE_RUNS, static_cast<long>(MAX_RUN_FILES));
     std::string out_name = format_text("%08x.%s", static_cast<unsigned>(run_counter++),
                                   letters != nullptr ? letters : NO_LETTERS);
     if (done) break;
@@ -304,7 +297,7 @@ void merge_files(const char *in_list, const char *letters, const char *out_list,
       done = true;
     } else {
       out_run = fopenlog(out_name.c_str(), "wb", "output_file", out_name.c_str());
-      if (out_run == nullptr) die(format_text("\n ERROR -- can't create run file %s", out_name.c_str()));
+      if (out_run == nullptr) fail_console(reports::RUN_CREATE, out_name.c_str());
       note_run_file(out_name);
       std::setvbuf(out_run, nullptr, _IONBF, 0);  // the sink hands it whole blocks
     }
@@ -325,9 +318,8 @@ void merge_files(const char *in_list, const char *letters, const char *out_list,
     bool listed = std::fputs(list_line.c_str(), out) >= 0 && std::fflush(out) == 0;
     if (out_run != nullptr) std::fputs(list_line.c_str(), out_run);
     if (console_shows_steps())
-      std::printf("\r\nMERGE  lines_out=%06ld  checksum=%.15g  outfile=%s", line_total,
-                  in_checksum, out_name.c_str());
-    if (!listed) die("\n ERROR printing to log file");
+      std::printf(reports::MERGE_GROUP, line_total, in_checksum, out_name.c_str());
+    if (!listed) fail_console(reports::LOG_WRITE);
 
     to_run.start(out_run);
     merge_outcome merged = out_run != nullptr ? merge_heads(sources, group_size, to_run)
@@ -335,11 +327,9 @@ void merge_files(const char *in_list, const char *letters, const char *out_list,
     // What the group wrote is with the stream, also when the build ends here.
     if (out_run != nullptr) to_run.flush();
     if (merged.checksum != in_checksum) {
-      std::printf("\n input checksum =%.15f  output checksum=%.15f", in_checksum,
-                  merged.checksum);
+      std::printf(reports::CHECKSUMS_DIFFER, in_checksum, merged.checksum);
       const char *run = merged.last_used_up >= 0 ? runs[merged.last_used_up].name().c_str() : "";
-      report_error(CHECKSUM_CODE, run, "", "", FATAL_NUMBER);
-      indexer_fail();
+      fail_report({reports::GROUP_CHECKSUM.code, run});
     }
 
     if (out_run == nullptr) {
@@ -348,7 +338,7 @@ void merge_files(const char *in_list, const char *letters, const char *out_list,
       // The run is buffered: a write refused by the system shows here.
       bool written = std::fflush(out_run) == 0 && !std::ferror(out_run);
       indx_fclose(out_run, "output_file");
-      if (!written) die(format_text("\n ERROR writing to run file %s", out_name.c_str()));
+      if (!written) fail_console(reports::RUN_FILE_WRITE, out_name.c_str());
     }
     if (group_size != MERGE_FAN_IN) break;
   }

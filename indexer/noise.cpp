@@ -3,6 +3,7 @@
 #include "indexer/noise.h"
 
 #include "indexer/journal.h"
+#include "indexer/reports.h"
 #include "format/word_cut.h"
 
 #include <algorithm>
@@ -55,8 +56,7 @@ int16_t is_rejected_word(const char *word) {
 int16_t load_noise_words() {
   FILE *file = fopenlog(NOISE_FILE_NAME, "rb", "noise_file", NOISE_FILE_NAME);
   if (file == nullptr) {
-    std::printf("\n ERROR -- cant open file %s", NOISE_FILE_NAME);
-    indexer_fail();
+    fail_console(reports::NOISE_FILE, NOISE_FILE_NAME);
   }
   int16_t count = 0;
   while (count < NOISE_MAX_WORDS && read_word(file, table.words[count])) ++count;

@@ -7,6 +7,7 @@
 #include "indexer/indexing_pass.h"
 #include "indexer/journal.h"
 #include "indexer/noise.h"
+#include "indexer/reports.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -21,7 +22,6 @@
 
 namespace {
 
-constexpr int16_t FATAL_NUMBER = 100;
 constexpr const char *FIRST_RUN_LIST = "log.000";
 constexpr const char *RUN_LIST_PREFIX = "log.";
 
@@ -68,28 +68,25 @@ bool working_directory_removed() {
   return stat(".", &info) == 0 && info.st_nlink == 0;
 }
 
-[[noreturn]] void refuse_with_report(int16_t code, const char *message, const std::string &name) {
-  report_error(code, message, name.c_str(), "", FATAL_NUMBER);
-  indexer_fail();
-}
-
 // The checking loop's line for each of the first FILES listed files.
 void print_tested(int files) {
   if (!console_shows_steps()) return;
-  for (int i = 1; i <= files; ++i) std::printf("\nTesting file number: %d", i);
+  for (int i = 1; i <= files; ++i) std::printf(reports::TESTING_FILE, i);
 }
 
 // The console of the checking loop over FILES listed files, as the build
 // prints it before it goes on (the count report on the console only).
 void print_checked(int files) {
   print_tested(files);
-  if (console_shows_summary()) std::printf("\n%d file(s) to be indexed    ", files);
+  if (console_shows_summary()) std::printf(reports::FILES_CHECKED, files);
 }
 
-[[noreturn]] void refuse_after_count(int files, const std::string &line) {
+// Refuses the build after the console of the checking loop: the console
+// line FORMAT of the report table with ARGS.
+template <typename... Args>
+[[noreturn]] void refuse_after_count(int files, const char *format, Args... args) {
   print_checked(files);
-  std::fputs(line.c_str(), stdout);
-  indexer_fail();
+  fail_console(format, args...);
 }
 
 bool is_ascii_alnum(char c) {
@@ -111,8 +108,7 @@ void refuse_unsafe_outputs(const char *index_name) {
   for (const std::string &name : run_names()) names.push_back(name);
   for (const std::string &name : names) {
     if (const char *kind = unsafe_kind(name)) {
-      std::printf("\n ERROR -- the output file %s is %s: nothing is done", name.c_str(), kind);
-      indexer_fail();
+      fail_console(reports::UNSAFE_OUTPUT, name.c_str(), kind);
     }
   }
 }
@@ -121,19 +117,17 @@ void check_build_inputs(const char *list_name, const char *index_name) {
   const std::vector<std::string> index_files = index_file_names(index_name);
   const std::string &table = index_files[0], &section = index_files[1];
   if (working_directory_removed() || cannot_create_index_file(table))
-    refuse_with_report(1, "can't open TBL file ", table);
-  if (cannot_create_index_file(section)) refuse_with_report(2, "can't open SEC file ", section);
-  if (cannot_create(FIRST_RUN_LIST))
-    refuse_with_report(3, "can't open LOGFILE file ", FIRST_RUN_LIST);
-  if (!load_source_list(list_name))
-    refuse_with_report(4, "can't open list_of_files_file ", list_name);
+    fail_report(reports::TABLE_FILE, table.c_str());
+  if (cannot_create_index_file(section)) fail_report(reports::SECTION_FILE, section.c_str());
+  if (cannot_create(FIRST_RUN_LIST)) fail_report(reports::RUN_LIST_FILE, FIRST_RUN_LIST);
+  if (!load_source_list(list_name)) fail_report(reports::SOURCE_LIST, list_name);
 
   int files = 0;
   for (const source_entry &entry : source_list_entries()) {
     int fd = open_regular_file(entry.path.c_str(), "rb");
     if (fd < 0) {
       print_tested(files);
-      refuse_with_report(5, "can't open textfile ", entry.path);
+      fail_report(reports::LISTED_FILE, entry.path.c_str());
     }
     close(fd);
     ++files;
@@ -141,27 +135,27 @@ void check_build_inputs(const char *list_name, const char *index_name) {
   if (files > 0) {
     int fd = open_regular_file(NOISE_FILE_NAME, "rb");
     if (fd < 0)
-      refuse_after_count(files, std::string("\n ERROR -- cant open file ") + NOISE_FILE_NAME);
+      refuse_after_count(files, reports::NOISE_FILE, NOISE_FILE_NAME);
     close(fd);
     const std::string titles = index_names_of(index_name).tib;
     if (cannot_create_index_file(titles))
-      refuse_after_count(files, "\n ERROR -- can't open title file " + titles);
+      refuse_after_count(files, reports::TITLE_FILE, titles.c_str());
   }
   for (const std::string &name : run_names()) {
     if (!cannot_create(name)) continue;
     if (name.compare(0, 4, RUN_LIST_PREFIX) == 0)
-      refuse_after_count(files, "\n FILE ERROR 8 -- can't open output log file=" + name);
-    refuse_after_count(files, "\n ERROR -- can't create run file " + name);
+      refuse_after_count(files, reports::OUTPUT_LOG_OPEN, name.c_str());
+    refuse_after_count(files, reports::RUN_CREATE, name.c_str());
   }
   const index_names index = index_names_of(index_name);
   const std::string &merge_log = index.lgf, &alp = index.alp, &bin = index.bin;
   if (cannot_create_index_file(merge_log))
-    refuse_after_count(files, "\n FILE ERROR 8 -- can't open output log file=" + merge_log);
-  if (!is_ascii_alnum(alp[0])) refuse_after_count(files, "\n BAD INDEX FILE NAME");
+    refuse_after_count(files, reports::OUTPUT_LOG_OPEN, merge_log.c_str());
+  if (!is_ascii_alnum(alp[0])) refuse_after_count(files, reports::BAD_INDEX_NAME);
   if (cannot_create_index_file(alp))
-    refuse_after_count(files, "\nFILE ERROR 9 -- can't open alpha index file " + alp);
+    refuse_after_count(files, reports::ALPHA_OPEN, alp.c_str());
   if (cannot_create_index_file(bin))
-    refuse_after_count(files, "\nFILE ERROR 10 -- can't open binary index file " + bin);
+    refuse_after_count(files, reports::BINARY_OPEN, bin.c_str());
 }
 
 void remove_stale_runs() {

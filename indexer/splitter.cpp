@@ -5,6 +5,7 @@
 #include "indexer/build_state.h"
 #include "indexer/journal.h"
 #include "indexer/line_order.h"
+#include "indexer/reports.h"
 #include "indexer/scanner.h"
 #include "indexer/text_format.h"
 #include "indexer/titles.h"
@@ -23,19 +24,11 @@ struct splitter_state {
 
 splitter_state splitter = {0, true};
 
-constexpr int16_t FATAL_NUMBER = 100;       // trailing number of every error report
-constexpr int16_t RUN_NOTE_CODE = 101;      // the "output to file" note
-constexpr int16_t RUN_NOTE_NUMBER = 103;
 constexpr int POSTING_DIGITS = 8;
 constexpr const char *DEFAULT_DIRECTORY = "DEFAULT_DIR";
 constexpr size_t RUN_LIST_LINE_ROOM = 256;  // a run-list line gathered with the run's lines
 static_assert(INDEX_DOC_START_ROOM <= WORD_BUFFER_SIZE, "a document-start entry fits a word");
 
-// Reports CODE with the texts and ends the build.
-[[noreturn]] void fail(int16_t code, const char *message, const char *second, const char *third) {
-  report_error(code, message, second, third, FATAL_NUMBER);
-  indexer_fail();
-}
 
 
 bool equal_nocase(const char *a, const char *b) {
@@ -53,7 +46,7 @@ const char *run_directory(const char *out_dir) {
   size_t length = std::strlen(out_dir);
   if (length > 0 && out_dir[length - 1] == '\\') return out_dir;
   if (length == 0 || equal_nocase(out_dir, DEFAULT_DIRECTORY)) return "";
-  fail(25, "outfile_directory string must end with a backslash", "", "");
+  fail_report(reports::RUN_DIRECTORY);
 }
 
 bool is_ascii_alnum(char c) {
@@ -64,8 +57,8 @@ bool is_ascii_alnum(char c) {
 void check_file_name(const char *file_name) {
   char first = file_name[0];
   if (is_ascii_alnum(first) || first == '\\' || first == '/') return;
-  std::printf("\nerror -- bad filename\n");
-  fail(9, "bad filename in hackfile", "filename[0] is not alnum", "");
+  std::fputs(reports::BAD_FILE_NAME_LINE, stdout);
+  fail_report(reports::BAD_FILE_NAME, "filename[0] is not alnum");
 }
 
 // Writes "%s %08lx" of WORD (LENGTH characters, at most WORD_BUFFER_SIZE - 1)
@@ -73,16 +66,17 @@ void check_file_name(const char *file_name) {
 // and adds its first byte to *CHECKSUM.
 void form_word_line(char *line, const char *word, size_t length, uint32_t posting,
                     double *checksum) {
-  static const char hex_digits[] = "0123456789abcdef";
   std::memset(line, 0, WORD_LINE_SIZE);
   std::memcpy(line, word, length);
   char *p = line + length;
   *p++ = ' ';
+  // Eight digits always, one per four bits (faster here than a general
+  // conversion and a fill: this runs once per word).
+  static const char hex_digits[] = "0123456789abcdef";
   for (int i = POSTING_DIGITS - 1; i >= 0; --i) {
     p[i] = hex_digits[posting & 0xF];
     posting >>= 4;
   }
-  p[POSTING_DIGITS] = '\0';
   *checksum += static_cast<unsigned char>(line[0]);
 }
 
@@ -96,14 +90,14 @@ void check_run(char **lines, int count, double checksum, const char *file_name) 
   for (int i = 0; i < count; ++i) {
     if (i + 1 < count && std::strcmp(lines[i], lines[i + 1]) > 0) {
       std::string pair = format_text("\nlines %s,%s", lines[i], lines[i + 1]);
-      fail(10, "invalid sort in hackfile ", pair.c_str(), "");
+      fail_report(reports::BAD_SORT, pair.c_str());
     }
     sorted_sum += static_cast<unsigned char>(lines[i][0]);
   }
   if (sorted_sum != checksum) {
     std::string message =
-        format_text("SORT ERROR  filename = %s\n%s", file_name, count > 0 ? lines[0] : "");
-    fail(28, message.c_str(), "  ", "  ");
+        format_text(reports::SORT_CHECKSUM.text, file_name, count > 0 ? lines[0] : "");
+    fail_report({reports::SORT_CHECKSUM.code, message.c_str()}, "  ", "  ");
   }
 }
 
@@ -111,9 +105,7 @@ void check_run(char **lines, int count, double checksum, const char *file_name) 
 // counter would name a run a second time.
 std::string next_run_name(const char *directory, const char *pass_letters) {
   if (splitter.runs_written >= MAX_RUN_FILES) {
-    std::printf("\n ERROR -- more than %ld run files: their names would repeat",
-                static_cast<long>(MAX_RUN_FILES));
-    indexer_fail();
+    fail_console(reports::TOO_MANY_RUNS, static_cast<long>(MAX_RUN_FILES));
   }
   unsigned counter = static_cast<unsigned>(splitter.runs_written++);
   return format_text("%s%08x.%s", directory, counter, pass_letters);
@@ -148,13 +140,12 @@ void write_run(const run_totals &run, char **lines, const char *file_name, int32
   std::string name = next_run_name(directory, pass_letters);
   FILE *out = fopenlog(name.c_str(), "wb", "outfile", name.c_str());
   if (out == nullptr) {
-    std::printf("\n ERROR -- can't create run file %s", name.c_str());
-    indexer_fail();
+    fail_console(reports::RUN_CREATE, name.c_str());
   }
   note_run_file(name);
   std::setvbuf(out, nullptr, _IONBF, 0);  // the run is handed over in whole pieces
-  std::string note = format_text("output to file %s", name.c_str());
-  report_error(RUN_NOTE_CODE, note.c_str(), "  ", "  ", RUN_NOTE_NUMBER);
+  std::string note = format_text(reports::RUN_NOTE.text, name.c_str());
+  report_error(reports::RUN_NOTE.code, note.c_str(), "  ", "  ", NOTE_NUMBER);
 
   std::string list_line =
       format_text("* %-13s %08ld %08ld %08ld %06d %08g %s", file_name, static_cast<long>(reserved),
@@ -164,7 +155,7 @@ void write_run(const run_totals &run, char **lines, const char *file_name, int32
   if (std::fwrite(list_line.data(), 1, list_line.size(), run_list) != list_line.size() ||
       std::fflush(run_list) != 0) {
     std::fwrite(list_line.data(), 1, list_line.size(), out);  // the run begins with it
-    fail(29, "No output to logfile in hackfile()", "", "");
+    fail_report(reports::RUN_LIST_WRITE);
   }
 
   // The run-list line and the word lines, each with CR LF, handed over at once.
@@ -184,7 +175,7 @@ void write_run(const run_totals &run, char **lines, const char *file_name, int32
     p += length + 2;
   }
   std::fwrite(body, 1, static_cast<size_t>(p - body), out);
-  if (std::fflush(out) != 0 || std::ferror(out)) fail(20, "fprintf error in hackfile", "", "");
+  if (std::fflush(out) != 0 || std::ferror(out)) fail_report(reports::RUN_WRITE);
   indx_fclose(out, "outfile");
 }
 
@@ -193,18 +184,18 @@ void write_run(const run_totals &run, char **lines, const char *file_name, int32
 void hackfile(const char *file_name, int32_t reserved, const char *pass_letters, FILE *run_list,
               const char *out_dir, const char *index_name) {
   char **lines = static_cast<char **>(std::malloc(RUN_LINES * sizeof(char *)));
-  if (lines == nullptr) fail(24, "can't allocate array memory in hackfile()", "", "");
+  if (lines == nullptr) fail_report(reports::REFERENCE_MEMORY);
   const char *directory = run_directory(out_dir);
 
   FILE *text = fopenlog(file_name, "rb", "textinput", file_name);
-  if (text == nullptr) fail(26, "can't open textfile ", file_name, "");
+  if (text == nullptr) fail_report(reports::TEXT_FILE, file_name);
   scanner_start_file();
   bool first_word = true;
   const size_t marker_length = strnlen(g_build.marker, MARKER_SIZE);
 
   // The line buffers: one block, allocated once and reused for every run.
   char *line_store = static_cast<char *>(std::malloc(RUN_LINES * WORD_LINE_SIZE));
-  if (line_store == nullptr) fail(8, "malloc error in hackfile() ", "lines[ count ]", "");
+  if (line_store == nullptr) fail_report(reports::LINE_MEMORY, "lines[ count ]");
   for (int i = 0; i < RUN_LINES; ++i) lines[i] = line_store + i * WORD_LINE_SIZE;
 
   bool file_done = false;
@@ -268,8 +259,7 @@ void hackfile(const char *file_name, int32_t reserved, const char *pass_letters,
   // The scanner takes a failed read for the end of the text: a file that
   // could not be read to its end must not pass for a complete one.
   if (std::ferror(text)) {
-    std::printf("\n ERROR -- can't read textfile %s to its end", file_name);
-    indexer_fail();
+    fail_console(reports::TEXT_UNREADABLE, file_name);
   }
   indx_fclose(text, "textinput");
   std::free(line_store);

@@ -1,14 +1,15 @@
 // Small text formatting helpers the builder's modules share: printf into a
-// string of the exact length, and the decimal digits of a number without a
-// formatting call (for the hot paths that form their lines by hand).
+// string of the exact length. The hot paths that form their lines by hand
+// take their digits from std::to_chars.
 #pragma once
 
 #include <cstddef>
 #include <cstdio>
 #include <string>
 
-// Room format_decimal needs: the digits of any long and its sign.
-constexpr size_t DECIMAL_TEXT_SIZE = 24;
+// Room std::to_chars needs for any 64-bit number, in any base from 10 up,
+// and its sign.
+constexpr size_t NUMBER_TEXT_ROOM = 24;
 
 // snprintf of FMT and ARGS into a std::string of the exact length.
 template <typename... Args>
@@ -18,7 +19,3 @@ std::string format_text(const char *fmt, Args... args) {
   std::snprintf(text.data(), text.size() + 1, fmt, args...);
   return text;
 }
-
-// Writes VALUE as "%ld" writes it (no terminator) into OUT, which holds at
-// least DECIMAL_TEXT_SIZE bytes, and returns the number of bytes written.
-size_t format_decimal(long value, char *out);

@@ -7,6 +7,7 @@
 
 #include "indexer/index_files.h"
 #include "indexer/journal.h"
+#include "indexer/reports.h"
 
 #include <unistd.h>
 
@@ -42,8 +43,7 @@ FILE *open_title_file(const char *index_name) {
   const char *mode = titles.first_record ? "wb" : "ab";
   FILE *out = open_index_file(name, mode, TITLE_ROLE, name.c_str());
   if (out == nullptr) {
-    std::printf("\n ERROR -- can't open title file %s", name.c_str());
-    indexer_fail();
+    fail_console(reports::TITLE_FILE, name.c_str());
   }
   titles.first_record = false;
   titles.out = out;
@@ -87,8 +87,8 @@ void put_record(char *record, FILE *out, FILE *text, int32_t position, long text
   if (write_record(out, record) < INDEX_TITLE_RECORD) {
     titles.short_write = true;
     if (text_position == UNKNOWN_POSITION) text_position = position_after_title(text, position);
-    std::printf("\nlow count of chars_written\n");
-    std::printf("\ntext_input=%ld out offset=%ld", text_position, std::ftell(out));
+    std::fputs(reports::TITLE_SHORT, stdout);
+    std::printf(reports::TITLE_SHORT_AT, text_position, std::ftell(out));
     console_wait_key();
   }
   journal_note_close(out, TITLE_ROLE);
