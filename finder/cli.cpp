@@ -219,6 +219,8 @@ int wordfind_run(const std::vector<std::string> &args, std::FILE *out, std::FILE
   try {
     index_open(index, index_file_names(opts.dir, opts.operands[0]));
     result = lookup_run_terms(index, terms, opts.any ? lookup_mode::any : lookup_mode::all);
+    // In document order, which reads the table and the texts in order.
+    if (!opts.count && !opts.browse) text_titles(index, opts.dir, result.documents);
     if (opts.ranked && !opts.count) {
       std::vector<uint32_t> order = rank_order(rank_scores(index, result));
       std::vector<lookup_document> ranked;
@@ -226,7 +228,6 @@ int wordfind_run(const std::vector<std::string> &args, std::FILE *out, std::FILE
       for (uint32_t i : order) ranked.push_back(std::move(result.documents[i]));
       result.documents = std::move(ranked);
     }
-    if (!opts.count && !opts.browse) text_titles(index, opts.dir, result.documents);
   } catch (const index_error &error) {
     index_close(index);
     std::string message = error.what();

@@ -75,6 +75,7 @@ struct doc_starts {
   bool walk_uniform = false;  //          every line is INDEX_ALP_LINE_BYTES long
   std::string walk_bytes;     //          the region's bytes from WALK_BYTES_AT on
   int64_t walk_bytes_at = 0;
+  int64_t after_found = -1;   // the line after the start entry found last
 };
 
 // Bytes of the region read at a time by the walk.
@@ -169,10 +170,35 @@ int64_t doc_start_entry(index_set &index, doc_starts &starts, uint32_t document)
   if (starts.how == doc_starts::method::none) return -1;
   std::string word = index_doc_start_word(document);
   index_entry entry;
-  int64_t at = index_find(index, word, starts.first);
-  if (at >= starts.end || !entry_is(index, at, word, entry) || doc_start_of(index, entry) < 0) {
-    return -1;
+  int64_t next = 0;
+  // Where the entry most likely is: on the line its number gives when every
+  // line is a document start, else, for documents asked for in order, a
+  // few lines after the one found last.
+  int64_t at = -1;
+  if (starts.how == doc_starts::method::by_line) {
+    int64_t guess = starts.first +
+                    (static_cast<int64_t>(document) - starts.first_number) * INDEX_ALP_LINE_BYTES;
+    if (guess >= starts.first && guess < starts.end) {
+      index_entry_at(index, guess, entry, next);
+      if (entry.word == word) at = guess;
+    }
+  } else if (starts.after_found >= starts.first) {
+    constexpr int NEAR_LINES = 8;
+    int64_t line = starts.after_found;
+    for (int k = 0; k < NEAR_LINES && line < starts.end && at < 0; k++) {
+      index_entry_at(index, line, entry, next);
+      if (entry.word == word) at = line;
+      if (entry.word >= word) break;
+      line = next;
+    }
   }
+  if (at < 0) {
+    at = index_find(index, word, starts.first);
+    if (at >= starts.end || !entry_is(index, at, word, entry)) return -1;
+    index_entry_at(index, at, entry, next);
+  }
+  if (doc_start_of(index, entry) < 0) return -1;
+  starts.after_found = next;
   return at;
 }
 
@@ -473,6 +499,23 @@ std::vector<int64_t> lookup_document_sizes(index_set &index,
 int64_t lookup_document_start(index_set &index, uint32_t document) {
   doc_starts range;
   return doc_start_position(index, range, document);
+}
+
+std::vector<lookup_start> lookup_document_starts(index_set &index,
+                                                 const std::vector<uint32_t> &documents) {
+  doc_starts range;
+  table_cache table;
+  std::string path;
+  std::vector<lookup_start> starts;
+  starts.reserve(documents.size());
+  for (uint32_t document : documents) {
+    lookup_start start;
+    start.position = doc_start_position(index, range, document);
+    start.first_of_file = file_of(index, table, document, path) &&
+                          table.place.record.first_document == static_cast<int64_t>(document);
+    starts.push_back(start);
+  }
+  return starts;
 }
 
 std::string lookup_separator_marker(index_set &index) {

@@ -137,6 +137,20 @@ std::vector<int64_t> lookup_document_sizes(index_set &index,
 // index_error on damage.
 int64_t lookup_document_start(index_set &index, uint32_t document);
 
+// Where one document starts: the position its document-start entry holds
+// for it (-1 when the index holds none) and whether it is the first
+// document of its text file.
+struct lookup_start {
+  int64_t position = -1;
+  bool first_of_file = false;
+};
+
+// lookup_document_start for each of DOCUMENTS, with the file each belongs
+// to from the table: documents in ascending order cost a line or two each.
+// Throws index_error on damage.
+std::vector<lookup_start> lookup_document_starts(index_set &index,
+                                                 const std::vector<uint32_t> &documents);
+
 // The document separator marker the index was built with: the separator
 // entry ("XQX" and the marker's first 19 bytes, whose one posting is
 // document 1, position 0). "" when the index holds none. Throws index_error

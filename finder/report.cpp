@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -244,8 +245,9 @@ std::FILE *open_text(std::FILE *err, const lookup_document &document,
 // the k-th occurrence of its word from there on.
 class hit_places {
  public:
-  hit_places(std::FILE *text, const lookup_result &result, const lookup_document &document)
-      : text_(text), result_(result), document_(document), lines_(text) {}
+  hit_places(std::FILE *text, line_counter &lines, const lookup_result &result,
+             const lookup_document &document)
+      : text_(text), result_(result), document_(document), lines_(lines) {}
 
   // The line of HIT (LINE) and its number (NUMBER, -1 when not known).
   void place(const lookup_hit &hit, std::string &line, int64_t &number) {
@@ -279,7 +281,7 @@ class hit_places {
   std::FILE *text_;
   const lookup_result &result_;
   const lookup_document &document_;
-  line_counter lines_;
+  line_counter &lines_;
   uint32_t held_word_ = UINT32_MAX;
   std::vector<uint32_t> held_;
   uint32_t last_at_ = UINT32_MAX;    // the place and word of the hit placed last
@@ -287,27 +289,68 @@ class hit_places {
   int64_t last_anchor_ = -1;         // and where its word was found
 };
 
+// The text file of the documents printed, kept open with its line counter
+// while they follow one another in it (documents in order come from a file
+// together, their hits ascending).
+class text_cache {
+ public:
+  text_cache() = default;
+  text_cache(const text_cache &) = delete;
+  text_cache &operator=(const text_cache &) = delete;
+  ~text_cache() { close(); }
+
+  // The open text of DOCUMENT; nullptr when the table names no file or it
+  // cannot be read (with a note on ERR for each document, open_text).
+  std::FILE *text_of(std::FILE *err, const lookup_document &document,
+                     const report_options &options) {
+    if (!document.in_table) return nullptr;
+    std::string path = report_text_path(options.index_dir, document.path);
+    if (text_ != nullptr && path == path_) return text_;
+    close();
+    text_ = open_text(err, document, options);
+    if (text_ != nullptr) {
+      path_ = path;
+      lines_ = std::make_unique<line_counter>(text_);
+    }
+    return text_;
+  }
+  line_counter &lines() { return *lines_; }
+
+ private:
+  void close() {
+    if (text_ != nullptr) std::fclose(text_);
+    text_ = nullptr;
+    lines_.reset();
+  }
+  std::FILE *text_ = nullptr;
+  std::string path_;
+  std::unique_ptr<line_counter> lines_;
+};
+
 std::string line_number_text(int64_t number) {
   return number > 0 ? std::to_string(number) : std::string(UNKNOWN_LINE);
 }
 
 void print_hits(std::FILE *out, std::FILE *err, const lookup_result &result,
-                const lookup_document &document, const report_options &options) {
-  std::FILE *text = open_text(err, document, options);
-  hit_places places(text, result, document);
-  for (const lookup_hit &hit : document.hits) {
-    const std::string &word = shown(result.words[hit.word], options.visible_out, options);
-    if (text == nullptr) {
-      std::fprintf(out, "\t%u\t%s\t%s\n", hit.position, UNKNOWN_LINE, word.c_str());
-      continue;
+                const lookup_document &document, const report_options &options,
+                text_cache &texts) {
+  std::FILE *text = texts.text_of(err, document, options);
+  if (text == nullptr) {
+    for (const lookup_hit &hit : document.hits) {
+      std::fprintf(out, "\t%u\t%s\t%s\n", hit.position, UNKNOWN_LINE,
+                   shown(result.words[hit.word], options.visible_out, options).c_str());
     }
+    return;
+  }
+  hit_places places(text, texts.lines(), result, document);
+  for (const lookup_hit &hit : document.hits) {
     std::string line;
     int64_t number = -1;
     places.place(hit, line, number);
     std::fprintf(out, "\t%u\t%s\t%s\t%s\n", hit.position, line_number_text(number).c_str(),
-                 word.c_str(), shown(line, options.visible_out, options).c_str());
+                 shown(result.words[hit.word], options.visible_out, options).c_str(),
+                 shown(line, options.visible_out, options).c_str());
   }
-  if (text != nullptr) std::fclose(text);
 }
 
 // WORD as one word of a shell command line: as it is when it holds only
@@ -442,6 +485,7 @@ std::string report_line_at(std::FILE *text, uint32_t position, std::string_view 
 
 void report_print_browse(std::FILE *out, std::FILE *err, const lookup_result &result,
                          const report_options &options) {
+  text_cache texts;
   for (const lookup_document &document : result.documents) {
     if (!document.in_table) {
       std::fprintf(err, "wordfind: document %u: the table names no file for it\n",
@@ -453,17 +497,19 @@ void report_print_browse(std::FILE *out, std::FILE *err, const lookup_result &re
     // A path that begins with '-' would be taken for an option.
     if (path.front() == '-') path = "./" + path;
     const lookup_hit &hit = document.hits.front();
-    std::string word = result.words[hit.word];
-    word = index_word_of_entry(word);
+    std::string word(index_word_of_entry(result.words[hit.word]));
     std::string command = "browse ";
-    std::FILE *text = open_text(err, document, options);
+    std::FILE *text = texts.text_of(err, document, options);
     if (text != nullptr) {
-      hit_places places(text, result, document);
+      hit_places places(text, texts.lines(), result, document);
       std::string line;
       int64_t number = -1;
       places.place(hit, line, number);
-      std::fclose(text);
-      if (number > 0) command += "+" + std::to_string(number) + " ";
+      if (number > 0) {
+        command += '+';
+        command += std::to_string(number);
+        command += ' ';
+      }
     }
     command += "-p " + shell_quoted(word) + " " + shell_quoted(path);
     std::fprintf(out, "%s\n", shown(command, options.visible_out, options).c_str());
@@ -472,12 +518,13 @@ void report_print_browse(std::FILE *out, std::FILE *err, const lookup_result &re
 
 void report_print(std::FILE *out, std::FILE *err, const lookup_result &result,
                   const report_options &options) {
+  text_cache texts;
   for (const lookup_document &document : result.documents) {
     std::string path = document.in_table ? report_text_path(options.index_dir, document.path)
                                          : std::string(UNKNOWN_PATH);
     std::fprintf(out, "%u\t%s\t%zu\t%s\n", document.number,
                  shown(path, options.visible_out, options).c_str(), document.hits.size(),
                  shown(document.title, options.visible_out, options).c_str());
-    if (options.show_lines) print_hits(out, err, result, document, options);
+    if (options.show_lines) print_hits(out, err, result, document, options, texts);
   }
 }

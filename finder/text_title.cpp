@@ -124,8 +124,12 @@ void text_titles(index_set &index, const std::string &dir,
   std::string open_path;
   std::FILE *text = nullptr;
   bool unreadable = false;  // OPEN_PATH could not be opened
-  index_table_place place;
-  for (lookup_document &document : documents) {
+  std::vector<uint32_t> numbers;
+  numbers.reserve(documents.size());
+  for (const lookup_document &document : documents) numbers.push_back(document.number);
+  const std::vector<lookup_start> starts = lookup_document_starts(index, numbers);
+  for (size_t i = 0; i < documents.size(); i++) {
+    lookup_document &document = documents[i];
     if (!document.in_table) continue;
     std::string path = report_text_path(dir, document.path);
     if (path != open_path) {
@@ -134,16 +138,16 @@ void text_titles(index_set &index, const std::string &dir,
       std::string error;
       text = block_open_regular(path, size, error);
       unreadable = text == nullptr;
+      // Each title is one read at its own place: no buffer to refill.
+      if (text != nullptr) std::setvbuf(text, nullptr, _IONBF, 0);
       open_path = path;
     }
     if (unreadable) continue;
-    int64_t start = lookup_document_start(index, document.number);
+    int64_t start = starts[i].position;
     if (start < 0) continue;
     // A document after its file's first one was started by the marker; so
     // is a first one when the marker stands there as the file's first word.
-    bool after_marker =
-        !index_table_find(index, document.number, place) ||
-        place.record.first_document != static_cast<int64_t>(document.number);
+    bool after_marker = !starts[i].first_of_file;
     if (!marker_known) {
       marker = lookup_separator_marker(index);
       marker_known = true;
