@@ -1,8 +1,11 @@
 // Titles read from the texts where their documents start.
 #include "finder/text_title.h"
 
-#include "finder/block_reader.h"
 #include "finder/report.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -61,18 +64,22 @@ std::string title_line(const std::string &bytes, size_t at) {
   return line;
 }
 
-}  // namespace
-
-std::string text_title_at(std::FILE *text, int64_t start, bool after_marker,
-                          std::string_view marker) {
-  if (start < 0 || (after_marker && marker.empty())) return "";
-  // From the start of the line that holds START, so that a document's own
-  // first line is whole.
+// Where the bytes a title is looked for in begin, for a document that
+// starts at START: the start of the line that holds START at the latest, so
+// that a document's own first line is whole.
+int64_t window_start(int64_t start) {
   constexpr int64_t back_reach = TEXT_TITLE_MAX;
-  int64_t from = start > back_reach ? start - back_reach : 0;
-  std::string bytes(static_cast<size_t>(start - from) + TITLE_REACH, '\0');
-  if (std::fseek(text, static_cast<long>(from), SEEK_SET) != 0) return "";
-  bytes.resize(std::fread(bytes.data(), 1, bytes.size(), text));
+  return start > back_reach ? start - back_reach : 0;
+}
+
+size_t window_size(int64_t start) {
+  return static_cast<size_t>(start - window_start(start)) + TITLE_REACH;
+}
+
+// The title in BYTES, the text from byte FROM on (window_start of START),
+// as text_title_at describes it.
+std::string title_in(std::string &bytes, int64_t from, int64_t start, bool after_marker,
+                     std::string_view marker) {
   size_t eot = bytes.find(END_OF_TEXT);
   if (eot != std::string::npos) bytes.resize(eot);
 
@@ -117,32 +124,53 @@ std::string text_title_at(std::FILE *text, int64_t start, bool after_marker,
   return "";
 }
 
+// A descriptor of the regular file PATH opened for reading, -1 when it
+// cannot be opened or is no regular file (opened without waiting, so a FIFO
+// is refused rather than waited on).
+int open_regular(const std::string &path) {
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat info;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
+std::string text_title_at(std::FILE *text, int64_t start, bool after_marker,
+                          std::string_view marker) {
+  if (start < 0 || (after_marker && marker.empty())) return "";
+  int64_t from = window_start(start);
+  std::string bytes(window_size(start), '\0');
+  if (std::fseek(text, static_cast<long>(from), SEEK_SET) != 0) return "";
+  bytes.resize(std::fread(bytes.data(), 1, bytes.size(), text));
+  return title_in(bytes, from, start, after_marker, marker);
+}
+
 void text_titles(index_set &index, const std::string &dir,
                  std::vector<lookup_document> &documents) {
   std::string marker;
   bool marker_known = false;
   std::string open_path;
-  std::FILE *text = nullptr;
-  bool unreadable = false;  // OPEN_PATH could not be opened
+  int text = -1;  // the descriptor of OPEN_PATH, -1 when it cannot be read
   std::vector<uint32_t> numbers;
   numbers.reserve(documents.size());
   for (const lookup_document &document : documents) numbers.push_back(document.number);
   const std::vector<lookup_start> starts = lookup_document_starts(index, numbers);
+  std::string bytes;
   for (size_t i = 0; i < documents.size(); i++) {
     lookup_document &document = documents[i];
     if (!document.in_table) continue;
     std::string path = report_text_path(dir, document.path);
     if (path != open_path) {
-      if (text != nullptr) std::fclose(text);
-      int64_t size = 0;
-      std::string error;
-      text = block_open_regular(path, size, error);
-      unreadable = text == nullptr;
-      // Each title is one read at its own place: no buffer to refill.
-      if (text != nullptr) std::setvbuf(text, nullptr, _IONBF, 0);
+      if (text >= 0) close(text);
+      text = open_regular(path);
       open_path = path;
     }
-    if (unreadable) continue;
+    if (text < 0) continue;
     int64_t start = starts[i].position;
     if (start < 0) continue;
     // A document after its file's first one was started by the marker; so
@@ -152,8 +180,14 @@ void text_titles(index_set &index, const std::string &dir,
       marker = lookup_separator_marker(index);
       marker_known = true;
     }
-    std::string title = text_title_at(text, start, after_marker, marker);
+    if (after_marker && marker.empty()) continue;
+    int64_t from = window_start(start);
+    bytes.resize(window_size(start));
+    ssize_t got = pread(text, bytes.data(), bytes.size(), static_cast<off_t>(from));
+    if (got <= 0) continue;
+    bytes.resize(static_cast<size_t>(got));
+    std::string title = title_in(bytes, from, start, after_marker, marker);
     if (!title.empty()) document.title = title;
   }
-  if (text != nullptr) std::fclose(text);
+  if (text >= 0) close(text);
 }
