@@ -295,6 +295,15 @@ const wordfind_case wordfind_cases[] = {
      wordfind({"-n", "THREE", "cat"}),
      0, "5\tcat.txt\t1\tcat sat.\n\t0\t?\tCAT\n",
      "wordfind: cat.txt: cannot read the text file: not a regular file\n"},
+    // -b without the line: browse searches from the top.
+    {"fifo_as_a_listed_text_file_with_browse_commands",
+     [](const fs::path &dir) {
+       fs::remove(dir / "cat.txt");
+       mkfifo((dir / "cat.txt").c_str(), 0644);
+     },
+     wordfind({"-b", "THREE", "cat"}),
+     0, "browse -p CAT cat.txt\n",
+     "wordfind: cat.txt: cannot read the text file: not a regular file\n"},
     // ---- control bytes in what is listed -------------------------------------
     {"control_bytes_on_a_terminal",
      hostile_file,
