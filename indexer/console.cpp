@@ -13,7 +13,7 @@
 namespace {
 
 constexpr double DRAW_INTERVAL = 0.2;     // seconds between two drawings at most
-constexpr double RATE_WARM_UP = 0.5;      // seconds before a rate means anything
+constexpr double RATE_WARM_UP = 0.1;      // seconds before a rate means anything
 constexpr double BYTES_PER_MB = 1e6;
 constexpr int LINE_ROOM = 160;
 constexpr int NARROWEST = 20;             // columns below which the line is not cut

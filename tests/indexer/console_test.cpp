@@ -16,7 +16,7 @@ struct text_case {
 [[maybe_unused]] void PrintTo(const text_case &c, std::ostream *os) { *os << c.name; }
 
 const text_case text_cases[] = {
-    {"no_rate_before_half_a_second", {0, 40, 1000000, 120000000, 0.4, 0, 0, 0, 0},
+    {"no_rate_in_the_first_tenth_of_a_second", {0, 40, 1000000, 120000000, 0.05, 0, 0, 0, 0},
      "files 0/40  1.0 of 120.0 MB  -- MB/s  --:-- left"},
     {"rate_and_time_left", {12, 40, 25000000, 100000000, 5.0, 0, 0, 0, 0},
      "files 12/40  25.0 of 100.0 MB  5.0 MB/s  0:15 left"},
