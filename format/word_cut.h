@@ -85,6 +85,148 @@ inline unsigned char word_class_of(int b) {
   return word_cut_detail::byte_class[static_cast<unsigned>(b + 1)];
 }
 
+namespace word_cut_detail {
+
+// Where one step of the machine leaves the word in hand.
+enum class step {
+  go_on,       // the machine goes on in the state it has set
+  word_ready,  // a word is finished
+  input_over,  // the bytes ended between words
+};
+
+// The machine in the middle of a word.
+template <class Cursor, class Position>
+struct machine {
+  Cursor &cur;
+  const unsigned char *marker;
+  int marker_length;
+  int marker_first;          // the marker's first byte, or a value no take matches
+  state at = state::between_words;
+  word_in_hand w{};
+  Position word_position = 0;  // where the machine last started looking for a word
+
+  // between-words: white space and control bytes are passed over; a letter
+  // or digit starts a word, the marker's first byte a marker check, and
+  // punctuation or a byte of no class is skipped.
+  step between_words() {
+    int b;
+    unsigned char c;
+    for (;;) {
+      word_position = cur.position;
+      b = cur.take();
+      c = word_class_of(b);
+      if ((c & (WORD_CLASS_WHITE | WORD_CLASS_CONTROL)) == 0) break;
+    }
+    w.clear();
+    if (c & WORD_CLASS_ALNUM) {
+      w.append(b);
+      at = state::in_word;
+    } else if (b == marker_first) {
+      w.append(b);
+      at = state::marker_check;
+    } else if (b == WORD_CUT_END) {
+      return step::input_over;
+    }
+    return step::go_on;
+  }
+
+  // in-word: word characters are appended until the word reaches
+  // WORD_CUT_SPLIT; a dot or a hyphen is looked past, white space or
+  // punctuation ends the word, anything else drops it.
+  step in_word() {
+    int b = cur.take();
+    unsigned char c = word_class_of(b);
+    while (c & WORD_CLASS_WORD) {
+      w.append(b);
+      if (w.length == WORD_CUT_SPLIT) return step::word_ready;
+      b = cur.take();
+      c = word_class_of(b);
+    }
+    if (b == '.') {
+      w.append(b);
+      at = state::after_dot;
+    } else if (b == '-') {
+      at = state::after_hyphen;
+    } else if (c & (WORD_CLASS_WHITE | WORD_CLASS_PUNCT)) {
+      return step::word_ready;
+    } else {
+      // a control byte that is not white space, a byte of no class, or
+      // the end of input right after the word: the word is dropped
+      at = state::between_words;
+    }
+    return step::go_on;
+  }
+
+  // after-dot: a letter or digit goes on with the word (U.S.A); anything
+  // else ends it without the dot.
+  step after_dot() {
+    int b = cur.take();
+    if (word_class_of(b) & WORD_CLASS_ALNUM) {
+      w.append(b);
+      at = state::in_word;
+      return step::go_on;
+    }
+    w.drop_last();
+    return step::word_ready;
+  }
+
+  // after-hyphen: a hyphen before a printable byte separates two words; one
+  // at a line end joins the word with the first word of the next line.
+  step after_hyphen() {
+    int b = cur.take();
+    if ((word_class_of(b) & WORD_CLASS_CONTROL) == 0) {
+      cur.give_back();  // the next word starts with b
+      return step::word_ready;
+    }
+    while (word_class_of(b) & WORD_CLASS_WHITE) b = cur.take();
+    if (word_class_of(b) & WORD_CLASS_ALNUM) {
+      w.append(b);
+      at = state::in_word;
+    }
+    return step::go_on;
+  }
+
+  // marker-check: the rest of the marker must follow; if it does not, its
+  // bytes are given back and looked at again between words.
+  step marker_check() {
+    bool match = true;
+    for (int i = 1; i < marker_length; ++i) {
+      int b = cur.take();
+      if (b == WORD_CUT_END || b != marker[i]) match = false;
+      w.append(b == WORD_CUT_END ? 0 : b);
+    }
+    if (match) return step::word_ready;
+    for (int i = 1; i < marker_length; ++i) cur.give_back();
+    at = state::between_words;
+    return step::go_on;
+  }
+
+  step run_state() {
+    switch (at) {
+      case state::between_words: return between_words();
+      case state::in_word: return in_word();
+      case state::after_dot: return after_dot();
+      case state::after_hyphen: return after_hyphen();
+      case state::marker_check: return marker_check();
+    }
+    return step::input_over;
+  }
+
+  // The word in hand, upper-cased and cut to WORD_CUT_MAX, into WORD; its
+  // length.
+  int deliver(char *word) const {
+    int kept = w.length < WORD_CUT_MAX ? w.length : WORD_CUT_MAX;
+    for (int i = 0; i < kept; ++i) {
+      char c = w.text[i];
+      word[i] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    word[kept] = '\0';
+    return kept;
+  }
+};
+
+}  // namespace word_cut_detail
+
 // Cuts the next word out of CUR: upper case ('a'..'z' only), at most
 // WORD_CUT_MAX characters, zero-terminated into WORD (room for
 // WORD_CUT_MAX + 1 bytes), its length into *LENGTH and its word position
@@ -97,124 +239,19 @@ template <class Cursor, class Position, class Accept>
 bool word_cut_next(Cursor &cur, const unsigned char *marker, int marker_length, char *word,
                    Position *position, int *length, Accept &&accept) {
   using namespace word_cut_detail;
-  const int marker_first = marker_length > 0 ? marker[0] : WORD_CUT_END - 1;  // matches no take
-
-  state at = state::between_words;
-  word_in_hand w;
-  w.clear();
-  Position word_position = 0;
-
+  const int no_marker = WORD_CUT_END - 1;  // matches no take
+  machine<Cursor, Position> m{cur, marker, marker_length, marker_length > 0 ? marker[0] : no_marker};
   for (;;) {
-    bool finish = false;
-    switch (at) {
-      case state::between_words: {
-        int b;
-        unsigned char c;
-        for (;;) {
-          word_position = cur.position;
-          b = cur.take();
-          c = word_class_of(b);
-          if ((c & (WORD_CLASS_WHITE | WORD_CLASS_CONTROL)) == 0) break;
-        }
-        w.clear();
-        if (c & WORD_CLASS_ALNUM) {
-          w.append(b);
-          at = state::in_word;
-        } else if (b == marker_first) {
-          w.append(b);
-          at = state::marker_check;
-        } else if (b == WORD_CUT_END) {
-          return false;
-        }
-        // punctuation and bytes of no class are skipped
-        break;
-      }
-
-      case state::in_word: {
-        int b = cur.take();
-        unsigned char c = word_class_of(b);
-        while (c & WORD_CLASS_WORD) {
-          w.append(b);
-          if (w.length == WORD_CUT_SPLIT) break;
-          b = cur.take();
-          c = word_class_of(b);
-        }
-        if (c & WORD_CLASS_WORD) {
-          finish = true;  // the word reached WORD_CUT_SPLIT
-        } else if (b == '.') {
-          w.append(b);
-          at = state::after_dot;
-        } else if (b == '-') {
-          at = state::after_hyphen;
-        } else if (c & (WORD_CLASS_WHITE | WORD_CLASS_PUNCT)) {
-          finish = true;
-        } else {
-          // a control byte that is not white space, a byte of no class, or
-          // the end of input right after the word: the word is dropped
-          at = state::between_words;
-        }
-        break;
-      }
-
-      case state::after_dot: {
-        int b = cur.take();
-        if (word_class_of(b) & WORD_CLASS_ALNUM) {
-          w.append(b);
-          at = state::in_word;
-        } else {
-          w.drop_last();
-          finish = true;
-        }
-        break;
-      }
-
-      case state::after_hyphen: {
-        int b = cur.take();
-        if ((word_class_of(b) & WORD_CLASS_CONTROL) == 0) {
-          // the hyphen separates two words; the next word starts with b
-          cur.give_back();
-          finish = true;
-          break;
-        }
-        while (word_class_of(b) & WORD_CLASS_WHITE) b = cur.take();
-        if (word_class_of(b) & WORD_CLASS_ALNUM) {
-          // a hyphen at a line end joins the word with the next line's
-          w.append(b);
-          at = state::in_word;
-        }
-        break;
-      }
-
-      case state::marker_check: {
-        bool match = true;
-        for (int i = 1; i < marker_length; ++i) {
-          int b = cur.take();
-          if (b == WORD_CUT_END || b != marker[i]) match = false;
-          w.append(b == WORD_CUT_END ? 0 : b);
-        }
-        if (match) {
-          finish = true;
-        } else {
-          for (int i = 1; i < marker_length; ++i) cur.give_back();
-          at = state::between_words;
-        }
-        break;
-      }
-    }
-
-    if (!finish) continue;
-    int kept = w.length < WORD_CUT_MAX ? w.length : WORD_CUT_MAX;
-    for (int i = 0; i < kept; ++i) {
-      char c = w.text[i];
-      word[i] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-    }
-    word[kept] = '\0';
+    step s = m.run_state();
+    if (s == step::input_over) return false;
+    if (s == step::go_on) continue;
+    int kept = m.deliver(word);
     if (accept(static_cast<const char *>(word), kept)) {
-      *position = word_position;
+      *position = m.word_position;
       *length = kept;
       return true;
     }
-    at = state::between_words;
+    m.at = state::between_words;
   }
 }
 

@@ -27,7 +27,6 @@ splitter_state splitter = {0, true};
 constexpr int POSTING_DIGITS = 8;
 constexpr const char *DEFAULT_DIRECTORY = "DEFAULT_DIR";
 constexpr size_t RUN_LIST_LINE_ROOM = 256;  // a run-list line gathered with the run's lines
-static_assert(INDEX_DOC_START_ROOM <= WORD_BUFFER_SIZE, "a document-start entry fits a word");
 
 
 
@@ -179,6 +178,101 @@ void write_run(const run_totals &run, char **lines, const char *file_name, int32
   indx_fclose(out, "outfile");
 }
 
+// One text file being split: its stream and where the splitting stands.
+struct text_split {
+  const char *file_name;
+  const char *index_name;
+  FILE *text;
+  size_t marker_length;  // bytes of g_build.marker
+  bool first_word;       // no word of the file taken yet
+};
+
+text_split open_text(const char *file_name, const char *index_name) {
+  FILE *text = fopenlog(file_name, "rb", "textinput", file_name);
+  if (text == nullptr) fail_report(reports::TEXT_FILE, file_name);
+  scanner_start_file();
+  return {file_name, index_name, text, strnlen(g_build.marker, MARKER_SIZE), true};
+}
+
+// The scanner takes a failed read for the end of the text: a file that
+// could not be read to its end must not pass for a complete one.
+void close_text(text_split &split) {
+  if (std::ferror(split.text)) fail_console(reports::TEXT_UNREADABLE, split.file_name);
+  indx_fclose(split.text, "textinput");
+}
+
+// The line buffers: one block of RUN_LINES slots, allocated once per file
+// and reused for every run; LINES points at them. Returns the block.
+char *allocate_line_slots(char **lines) {
+  char *line_store = static_cast<char *>(std::malloc(RUN_LINES * WORD_LINE_SIZE));
+  if (line_store == nullptr) fail_report(reports::LINE_MEMORY, "lines[ count ]");
+  for (int i = 0; i < RUN_LINES; ++i) lines[i] = line_store + i * WORD_LINE_SIZE;
+  return line_store;
+}
+
+// Appends the word line of WORD (LENGTH characters) and POSTING to RUN.
+void add_line(char **lines, run_totals &run, const char *word, int length, uint32_t posting) {
+  form_word_line(lines[run.count++], word, static_cast<size_t>(length), posting, &run.checksum);
+}
+
+// The separator entry "XQX" and the marker, once per build, at position 0.
+void add_separator_entry(char **lines, run_totals &run) {
+  splitter.separator_entry_pending = false;
+  char entry[WORD_BUFFER_SIZE];
+  int length = std::snprintf(entry, sizeof entry, "%s%.*s", INDEX_SEPARATOR_PREFIX, WORD_MAX,
+                             g_build.marker);
+  add_line(lines, run, entry, length,
+           index_posting(static_cast<uint32_t>(g_build.document_number), 0));
+}
+
+// Adds the lines of the next accepted word of SPLIT's text to RUN: its word
+// line (under the entry it is filed under), and where a document starts,
+// the document-start entry first (the separator that starts it gives no
+// line of its own). A separator that is the file's first word opens no
+// further document: it marks the file's first one. Returns false at the
+// end of the text.
+bool add_next_word(text_split &split, char **lines, run_totals &run) {
+  char word[WORD_BUFFER_SIZE];
+  int length = 0;
+  int32_t position = 0;
+  if (next_word_sized(split.text, word, &position, &length) == 0) return false;
+  std::string_view entry = index_entry_of_word({word, static_cast<size_t>(length)});
+  if (entry.data() != word) {
+    std::memcpy(word, entry.data(), entry.size() + 1);
+    length = static_cast<int>(entry.size());
+  }
+  bool separator = static_cast<size_t>(length) == split.marker_length &&
+                   std::memcmp(word, g_build.marker, split.marker_length) == 0;
+  bool document_start = separator || split.first_word;
+  if (separator && !split.first_word) advance_document_number();
+  split.first_word = false;
+  if (document_start) write_title(split.text, split.index_name);
+  uint32_t posting = index_posting(static_cast<uint32_t>(g_build.document_number),
+                                   static_cast<uint32_t>(position));
+  if (document_start) {
+    // the first word comes at line 0 or 1 of its run, so that both lines fit
+    char start[INDEX_DOC_START_ROOM];
+    int start_length = index_doc_start_word(static_cast<uint32_t>(g_build.document_number), start);
+    add_line(lines, run, start, start_length, posting);
+    if (separator) return true;
+  }
+  add_line(lines, run, word, length, posting);
+  return true;
+}
+
+// Fills RUN with word lines of SPLIT's text until it holds RUN_LINES.
+// Returns false when the text ended first.
+bool fill_run(text_split &split, char **lines, run_totals &run) {
+  while (run.count < RUN_LINES) {
+    if (splitter.separator_entry_pending) {
+      add_separator_entry(lines, run);
+    } else if (!add_next_word(split, lines, run)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 void hackfile(const char *file_name, int32_t reserved, const char *pass_letters, FILE *run_list,
@@ -186,82 +280,20 @@ void hackfile(const char *file_name, int32_t reserved, const char *pass_letters,
   char **lines = static_cast<char **>(std::malloc(RUN_LINES * sizeof(char *)));
   if (lines == nullptr) fail_report(reports::REFERENCE_MEMORY);
   const char *directory = run_directory(out_dir);
+  text_split split = open_text(file_name, index_name);
+  char *line_store = allocate_line_slots(lines);
 
-  FILE *text = fopenlog(file_name, "rb", "textinput", file_name);
-  if (text == nullptr) fail_report(reports::TEXT_FILE, file_name);
-  scanner_start_file();
-  bool first_word = true;
-  const size_t marker_length = strnlen(g_build.marker, MARKER_SIZE);
-
-  // The line buffers: one block, allocated once and reused for every run.
-  char *line_store = static_cast<char *>(std::malloc(RUN_LINES * WORD_LINE_SIZE));
-  if (line_store == nullptr) fail_report(reports::LINE_MEMORY, "lines[ count ]");
-  for (int i = 0; i < RUN_LINES; ++i) lines[i] = line_store + i * WORD_LINE_SIZE;
-
-  bool file_done = false;
-  while (!file_done) {
-    run_totals run = {scanner_stream_position(text), 0, 0, 0.0};
+  for (bool more = true; more;) {
+    run_totals run = {scanner_stream_position(split.text), 0, 0, 0.0};
     check_file_name(file_name);
-
-    while (run.count < RUN_LINES) {
-      char word[WORD_BUFFER_SIZE];
-      int length = 0;
-      char set_aside[WORD_BUFFER_SIZE];
-      int set_aside_length = 0;
-      bool has_set_aside = false;
-      int32_t position = 0;
-      if (splitter.separator_entry_pending) {
-        splitter.separator_entry_pending = false;
-        length = std::snprintf(word, sizeof word, "%s%.*s", INDEX_SEPARATOR_PREFIX, WORD_MAX,
-                               g_build.marker);
-      } else {
-        if (next_word_sized(text, word, &position, &length) == 0) {
-          file_done = true;
-          break;
-        }
-        std::string_view entry = index_entry_of_word({word, static_cast<size_t>(length)});
-        if (entry.data() != word) {
-          std::memcpy(word, entry.data(), entry.size() + 1);
-          length = static_cast<int>(entry.size());
-        }
-        bool separator = static_cast<size_t>(length) == marker_length &&
-                         std::memcmp(word, g_build.marker, marker_length) == 0;
-        if (separator || first_word) {
-          // a document starts here; a separator that is the file's first
-          // word opens no further document, it marks the file's first one
-          if (separator && !first_word) advance_document_number();
-          write_title(text, index_name);
-          if (!separator) {
-            // the first word follows its entry; it comes at line 0 or 1, so
-            // both lines fit the run
-            std::memcpy(set_aside, word, static_cast<size_t>(length) + 1);
-            set_aside_length = length;
-            has_set_aside = true;
-          }
-          length = index_doc_start_word(static_cast<uint32_t>(g_build.document_number), word);
-        }
-        first_word = false;
-      }
-      uint32_t posting = index_posting(static_cast<uint32_t>(g_build.document_number),
-                                       static_cast<uint32_t>(position));
-      form_word_line(lines[run.count++], word, static_cast<size_t>(length), posting, &run.checksum);
-      if (has_set_aside)
-        form_word_line(lines[run.count++], set_aside, static_cast<size_t>(set_aside_length),
-                       posting, &run.checksum);
-    }
-
-    run.end_offset = scanner_stream_position(text);
+    more = fill_run(split, lines, run);
+    run.end_offset = scanner_stream_position(split.text);
     if (run.count > 1) run_sorter.sort_slots(lines, static_cast<size_t>(run.count), WORD_LINE_SIZE);
     check_run(lines, run.count, run.checksum, file_name);
     write_run(run, lines, file_name, reserved, directory, pass_letters, run_list);
   }
 
-  // The scanner takes a failed read for the end of the text: a file that
-  // could not be read to its end must not pass for a complete one.
-  if (std::ferror(text)) {
-    fail_console(reports::TEXT_UNREADABLE, file_name);
-  }
-  indx_fclose(text, "textinput");
+  close_text(split);
   std::free(line_store);
   std::free(lines);
 }
