@@ -261,88 +261,152 @@ merge_outcome merge_group(merge_source *const *sources, int count, merge_sink &s
   return merge_heads(sources, count, sink);
 }
 
-void merge_files(const char *in_list, const char *letters, const char *out_list, int16_t mode,
-                 const char *alp, const char *bin) {
-  FILE *in = fopenlog(in_list, "rb", "in_log_file", in_list);
-  if (in == nullptr) fail_console(reports::INPUT_LOG_OPEN, in_list);
-  // The merge log is one of the index files; a run list is not.
-  FILE *out = mode == MERGE_FINAL ? open_index_file(out_list, "wb", "out_log_file", out_list)
-                                  : fopenlog(out_list, "wb", "out_log_file", out_list);
-  if (out == nullptr) fail_console(reports::OUTPUT_LOG_OPEN, out_list);
-  if (mode != MERGE_INTERMEDIATE && mode != MERGE_FINAL)
-    fail_console(reports::MERGE_MODE);
+namespace {
 
-  block_line_reader list_reader;
-  list_reader.start(in);
-  run_list_entry entry;
-  run_file_source runs[MERGE_FAN_IN];
-  run_file_source *sources[MERGE_FAN_IN];
-  for (int i = 0; i < MERGE_FAN_IN; ++i) sources[i] = &runs[i];
-  index_sink to_index;
-  run_file_sink to_run;
+// What the run-list lines of one group say: its runs, their lines and the
+// sum of their checksums.
+struct group_totals {
+  int size = 0;
+  long line_total = 0;
+  double checksum = 0;
+};
 
-  int32_t run_counter = 0;  // output runs named by this pass
-  bool done = false;        // mode 11 merges one group only
-  for (;;) {
-    if (run_counter >= MAX_RUN_FILES)
-      fail_console(reports::TOO_MANY_MERGE_RUNS, static_cast<long>(MAX_RUN_FILES));
-    std::string out_name = format_text("%08x.%s", static_cast<unsigned>(run_counter++),
-                                  letters != nullptr ? letters : NO_LETTERS);
-    if (done) break;
-    progress_merge_group(run_counter);
-
-    FILE *out_run = nullptr;
-    if (mode == MERGE_FINAL) {
-      output_to_index(nullptr, alp, bin, INDEX_OPEN);
-      done = true;
-    } else {
-      out_run = fopenlog(out_name.c_str(), "wb", "output_file", out_name.c_str());
-      if (out_run == nullptr) fail_console(reports::RUN_CREATE, out_name.c_str());
-      note_run_file(out_name);
-      std::setvbuf(out_run, nullptr, _IONBF, 0);  // the sink hands it whole blocks
-    }
-
-    double in_checksum = 0;
-    long line_total = 0;
-    int group_size = 0;
-    std::string_view list_line_read;
-    while (group_size < MERGE_FAN_IN && list_reader.read(list_line_read)) {
-      parse_run_list_line(list_line_read, entry);
-      in_checksum += entry.checksum;
-      line_total = add_line_count(line_total, entry.line_count);
-      runs[group_size++].open(entry.run_name);
-    }
-
-    std::string list_line = format_text("* 000 000 000 000 %06ld %.15g %s\r\n", line_total,
-                                   in_checksum, out_name.c_str());
-    bool listed = std::fputs(list_line.c_str(), out) >= 0 && std::fflush(out) == 0;
-    if (out_run != nullptr) std::fputs(list_line.c_str(), out_run);
-    if (console_shows_steps())
-      std::printf(reports::MERGE_GROUP, line_total, in_checksum, out_name.c_str());
-    if (!listed) fail_console(reports::LOG_WRITE);
-
-    to_run.start(out_run);
-    merge_outcome merged = out_run != nullptr ? merge_heads(sources, group_size, to_run)
-                                              : merge_heads(sources, group_size, to_index);
-    // What the group wrote is with the stream, also when the build ends here.
-    if (out_run != nullptr) to_run.flush();
-    if (merged.checksum != in_checksum) {
-      std::printf(reports::CHECKSUMS_DIFFER, in_checksum, merged.checksum);
-      const char *run = merged.last_used_up >= 0 ? runs[merged.last_used_up].name().c_str() : "";
-      fail_report({reports::GROUP_CHECKSUM.code, run});
-    }
-
-    if (out_run == nullptr) {
-      output_to_index(nullptr, nullptr, nullptr, INDEX_CLOSE);
-    } else {
-      // The run is buffered: a write refused by the system shows here.
-      bool written = std::fflush(out_run) == 0 && !std::ferror(out_run);
-      indx_fclose(out_run, "output_file");
-      if (!written) fail_console(reports::RUN_FILE_WRITE, out_name.c_str());
-    }
-    if (group_size != MERGE_FAN_IN) break;
+// One merge pass: its two lists, the runs of the group being merged and
+// the two sinks.
+class merge_pass {
+ public:
+  // Opens the run list IN_LIST and the output list OUT_LIST (the merge
+  // log, one of the index files, in mode 11).
+  merge_pass(const char *in_list, const char *letters, const char *out_list, int16_t mode,
+             const char *alp, const char *bin)
+      : letters_(letters), mode_(mode), alp_(alp), bin_(bin) {
+    in_ = fopenlog(in_list, "rb", "in_log_file", in_list);
+    if (in_ == nullptr) fail_console(reports::INPUT_LOG_OPEN, in_list);
+    out_ = mode == MERGE_FINAL ? open_index_file(out_list, "wb", "out_log_file", out_list)
+                               : fopenlog(out_list, "wb", "out_log_file", out_list);
+    if (out_ == nullptr) fail_console(reports::OUTPUT_LOG_OPEN, out_list);
+    if (mode != MERGE_INTERMEDIATE && mode != MERGE_FINAL) fail_console(reports::MERGE_MODE);
+    list_reader_.start(in_);
+    for (int i = 0; i < MERGE_FAN_IN; ++i) sources_[i] = &runs_[i];
   }
 
-  indx_fclose(in, "in_log_file");
-  indx_fclose(out, "out_log_file");
+  // The name of the next output run "%08x.%s"; refuses the pass before the
+  // counter would name a run a second time.
+  std::string next_output_name() {
+    if (run_counter_ >= MAX_RUN_FILES)
+      fail_console(reports::TOO_MANY_MERGE_RUNS, static_cast<long>(MAX_RUN_FILES));
+    return format_text("%08x.%s", static_cast<unsigned>(run_counter_++),
+                       letters_ != nullptr ? letters_ : NO_LETTERS);
+  }
+
+  // Mode 11 merges one group only.
+  bool done() const { return done_; }
+  int32_t groups_named() const { return run_counter_; }
+
+  // Where the group goes: the index (mode 11, no stream) or the new run
+  // NAME, created and noted as a run of this build.
+  FILE *open_output(const std::string &name) {
+    if (mode_ == MERGE_FINAL) {
+      output_to_index(nullptr, alp_, bin_, INDEX_OPEN);
+      done_ = true;
+      return nullptr;
+    }
+    FILE *out_run = fopenlog(name.c_str(), "wb", "output_file", name.c_str());
+    if (out_run == nullptr) fail_console(reports::RUN_CREATE, name.c_str());
+    note_run_file(name);
+    std::setvbuf(out_run, nullptr, _IONBF, 0);  // the sink hands it whole blocks
+    return out_run;
+  }
+
+  // Opens the next (up to MERGE_FAN_IN) runs of the list.
+  group_totals take_group() {
+    group_totals group;
+    std::string_view line;
+    while (group.size < MERGE_FAN_IN && list_reader_.read(line)) {
+      parse_run_list_line(line, entry_);
+      group.checksum += entry_.checksum;
+      group.line_total = add_line_count(group.line_total, entry_.line_count);
+      runs_[group.size++].open(entry_.run_name);
+    }
+    return group;
+  }
+
+  // The group's line on the output list, at the start of its output run
+  // and (with the steps shown) on the console.
+  void list_group(const group_totals &group, FILE *out_run, const std::string &name) {
+    std::string list_line = format_text("* 000 000 000 000 %06ld %.15g %s\r\n", group.line_total,
+                                        group.checksum, name.c_str());
+    bool listed = std::fputs(list_line.c_str(), out_) >= 0 && std::fflush(out_) == 0;
+    if (out_run != nullptr) std::fputs(list_line.c_str(), out_run);
+    if (console_shows_steps())
+      std::printf(reports::MERGE_GROUP, group.line_total, group.checksum, name.c_str());
+    if (!listed) fail_console(reports::LOG_WRITE);
+  }
+
+  // Merges the group into OUT_RUN (or the index) and ends the build when
+  // the checksum of what it passed on differs from the runs' (report 11,
+  // naming the run used up last).
+  void merge_and_check(const group_totals &group, FILE *out_run) {
+    to_run_.start(out_run);
+    merge_outcome merged = out_run != nullptr ? merge_heads(sources_, group.size, to_run_)
+                                              : merge_heads(sources_, group.size, to_index_);
+    // What the group wrote is with the stream, also when the build ends here.
+    if (out_run != nullptr) to_run_.flush();
+    if (merged.checksum == group.checksum) return;
+    std::printf(reports::CHECKSUMS_DIFFER, group.checksum, merged.checksum);
+    const char *run = merged.last_used_up >= 0 ? runs_[merged.last_used_up].name().c_str() : "";
+    fail_report({reports::GROUP_CHECKSUM.code, run});
+  }
+
+  // Ends the group's output: closes the index, or the run NAME (a write the
+  // system refused shows at its flush).
+  void close_output(FILE *out_run, const std::string &name) {
+    if (out_run == nullptr) {
+      output_to_index(nullptr, nullptr, nullptr, INDEX_CLOSE);
+      return;
+    }
+    bool written = std::fflush(out_run) == 0 && !std::ferror(out_run);
+    indx_fclose(out_run, "output_file");
+    if (!written) fail_console(reports::RUN_FILE_WRITE, name.c_str());
+  }
+
+  void close_lists() {
+    indx_fclose(in_, "in_log_file");
+    indx_fclose(out_, "out_log_file");
+  }
+
+ private:
+  const char *letters_;
+  int16_t mode_;
+  const char *alp_;
+  const char *bin_;
+  FILE *in_ = nullptr;
+  FILE *out_ = nullptr;
+  block_line_reader list_reader_;
+  run_list_entry entry_;
+  run_file_source runs_[MERGE_FAN_IN];
+  run_file_source *sources_[MERGE_FAN_IN];  // the runs, by their own type (calls made directly)
+  index_sink to_index_;
+  run_file_sink to_run_;
+  int32_t run_counter_ = 0;  // output runs named by this pass
+  bool done_ = false;
+};
+
+}  // namespace
+
+void merge_files(const char *in_list, const char *letters, const char *out_list, int16_t mode,
+                 const char *alp, const char *bin) {
+  merge_pass pass(in_list, letters, out_list, mode, alp, bin);
+  for (;;) {
+    std::string out_name = pass.next_output_name();
+    if (pass.done()) break;
+    progress_merge_group(pass.groups_named());
+    FILE *out_run = pass.open_output(out_name);
+    group_totals group = pass.take_group();
+    pass.list_group(group, out_run, out_name);
+    pass.merge_and_check(group, out_run);
+    pass.close_output(out_run, out_name);
+    if (group.size != MERGE_FAN_IN) break;
+  }
+  pass.close_lists();
 }
