@@ -110,7 +110,7 @@ void (*const MOTIONS[])(line_file *) = {
 // Indexes the file just opened.
 view_open_result index_opened_file() {
   browse_view.bottom_line = 1;
-  view.seen_size = file_size();
+  view.seen_size = view.grows ? file_size() : 0;
   bool indexed = build_line_index(&view.file);
   search_clear_target();
   page_set_marks(nullptr, 0);

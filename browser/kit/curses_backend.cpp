@@ -183,7 +183,9 @@ cell_look look_of(kit_cell cell) {
   return look;
 }
 
-bool same_cell(kit_cell a, kit_cell b) { return a.ch == b.ch && a.attr == b.attr && a.wide == b.wide; }
+bool same_cell(kit_cell a, kit_cell b) {
+  return a.ch == b.ch && a.attr == b.attr && a.wide == b.wide;
+}
 
 bool has_wide(const kit_cell *cells, int count) {
   for (int i = 0; i < count; ++i)
@@ -196,17 +198,17 @@ bool has_wide(const kit_cell *cells, int count) {
 // a half without the other (something was drawn over one of them) as a
 // blank. Without a UTF-8 locale each Unicode character shows as '?'.
 void draw_run_wide(int row, int col, const kit_cell *cells, int count) {
-  constexpr uint32_t CODE_MASK = KIT_WIDE_DOUBLE - 1;
   for (int i = 0; i < count; ++i) {
     kit_cell cell = cells[i];
-    cell_look look = look_of(cell);
-    bool left_half = (cell.wide & KIT_WIDE_DOUBLE) != 0;
-    bool whole_pair = left_half && i + 1 < count && cells[i + 1].wide == KIT_WIDE_RIGHT;
+    bool unicode = (cell.wide & KIT_WIDE_CHAR) != 0;
+    cell_look look = look_of(unicode ? kit_cell{' ', cell.attr} : cell);
+    bool left_half = kit_cell_double(cell);
+    bool whole_pair = left_half && i + 1 < count && kit_cell_right_half(cells[i + 1]);
     wchar_t shown = look.glyph.unicode;
-    if (cell.wide == KIT_WIDE_RIGHT || (left_half && !whole_pair))
+    if (kit_cell_right_half(cell) || (left_half && !whole_pair))
       shown = L' ';
-    else if (cell.wide != 0)
-      shown = term.utf8 ? static_cast<wchar_t>(cell.wide & CODE_MASK) : L'?';
+    else if (unicode)
+      shown = term.utf8 ? static_cast<wchar_t>(kit_cell_code(cell)) : L'?';
     if (term.utf8) {
       wchar_t text[2] = {shown, L'\0'};
       cchar_t one;
@@ -214,7 +216,7 @@ void draw_run_wide(int row, int col, const kit_cell *cells, int count) {
       mvadd_wch(row, col + i, &one);
       if (whole_pair) ++i;
     } else {
-      chtype ch = cell.wide == 0 ? line_chtype(look.glyph.line, cell.ch) : static_cast<chtype>(shown);
+      chtype ch = !unicode ? line_chtype(look.glyph.line, cell.ch) : static_cast<chtype>(shown);
       mvaddch(row, col + i, ch | look.attrs | COLOR_PAIR(look.pair));
       if (whole_pair) mvaddch(row, col + ++i, static_cast<chtype>('?') | look.attrs | COLOR_PAIR(look.pair));
     }

@@ -275,11 +275,13 @@ int window_put_wide(int row, int col, uint8_t attr, uint32_t code, bool double_w
   constexpr uint32_t FIRST_WIDE = 0x80, LAST_WIDE = 0x10FFFF;
   kit_window *w = kit_front();
   if (w == nullptr || !inside(*w, row, col) || code < FIRST_WIDE || code > LAST_WIDE) return -1;
+  const uint8_t low = static_cast<uint8_t>(code & 0xFF);
+  const auto high = static_cast<uint16_t>(KIT_WIDE_CHAR | (code >> KIT_WIDE_LOW_BITS));
   if (!double_width) {
-    kit_window_put(*w, row, col, {KIT_BLANK, attr, code});
+    kit_window_put(*w, row, col, {low, attr, high});
   } else if (inside(*w, row, col + 1)) {
-    kit_window_put(*w, row, col, {KIT_BLANK, attr, code + KIT_WIDE_DOUBLE});
-    kit_window_put(*w, row, col + 1, {KIT_BLANK, attr, KIT_WIDE_RIGHT});
+    kit_window_put(*w, row, col, {low, attr, static_cast<uint16_t>(high | KIT_WIDE_DOUBLE)});
+    kit_window_put(*w, row, col + 1, {KIT_BLANK, attr, KIT_WIDE_CHAR | KIT_WIDE_RIGHT});
   } else {
     kit_window_put(*w, row, col, {KIT_BLANK, attr});
   }

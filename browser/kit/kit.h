@@ -204,13 +204,28 @@ struct kit_cell {
   uint8_t ch;    // character byte, code page 437: 0x18-0x1B arrows, 0xB3/0xC4/0xDA... single and
                  // 0xBA/0xCD/0xC9... double box lines; the backend maps them to glyphs
   uint8_t attr;  // attribute
-  // 0: the character is CH. Otherwise a Unicode character shown instead (CH is then a blank):
-  // its code point, plus KIT_WIDE_DOUBLE for one two cells wide, whose right half is the next
-  // cell, holding KIT_WIDE_RIGHT.
-  uint32_t wide = 0;
+  // 0: the character is CH. With KIT_WIDE_CHAR set, a Unicode character instead: bits 0-12
+  // hold its code point shifted right by 8 and CH its low 8 bits; KIT_WIDE_DOUBLE marks one
+  // two cells wide, whose right half is the next cell (KIT_WIDE_CHAR + KIT_WIDE_RIGHT, CH a
+  // blank). See kit_cell_code.
+  uint16_t wide = 0;
 };
-constexpr uint32_t KIT_WIDE_DOUBLE = 0x40000000;  // added to a code point two cells wide
-constexpr uint32_t KIT_WIDE_RIGHT = 0x80000000;   // the right half of a character two cells wide
+constexpr uint16_t KIT_WIDE_CHAR = 0x8000;
+constexpr uint16_t KIT_WIDE_DOUBLE = 0x4000;
+constexpr uint16_t KIT_WIDE_RIGHT = 0x2000;
+constexpr uint16_t KIT_WIDE_HIGH_BITS = 0x1FFF;
+constexpr int KIT_WIDE_LOW_BITS = 8;
+// The Unicode character of CELL; 0 for a cell of a byte and for a right half.
+inline uint32_t kit_cell_code(kit_cell cell) {
+  if ((cell.wide & KIT_WIDE_CHAR) == 0 || (cell.wide & KIT_WIDE_RIGHT) != 0) return 0;
+  return static_cast<uint32_t>(cell.wide & KIT_WIDE_HIGH_BITS) << KIT_WIDE_LOW_BITS | cell.ch;
+}
+inline bool kit_cell_double(kit_cell cell) {
+  return (cell.wide & (KIT_WIDE_CHAR | KIT_WIDE_DOUBLE)) == (KIT_WIDE_CHAR | KIT_WIDE_DOUBLE);
+}
+inline bool kit_cell_right_half(kit_cell cell) {
+  return (cell.wide & (KIT_WIDE_CHAR | KIT_WIDE_RIGHT)) == (KIT_WIDE_CHAR | KIT_WIDE_RIGHT);
+}
 // The cell at screen ROW, COL as the kit last drew it; off the screen, a
 // blank in attribute 0.
 kit_cell kit_cell_at(int row, int col);

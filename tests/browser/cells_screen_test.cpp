@@ -23,12 +23,12 @@ class CellsScreenTest : public BrowseFixture {
     std::string out;
     for (int c = 2; c < 79; ++c) {
       const kit_cell &cell = shot.cells[r + 1][c];
-      if (cell.wide == KIT_WIDE_RIGHT) {
+      if (kit_cell_right_half(cell)) {
         out += "|";
-      } else if (cell.wide != 0) {
+      } else if (kit_cell_code(cell) != 0) {
         char hex[16];
-        std::snprintf(hex, sizeof hex, "<%X%s>", cell.wide & (KIT_WIDE_DOUBLE - 1),
-                      (cell.wide & KIT_WIDE_DOUBLE) ? "w" : "");
+        std::snprintf(hex, sizeof hex, "<%X%s>", kit_cell_code(cell),
+                      kit_cell_double(cell) ? "w" : "");
         out += hex;
       } else {
         out += static_cast<char>(cell.ch);

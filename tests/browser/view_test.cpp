@@ -17,6 +17,7 @@ class ViewTest : public BrowseFixture {
  protected:
   void SetUp() override {
     BrowseFixture::SetUp();
+    view_set_options({});
     legend_window = window_open(23, 0, 24, 79, BORDER_NONE, 0, 87);
     page = view_open_page_window();
     ASSERT_NE(page, 0);
