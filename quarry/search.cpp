@@ -5,6 +5,7 @@
 #include "finder/query.h"
 #include "finder/rank.h"
 #include "finder/report.h"
+#include "finder/text_title.h"
 
 #include <algorithm>
 #include <chrono>
@@ -109,7 +110,11 @@ lookup_document quarry_name(quarry_search &search, uint32_t number) {
   lookup_document document;
   document.number = number;
   lookup_name(*search.index, document);
-  return document;
+  // The row shows the text's own line where the document starts, as
+  // wordfind lists it; the stored title when the text cannot be read.
+  std::vector<lookup_document> one{std::move(document)};
+  text_titles(*search.index, search.index_dir, one);
+  return std::move(one.front());
 }
 
 std::string quarry_text_path(const quarry_search &search, const lookup_document &document) {

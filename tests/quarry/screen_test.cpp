@@ -76,6 +76,9 @@ TEST_F(screen, list_follows_each_key) {
   }
   EXPECT_EQ(status(before_key(3)).substr(0, 21), "3 documents, 5 hits, ");
   EXPECT_EQ(list_row(before_key(10), 0), "2  harbour.txt            5  Storm Warning");
+  // A row's title is the text's own line where the document starts (the
+  // stored title of document 1 lost its first word: "Log").
+  EXPECT_EQ(list_row(before_key(12), 1), "1  harbour.txt            1  The Harbour Log");
 }
 
 TEST_F(screen, w_prefix_alone) {
