@@ -15,6 +15,12 @@
 // index, the view state (line_index.h), the page's marked words (paging.h)
 // and the search state (search.h) are the view's modules; there is one view
 // per process.
+//
+// Floor plan, from the ground floor up; each floor includes only the
+// floors below it:
+//   format -> indexer (wordcat) / finder (wordfind)
+//   browser/kit -> browser/util -> browser view -> browse / quarry
+// (quarry stands on the finder as well as on the browser's view).
 #pragma once
 
 #include "browser/kit/kit.h"

@@ -8,6 +8,14 @@
 // Every damaged or missing file is reported by throwing index_error with a
 // message that names it. No process-wide state: an index_set owns its four
 // open files.
+//
+// Floor plan, from the ground floor up; each floor includes only the
+// floors below it:
+//   format -> indexer (wordcat) / finder (wordfind)
+//   browser/kit -> browser/util -> browser view -> browse / quarry
+// (quarry stands on the finder as well as on the browser's view).
+// Within the finder, from the bottom: block_reader; index_files; lookup;
+// report, rank; query, text_title; cli.
 #pragma once
 
 #include "finder/block_reader.h"

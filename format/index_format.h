@@ -2,10 +2,11 @@
 // leaves, which wordcat writes and wordfind (and quarry) read. The words of
 // the texts are cut by format/word_cut.h.
 //
-// Floor plan, from the ground floor up (a module includes only modules of
-// the floors below it):
-//   format (index_format, word_cut) -> indexer (wordcat) / finder (wordfind)
-//   -> quarry (with the browser's view)
+// Floor plan, from the ground floor up; each floor includes only the
+// floors below it:
+//   format -> indexer (wordcat) / finder (wordfind)
+//   browser/kit -> browser/util -> browser view -> browse / quarry
+// (quarry stands on the finder as well as on the browser's view).
 // The format is the ground floor: it includes nothing but the standard
 // library, and both programs link it.
 //

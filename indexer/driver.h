@@ -4,12 +4,23 @@
 //
 // Files: none of its own; the derived names are the merge log and the
 // alphabetic and binary index of index_names_of (format/index_format.h),
-// and the run lists "log.%03d" of the pass number. State: the decoded marker and the read buffer live in g_build
-// (build_state.h); the driver keeps nothing else between calls.
+// and the run lists "log.%03d" of the pass number. State: the decoded
+// marker and the read buffer live in g_build (build_state.h); the driver
+// keeps nothing else between calls.
 //
 // Exit statuses: 0 after a completed run (and after --help, --version), 1
 // after every fatal error or refusal, 2 after the usage text or a separator
 // argument that is too long.
+//
+// Floor plan, from the ground floor up; each floor includes only the
+// floors below it:
+//   format -> indexer (wordcat) / finder (wordfind)
+//   browser/kit -> browser/util -> browser view -> browse / quarry
+// (quarry stands on the finder as well as on the browser's view).
+// Within the indexer, from the bottom: line_order, text_format; console,
+// journal, reports; build_state, line_reader, index_files, folder_lock,
+// noise, titles; scanner; splitter, index_writer; merge, indexing_pass;
+// preflight; driver.
 #pragma once
 
 #include <cstdint>

@@ -14,6 +14,12 @@
 // first hit; Esc there comes back to the list at the same row.
 //
 // State kept here: one screen at a time (file-scope in screen.cpp).
+//
+// Floor plan, from the ground floor up; each floor includes only the
+// floors below it:
+//   format -> indexer (wordcat) / finder (wordfind)
+//   browser/kit -> browser/util -> browser view -> browse / quarry
+// (quarry stands on the finder as well as on the browser's view).
 #pragma once
 
 #include "quarry/search.h"
