@@ -19,6 +19,7 @@
 #include "indexer/indexing_pass.h"
 #include "indexer/journal.h"
 #include "indexer/merge.h"
+#include "indexer/splitter.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -65,11 +66,6 @@ double checksum_of(std::string_view words) {
   return sum;
 }
 
-std::string log_name(int pass) {
-  char name[16];
-  std::snprintf(name, sizeof name, "log.%03d", pass);
-  return name;
-}
 
 }  // namespace
 
@@ -103,12 +99,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fuzz_write_file(name, line + words);
     note_run_file(name);  // as the indexing pass notes the runs it writes
   }
-  fuzz_write_file("log.000", run_list);
+  fuzz_write_file(FIRST_RUN_LIST, run_list);
 
   for (int pass = 0;; ++pass) {
-    std::string in_list = log_name(pass);
+    std::string in_list = run_list_name(pass);
     if (count_file_lines(in_list.c_str()) > MERGE_FAN_IN) {
-      merge_files(in_list.c_str(), pass_letters(pass).c_str(), log_name(pass + 1).c_str(),
+      merge_files(in_list.c_str(), pass_letters(pass).c_str(), run_list_name(pass + 1).c_str(),
                   MERGE_INTERMEDIATE, nullptr, nullptr);
     } else {
       merge_files(in_list.c_str(), nullptr, "IDX.LGF", MERGE_FINAL, "IDX.ALP", "IDX.BIN");

@@ -11,6 +11,7 @@
 #include "indexer/merge.h"
 #include "indexer/preflight.h"
 #include "indexer/reports.h"
+#include "indexer/splitter.h"
 #include "indexer/text_format.h"
 #include "indexer/titles.h"
 #include "quarry_version.h"
@@ -35,7 +36,6 @@ constexpr int MERGE_LIMIT = MERGE_FAN_IN;    // a run list of at most this many 
 constexpr char FIRST_PASS_LETTER = 'B';      // merge pass 0 writes "BBB"
 constexpr int PASS_LETTER_COUNT = 3;
 
-constexpr const char *FIRST_RUN_LIST = "log.000";
 constexpr const char *RUN_DIRECTORY = "DEFAULT_DIR";
 constexpr const char *INDEXING_LETTERS = "AAA";
 
@@ -126,11 +126,6 @@ int merge_pass_count(int32_t runs) {
   return passes;
 }
 
-std::string log_name(int pass) {
-  char name[16];
-  std::snprintf(name, sizeof name, "log.%03d", pass);
-  return name;
-}
 
 }  // namespace
 
@@ -213,12 +208,12 @@ int16_t run_indexer(const char *list_name, const char *separator, const char *in
   int32_t runs = 0;
   int passes = 0;
   for (int pass = 0;; ++pass) {
-    std::string in_list = log_name(pass);
+    std::string in_list = run_list_name(pass);
     runs = count_file_lines(in_list.c_str());
     if (pass == 0) passes = merge_pass_count(runs);
     progress_merge_pass(pass + 1, passes, runs > MERGE_LIMIT ? runs / MERGE_LIMIT + 1 : 1);
     if (runs > MERGE_LIMIT) {
-      std::string out_list = log_name(pass + 1);
+      std::string out_list = run_list_name(pass + 1);
       merge_files(in_list.c_str(), pass_letters(pass).c_str(), out_list.c_str(),
                   MERGE_INTERMEDIATE, nullptr, nullptr);
     } else {

@@ -91,6 +91,16 @@ std::vector<std::string> index_file_names(const char *index_name) {
   return {names.tbl, names.sec, names.tib, names.lgf, names.bin, names.alp};
 }
 
+std::vector<std::string> index_file_names_staged(const char *index_name) {
+  std::vector<std::string> names;
+  for (const std::string &name : index_file_names(index_name)) {
+    names.push_back(name);
+    names.push_back(temporary_name(name));
+  }
+  names.push_back(install_mark_name(index_name));
+  return names;
+}
+
 std::string temporary_name(const std::string &final_name) { return final_name + TEMPORARY_SUFFIX; }
 
 std::string install_mark_name(const char *index_name) {

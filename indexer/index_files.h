@@ -30,6 +30,10 @@
 // in which they are installed.
 std::vector<std::string> index_file_names(const char *index_name);
 
+// Every name a build under INDEX_NAME may write an index file under: the
+// final names, their temporaries and the install mark.
+std::vector<std::string> index_file_names_staged(const char *index_name);
+
 // The temporary name FINAL_NAME is written under: FINAL_NAME and ".tmp".
 std::string temporary_name(const std::string &final_name);
 

@@ -26,8 +26,6 @@ constexpr int32_t RESERVED_NUMBER = 0;       // the reserved number hackfile is 
 constexpr unsigned char PATH_FIRST_MIN = 32; // a path beginning outside 32..126 ends the list
 constexpr unsigned char PATH_FIRST_MAX = 126;
 constexpr size_t COUNT_BLOCK_SIZE = 16384;   // bytes count_file_lines reads at a time
-constexpr const char *RUN_LIST_PREFIX = "log.";  // run lists "log.%03d"
-constexpr size_t RUN_LIST_DIGITS = 3;
 constexpr size_t RUN_NAME_DIGITS = 8;            // run files "%08x.%s"
 constexpr size_t RUN_LETTER_COUNT = 3;           // pass letters "AAA" to "ZZZ"
 
@@ -50,15 +48,6 @@ void check_records(FILE *stream, const char *what, const std::string &name, bool
   fail_console(reports::RECORDS_WRITE, what, name.c_str());
 }
 
-bool is_white(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-// The white-space-delimited word of LINE at or after AT; AT moves past it.
-std::string_view next_word_of(std::string_view line, size_t &at) {
-  while (at < line.size() && is_white(line[at])) ++at;
-  size_t start = at;
-  while (at < line.size() && !is_white(line[at])) ++at;
-  return line.substr(start, at - start);
-}
 
 // The next entry of the source list into PATH and DESCRIPTION; false at the
 // end of the list. Lines without a word are passed over.
@@ -123,12 +112,7 @@ namespace {
 // The files that exist now under the names a build under INDEX_NAME writes
 // or deletes.
 std::vector<written_file> existing_written_files(const char *index_name) {
-  std::vector<std::string> names;
-  for (const std::string &name : index_file_names(index_name)) {
-    names.push_back(name);
-    names.push_back(temporary_name(name));
-  }
-  names.push_back(install_mark_name(index_name));
+  std::vector<std::string> names = index_file_names_staged(index_name);
   names.push_back(JOURNAL_NAME);
   names.push_back(ERROR_LOG_NAME);
   if (DIR *directory = opendir(".")) {
@@ -241,8 +225,8 @@ void strip_newline(std::string &text) {
 
 bool source_list_words(std::string_view line, std::string &path, std::string &description) {
   size_t at = 0;
-  path.assign(next_word_of(line, at));
-  description.assign(next_word_of(line, at));
+  path.assign(next_field(line, at));
+  description.assign(next_field(line, at));
   return !path.empty();
 }
 

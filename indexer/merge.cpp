@@ -26,15 +26,6 @@ constexpr const char *NO_LETTERS = "(null)";  // stands for the pass letters of 
 constexpr char END_MARK_BYTES[] = "\xff\0\0\0\0\0\0\0\0\0\0\0\0\0\0";
 constexpr std::string_view END_MARK(END_MARK_BYTES, 1);
 
-bool is_white(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-// The white-space-delimited word of LINE at or after AT; AT moves past it.
-std::string_view next_field(std::string_view line, size_t &at) {
-  while (at < line.size() && is_white(line[at])) ++at;
-  size_t start = at;
-  while (at < line.size() && !is_white(line[at])) ++at;
-  return line.substr(start, at - start);
-}
 
 
 // A run file being merged: opened when its group is filled, closed and

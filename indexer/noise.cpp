@@ -4,6 +4,7 @@
 
 #include "indexer/journal.h"
 #include "indexer/reports.h"
+#include "indexer/text_format.h"
 #include "format/word_cut.h"
 
 #include <algorithm>
@@ -24,7 +25,6 @@ noise_table table = {{}, 0, true};
 
 int compare_nocase(const char *a, const char *b) { return word_cut_compare_nocase(a, b); }
 
-inline bool is_white(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // Reads the next white-space separated word of STREAM into WORD, as a "%s"
 // conversion does, but of any length. Returns false at end of file.
@@ -32,10 +32,10 @@ bool read_word(FILE *stream, std::string &word) {
   int c;
   do {
     c = std::getc(stream);
-  } while (c != EOF && is_white(c));
+  } while (c != EOF && is_white_byte(static_cast<char>(c)));
   if (c == EOF) return false;
   word.clear();
-  while (c != EOF && !is_white(c)) {
+  while (c != EOF && !is_white_byte(static_cast<char>(c))) {
     word.push_back(static_cast<char>(c));
     c = std::getc(stream);
   }

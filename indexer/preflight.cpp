@@ -8,6 +8,7 @@
 #include "indexer/journal.h"
 #include "indexer/noise.h"
 #include "indexer/reports.h"
+#include "indexer/splitter.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -22,8 +23,6 @@
 
 namespace {
 
-constexpr const char *FIRST_RUN_LIST = "log.000";
-constexpr const char *RUN_LIST_PREFIX = "log.";
 
 // The run lists and run files of the working directory, sorted.
 std::vector<std::string> run_names() {
@@ -96,12 +95,7 @@ bool is_ascii_alnum(char c) {
 }  // namespace
 
 void refuse_unsafe_outputs(const char *index_name) {
-  std::vector<std::string> names;
-  for (const std::string &name : index_file_names(index_name)) {
-    names.push_back(name);
-    names.push_back(temporary_name(name));
-  }
-  names.push_back(install_mark_name(index_name));
+  std::vector<std::string> names = index_file_names_staged(index_name);
   names.push_back(FIRST_RUN_LIST);
   names.push_back(JOURNAL_NAME);
   names.push_back(ERROR_LOG_NAME);
@@ -143,7 +137,7 @@ void check_build_inputs(const char *list_name, const char *index_name) {
   }
   for (const std::string &name : run_names()) {
     if (!cannot_create(name)) continue;
-    if (name.compare(0, 4, RUN_LIST_PREFIX) == 0)
+    if (name.compare(0, sizeof RUN_LIST_PREFIX - 1, RUN_LIST_PREFIX) == 0)
       refuse_after_count(files, reports::OUTPUT_LOG_OPEN, name.c_str());
     refuse_after_count(files, reports::RUN_CREATE, name.c_str());
   }

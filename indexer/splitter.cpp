@@ -298,6 +298,8 @@ void hackfile(const char *file_name, int32_t reserved, const char *pass_letters,
   std::free(lines);
 }
 
+std::string run_list_name(int pass) { return format_text("%s%03d", RUN_LIST_PREFIX, pass); }
+
 void splitter_reset() { splitter = {0, true}; }
 
 void splitter_set_runs_written(int32_t runs) { splitter.runs_written = runs; }

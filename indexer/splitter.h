@@ -25,11 +25,18 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 // Word lines per run.
 constexpr int RUN_LINES = 7500;
 // Room of one word line, terminator included.
 constexpr int WORD_LINE_SIZE = 32;
+// Run lists: "log.%03d" of the pass number (0 for the indexing pass's).
+constexpr const char RUN_LIST_PREFIX[] = "log.";
+constexpr size_t RUN_LIST_DIGITS = 3;
+constexpr const char FIRST_RUN_LIST[] = "log.000";
+std::string run_list_name(int pass);
+
 // Run files a build can name: the names carry a 16-bit counter.
 constexpr int32_t MAX_RUN_FILES = 65536;
 

@@ -6,6 +6,18 @@
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <string_view>
+
+// White space as the builder's lists read it: blank, TAB, LF, VT, FF, CR.
+inline bool is_white_byte(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// The white-space-delimited word of LINE at or after AT; AT moves past it.
+inline std::string_view next_field(std::string_view line, size_t &at) {
+  while (at < line.size() && is_white_byte(line[at])) ++at;
+  size_t start = at;
+  while (at < line.size() && !is_white_byte(line[at])) ++at;
+  return line.substr(start, at - start);
+}
 
 // Room std::to_chars needs for any 64-bit number, in any base from 10 up,
 // and its sign.
