@@ -564,54 +564,59 @@ std::vector<uint32_t> word_postings(index_set &index, const index_entry &entry) 
   return list;
 }
 
-}  // namespace
+// The entries a look-up has matched: the postings of each distinct one,
+// read once, and its place in the index.
+struct matched_entries {
+  std::map<std::string, std::vector<uint32_t>> postings;
+  std::map<std::string, index_entry> entries;
+};
 
-lookup_result lookup_run(index_set &index, const std::vector<lookup_query> &queries,
-                         lookup_mode mode, lookup_naming naming) {
-  std::vector<lookup_term> terms;
-  for (const lookup_query &query : queries) terms.push_back({query});
-  return lookup_run_terms(index, terms, mode, naming);
+// The documents holding QUERY's entries, ascending; their postings are read
+// into MATCHED as they are first met.
+std::vector<uint32_t> piece_documents(index_set &index, const lookup_query &query,
+                                      matched_entries &matched) {
+  std::vector<uint32_t> documents;
+  for (const index_entry &entry : lookup_entries(index, query)) {
+    auto found = matched.postings.find(entry.word);
+    if (found == matched.postings.end()) {
+      found = matched.postings.emplace(entry.word, word_postings(index, entry)).first;
+      matched.entries.emplace(entry.word, entry);
+    }
+    // an entry's postings ascend: its documents come in runs
+    for (uint32_t posting : found->second) {
+      uint32_t document = index_posting_document(posting);
+      if (documents.empty() || documents.back() != document) documents.push_back(document);
+    }
+  }
+  std::sort(documents.begin(), documents.end());
+  documents.erase(std::unique(documents.begin(), documents.end()), documents.end());
+  return documents;
 }
 
-lookup_result lookup_run_terms(index_set &index, const std::vector<lookup_term> &terms,
-                               lookup_mode mode, lookup_naming naming) {
-  // Postings of every distinct matched entry, read once, and per term the
-  // documents that hold all its pieces.
-  std::map<std::string, std::vector<uint32_t>> postings;
-  std::map<std::string, index_entry> matched;
-  std::vector<std::vector<uint32_t>> term_documents;
-  std::vector<std::string> unheld;
-  for (const lookup_term &term : terms) {
-    std::vector<uint32_t> held;
-    for (size_t p = 0; p < term.size(); p++) {
-      std::vector<uint32_t> documents;
-      for (const index_entry &entry : lookup_entries(index, term[p])) {
-        auto found = postings.find(entry.word);
-        if (found == postings.end()) {
-          found = postings.emplace(entry.word, word_postings(index, entry)).first;
-          matched.emplace(entry.word, entry);
-        }
-        // an entry's postings ascend: its documents come in runs
-        for (uint32_t posting : found->second) {
-          uint32_t document = index_posting_document(posting);
-          if (documents.empty() || documents.back() != document) documents.push_back(document);
-        }
-      }
-      std::sort(documents.begin(), documents.end());
-      documents.erase(std::unique(documents.begin(), documents.end()), documents.end());
-      if (documents.empty()) unheld.push_back(term[p].key + (term[p].prefix ? "*" : ""));
-      if (p == 0) {
-        held = std::move(documents);
-        continue;
-      }
-      std::vector<uint32_t> both;
-      std::set_intersection(held.begin(), held.end(), documents.begin(), documents.end(),
-                            std::back_inserter(both));
-      held = std::move(both);
+// The documents that hold every piece of TERM; a piece no document holds
+// is noted in UNHELD as typed.
+std::vector<uint32_t> term_documents_of(index_set &index, const lookup_term &term,
+                                        matched_entries &matched,
+                                        std::vector<std::string> &unheld) {
+  std::vector<uint32_t> held;
+  for (size_t p = 0; p < term.size(); p++) {
+    std::vector<uint32_t> documents = piece_documents(index, term[p], matched);
+    if (documents.empty()) unheld.push_back(term[p].key + (term[p].prefix ? "*" : ""));
+    if (p == 0) {
+      held = std::move(documents);
+      continue;
     }
-    term_documents.push_back(std::move(held));
+    std::vector<uint32_t> both;
+    std::set_intersection(held.begin(), held.end(), documents.begin(), documents.end(),
+                          std::back_inserter(both));
+    held = std::move(both);
   }
+  return held;
+}
 
+// The documents of the terms, combined as MODE says.
+std::vector<uint32_t> combine_terms(const std::vector<std::vector<uint32_t>> &term_documents,
+                                    lookup_mode mode) {
   std::vector<uint32_t> selected;
   for (size_t q = 0; q < term_documents.size(); q++) {
     if (q == 0) {
@@ -629,16 +634,19 @@ lookup_result lookup_run_terms(index_set &index, const std::vector<lookup_term> 
     }
     selected = std::move(combined);
   }
+  return selected;
+}
 
-  lookup_result result;
-  result.unheld = std::move(unheld);
-  result.documents.resize(selected.size());
-  for (size_t d = 0; d < selected.size(); d++) result.documents[d].number = selected[d];
+// The matched entries into RESULT (words, entries, the documents holding
+// each) and their postings in the SELECTED documents as hits, each
+// document's in ascending order.
+void gather_hits(const matched_entries &matched, const std::vector<uint32_t> &selected,
+                 lookup_result &result) {
   uint32_t word_number = 0;
-  for (const auto &[word, list] : postings) {
+  for (const auto &[word, list] : matched.postings) {
     if (list.empty()) continue;  // only the index's own posting
     result.words.push_back(word);
-    result.entries.push_back(matched[word]);
+    result.entries.push_back(matched.entries.at(word));
     uint32_t holding = 0;  // postings ascend, so each document's come together
     for (size_t p = 0; p < list.size(); p++) {
       if (p == 0 || index_posting_document(list[p]) != index_posting_document(list[p - 1])) holding++;
@@ -653,17 +661,41 @@ lookup_result lookup_run_terms(index_set &index, const std::vector<lookup_term> 
     }
     word_number++;
   }
-
   for (lookup_document &document : result.documents) {
     std::sort(document.hits.begin(), document.hits.end());
   }
+}
+
+}  // namespace
+
+lookup_result lookup_run(index_set &index, const std::vector<lookup_query> &queries,
+                         lookup_mode mode, lookup_naming naming) {
+  std::vector<lookup_term> terms;
+  for (const lookup_query &query : queries) terms.push_back({query});
+  return lookup_run_terms(index, terms, mode, naming);
+}
+
+lookup_result lookup_run_terms(index_set &index, const std::vector<lookup_term> &terms,
+                               lookup_mode mode, lookup_naming naming) {
+  matched_entries matched;
+  std::vector<std::vector<uint32_t>> term_documents;
+  std::vector<std::string> unheld;
+  for (const lookup_term &term : terms)
+    term_documents.push_back(term_documents_of(index, term, matched, unheld));
+  std::vector<uint32_t> selected = combine_terms(term_documents, mode);
+
+  lookup_result result;
+  result.unheld = std::move(unheld);
+  result.documents.resize(selected.size());
+  for (size_t d = 0; d < selected.size(); d++) result.documents[d].number = selected[d];
+  gather_hits(matched, selected, result);
   if (naming == lookup_naming::none) return result;
   doc_starts starts;
   table_cache table;
   for (lookup_document &document : result.documents) {
     name_document(index, starts, table, document, result.words[document.hits.front().word]);
     if (document.in_table) {
-      number_held_hits(result, postings, table.place.record.first_document, document);
+      number_held_hits(result, matched.postings, table.place.record.first_document, document);
     }
   }
   return result;

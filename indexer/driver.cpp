@@ -160,7 +160,13 @@ std::string pass_letters(int pass) {
   return std::string(PASS_LETTER_COUNT, static_cast<char>(FIRST_PASS_LETTER + pass));
 }
 
-int16_t run_indexer(const char *list_name, const char *separator, const char *index_name) {
+namespace {
+
+// The marker of SEPARATOR decoded into g_build.marker, after the checks
+// that come before anything is written: the marker's length (usage,
+// status 2), one build per folder, the inputs and the output names; then a
+// quoted or out-of-range marker (reports 21 and 7).
+void take_marker(const char *list_name, const char *separator, const char *index_name) {
   // The limit holds for the marker as decoded: "\65\66\67\68\69\70\71" is
   // seven characters.
   std::string marker;
@@ -187,6 +193,46 @@ int16_t run_indexer(const char *list_name, const char *separator, const char *in
   }
   std::memset(g_build.marker, 0, sizeof g_build.marker);
   std::memcpy(g_build.marker, marker.data(), std::min(marker.size(), sizeof g_build.marker - 1));
+}
+
+// The merge passes over the run lists of the indexing pass: intermediate
+// passes while a list names more than MERGE_LIMIT runs, then the final one
+// into the index files.
+void merge_all(const index_names &index) {
+  int passes = 0;
+  for (int pass = 0;; ++pass) {
+    std::string in_list = run_list_name(pass);
+    int32_t runs = count_file_lines(in_list.c_str());
+    if (pass == 0) passes = merge_pass_count(runs);
+    progress_merge_pass(pass + 1, passes, runs > MERGE_LIMIT ? runs / MERGE_LIMIT + 1 : 1);
+    if (runs <= MERGE_LIMIT) {
+      merge_files(in_list.c_str(), nullptr, index.lgf.c_str(), MERGE_FINAL, index.alp.c_str(),
+                  index.bin.c_str());
+      return;
+    }
+    std::string out_list = run_list_name(pass + 1);
+    merge_files(in_list.c_str(), pass_letters(pass).c_str(), out_list.c_str(), MERGE_INTERMEDIATE,
+                nullptr, nullptr);
+  }
+}
+
+// The document count (report 100); a title file written short fails the
+// build; then the new index takes the place of the old one.
+void finish_build() {
+  progress_finish();
+  std::string count =
+      format_text(reports::DOCUMENT_COUNT.text, static_cast<long>(g_build.document_number));
+  report_error(reports::DOCUMENT_COUNT.code, count.c_str(), " ", " ", COUNT_NUMBER);
+  // A short title write was shown and passed over; the index is complete but
+  // its title file is not, so the run does not count as a success.
+  if (titles_incomplete()) fail_console(reports::TITLES_INCOMPLETE, titles_file_name());
+  install_index_files();
+}
+
+}  // namespace
+
+int16_t run_indexer(const char *list_name, const char *separator, const char *index_name) {
+  take_marker(list_name, separator, index_name);
   // Every failure the build would meet on its way, before it creates,
   // empties or deletes anything.
   check_build_inputs(list_name, index_name);
@@ -197,43 +243,13 @@ int16_t run_indexer(const char *list_name, const char *separator, const char *in
     return 0;
   }
 
-  const index_names index = index_names_of(index_name);
-
   // What a killed build left: its temporaries and its runs.
   begin_staging(index_name);
   remove_stale_runs();
 
   process_file_list(list_name, FIRST_RUN_LIST, RUN_DIRECTORY, INDEXING_LETTERS, index_name);
-
-  int32_t runs = 0;
-  int passes = 0;
-  for (int pass = 0;; ++pass) {
-    std::string in_list = run_list_name(pass);
-    runs = count_file_lines(in_list.c_str());
-    if (pass == 0) passes = merge_pass_count(runs);
-    progress_merge_pass(pass + 1, passes, runs > MERGE_LIMIT ? runs / MERGE_LIMIT + 1 : 1);
-    if (runs > MERGE_LIMIT) {
-      std::string out_list = run_list_name(pass + 1);
-      merge_files(in_list.c_str(), pass_letters(pass).c_str(), out_list.c_str(),
-                  MERGE_INTERMEDIATE, nullptr, nullptr);
-    } else {
-      merge_files(in_list.c_str(), nullptr, index.lgf.c_str(), MERGE_FINAL, index.alp.c_str(),
-                  index.bin.c_str());
-      break;
-    }
-  }
-
-  progress_finish();
-  std::string count =
-      format_text(reports::DOCUMENT_COUNT.text, static_cast<long>(g_build.document_number));
-  report_error(reports::DOCUMENT_COUNT.code, count.c_str(), " ", " ", COUNT_NUMBER);
-  // A short title write was shown and passed over; the index is complete but
-  // its title file is not, so the run does not count as a success.
-  if (titles_incomplete()) {
-    fail_console(reports::TITLES_INCOMPLETE, titles_file_name());
-  }
-  // Complete: the new index takes the place of the old one.
-  install_index_files();
+  merge_all(index_names_of(index_name));
+  finish_build();
 
   std::free(g_build.read_buffer);
   g_build.read_buffer = nullptr;

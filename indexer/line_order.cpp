@@ -2,6 +2,7 @@
 #include "indexer/line_order.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace {
 
@@ -22,6 +23,24 @@ inline unsigned byte_at(const line_key &k, size_t depth) {
     return (k.head >> (BITS_PER_BYTE * (LINE_KEY_WORD_BYTES - 1 - depth))) & 0xFF;
   if (depth < LINE_KEY_BYTES) return (k.next >> (BITS_PER_BYTE * (LINE_KEY_BYTES - 1 - depth))) & 0xFF;
   return static_cast<unsigned char>(k.line.data()[depth]);
+}
+
+// The length of the text at the start of SLOT (SLOT_SIZE bytes, zero bytes
+// after the text): its first zero byte found a word at a time.
+size_t slot_text_length(const char *slot, size_t slot_size) {
+  constexpr uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
+  if constexpr (std::endian::native == std::endian::little) {
+    size_t at = 0;
+    for (; at + sizeof(uint64_t) <= slot_size; at += sizeof(uint64_t)) {
+      uint64_t word;
+      std::memcpy(&word, slot + at, sizeof word);
+      uint64_t zeros = (word - ones) & ~word & highs;  // the high bit of each zero byte
+      if (zeros != 0) return at + static_cast<size_t>(__builtin_ctzll(zeros)) / 8;
+    }
+    return at + strnlen(slot + at, slot_size - at);
+  } else {
+    return strnlen(slot, slot_size);
+  }
 }
 
 void insertion_sort(line_key *keys, int count) {
@@ -98,6 +117,6 @@ void line_sorter::sort(char **lines, size_t count) {
 
 void line_sorter::sort_slots(char **lines, size_t count, size_t slot_size) {
   for (size_t i = 0; i < count; ++i)
-    keys_[i] = line_key_of_slack({lines[i], strnlen(lines[i], slot_size)});
+    keys_[i] = line_key_of_padded({lines[i], slot_text_length(lines[i], slot_size)});
   sort_keys(lines, count);
 }

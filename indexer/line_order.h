@@ -15,6 +15,7 @@
 // thread of work may have one.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -35,10 +36,12 @@ namespace line_order_detail {
 
 constexpr int BITS_PER_BYTE = 8;
 
+// Eight bytes as a big-endian number (one load and, on a little-endian
+// machine, a byte swap).
 inline uint64_t big_endian_word(const char *bytes) {
-  uint64_t value = 0;
-  for (size_t i = 0; i < LINE_KEY_WORD_BYTES; ++i)
-    value = (value << BITS_PER_BYTE) | static_cast<unsigned char>(bytes[i]);
+  uint64_t value;
+  std::memcpy(&value, bytes, sizeof value);
+  if constexpr (std::endian::native == std::endian::little) value = __builtin_bswap64(value);
   return value;
 }
 
@@ -89,6 +92,13 @@ inline bool line_key_before(const line_key &a, const line_key &b, bool tie) {
   return tie;
 }
 
+// The key of LINE when zero bytes follow it up to at least LINE_KEY_BYTES
+// bytes from its start (a line in a zero-filled slot): loaded whole.
+inline line_key line_key_of_padded(std::string_view line) {
+  using line_order_detail::big_endian_word;
+  return {big_endian_word(line.data()), big_endian_word(line.data() + LINE_KEY_WORD_BYTES), line};
+}
+
 // The comparison of the order: A's line sorts before B's.
 inline bool line_key_less(const line_key &a, const line_key &b) {
   return line_key_before(a, b, false);
@@ -108,7 +118,7 @@ class line_sorter {
 
   // The same for lines that each stand at the start of a slot of
   // SLOT_SIZE (LINE_KEY_BYTES or more) bytes, shorter than the slot, zero
-  // bytes after the text.
+  // bytes after the text to the slot's end.
   void sort_slots(char **lines, size_t count, size_t slot_size);
 
  private:
