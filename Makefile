@@ -1,6 +1,6 @@
 # The two commands: `make demo` and `make test`. Everything else is CMake's:
 # each build folder is one of the configure presets of CMakePresets.json
-# (default, release, debug, sanitize, fuzz), in the folder named here.
+# (default, release, debug, sanitize, tsan, fuzz), in the folder named here.
 BUILD ?= build
 JOBS  ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
@@ -21,6 +21,7 @@ programs: configure
 test: programs
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	@$(MAKE) --no-print-directory sanitize
+	@$(MAKE) --no-print-directory tsan
 	@$(MAKE) --no-print-directory fuzz-programs
 	@bash fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SHORT_SECONDS) $(JOBS) fresh
 
@@ -47,6 +48,16 @@ sanitize:
 	@cmake --preset sanitize -B $(ASAN_BUILD) -DCMAKE_CXX_COMPILER=$(SANITIZE_CXX) >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	@bash cmake/run_sanitized_tests.sh $(ASAN_BUILD) $(JOBS)
+
+# The tests of wordcat's workers (the -j builds against the sequential one)
+# on a clang build with ThreadSanitizer; any report fails the run.
+TSAN_BUILD ?= build-tsan
+TSAN_TESTS ?= jobs
+.PHONY: tsan
+tsan:
+	@cmake --preset tsan -B $(TSAN_BUILD) -DCMAKE_CXX_COMPILER=$(SANITIZE_CXX) >/dev/null
+	@cmake --build $(TSAN_BUILD) -j $(JOBS) --target wordcat e2e_tests indexer_tests
+	@bash cmake/run_sanitized_tests.sh $(TSAN_BUILD) $(JOBS) $(TSAN_TESTS)
 
 # libFuzzer targets of fuzz/ (clang): `make fuzz` runs each for
 # FUZZ_SECONDS, `make test` for FUZZ_SHORT_SECONDS.

@@ -2,13 +2,16 @@
 # Runs every test of a sanitizer build (made with cmake/sanitize.cmake) and
 # fails when a test fails or when any program left a sanitizer report.
 #
-#   bash cmake/run_sanitized_tests.sh BUILD [JOBS]
+#   bash cmake/run_sanitized_tests.sh BUILD [JOBS] [REGEX]
 #
+# With REGEX only the tests whose names match it run (ctest -R).
 # Reports land in BUILD/sanitizer-reports/report.<pid> (compiled into the
 # programs); the folder is emptied first and printed when not empty after.
 set -u
-build=${1:?usage: run_sanitized_tests.sh BUILD [JOBS]}
+build=${1:?usage: run_sanitized_tests.sh BUILD [JOBS] [REGEX]}
 jobs=${2:-$(nproc 2>/dev/null || echo 2)}
+only=()
+[ -n "${3:-}" ] && only=(-R "$3")
 reports=$build/sanitizer-reports
 
 mkdir -p "$reports"
@@ -30,7 +33,7 @@ if [ -x "$build/nullrun" ] && ! "$build/nullrun" >/dev/null 2>&1; then
 fi
 
 status=0
-(cd "$build" && ctest --output-on-failure -j "$jobs") || status=1
+(cd "$build" && ctest --output-on-failure -j "$jobs" "${only[@]}") || status=1
 
 shopt -s nullglob
 found=("$reports"/report.*)

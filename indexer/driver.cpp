@@ -7,6 +7,7 @@
 #include "indexer/folder_lock.h"
 #include "indexer/index_files.h"
 #include "indexer/indexing_pass.h"
+#include "indexer/jobs.h"
 #include "indexer/journal.h"
 #include "indexer/merge.h"
 #include "indexer/preflight.h"
@@ -38,6 +39,7 @@ constexpr int PASS_LETTER_COUNT = 3;
 
 constexpr const char *RUN_DIRECTORY = "DEFAULT_DIR";
 constexpr const char *INDEXING_LETTERS = "AAA";
+constexpr const char *JOBS_VARIABLE = "WORDCAT_JOBS";
 
 // The usage text, piece by piece as it is printed.
 const char *const usage_text[] = {
@@ -63,7 +65,7 @@ void print_usage() {
 
 // What --help prints: the arguments as they are taken.
 constexpr const char help_text[] =
-    "Usage: wordcat [-q] [--progress] [--] LIST MARKER NAME\n"
+    "Usage: wordcat [-q] [--progress] [-j N] [--] LIST MARKER NAME\n"
     "\n"
     "Indexes the text files named in LIST into the index NAME, in the current\n"
     "folder.\n"
@@ -94,13 +96,17 @@ constexpr const char help_text[] =
     "  --progress    show one line of progress on standard error when it is a\n"
     "                terminal: files done of all, MB read, rate, time left,\n"
     "                then the merge passes\n"
+    "  -j N          build on N workers (1 to 8; more are taken as 8); the\n"
+    "                default is WORDCAT_JOBS, else the cores wordcat may use,\n"
+    "                at most 8. The files and the console are the same\n"
+    "                whatever N; -j 1 is the sequential build (no threads)\n"
     "  --help        print this text and exit\n"
     "  --version     print the version and exit\n"
     "  --            end the options (a list named -q is -- -q or ./-q)\n"
     "\n"
     "Exit status: 0 when the index is complete, 1 after an error or refusal,\n"
-    "2 after the usage text (a wrong number of arguments, an unknown option)\n"
-    "or for a marker of more than 19 characters.\n";
+    "2 after the usage text (a wrong number of arguments, an unknown option,\n"
+    "a worker count that is none) or for a marker of more than 19 characters.\n";
 
 void print_help() { std::fputs(help_text, stdout); }
 
@@ -267,6 +273,35 @@ bool option_text_written() {
   return false;
 }
 
+// The default worker count, or WORDCAT_JOBS's when it is set (and not
+// empty). False, with a line on standard error, when that is no count.
+bool take_jobs_variable() {
+  set_build_jobs(default_build_jobs());
+  const char *variable = std::getenv(JOBS_VARIABLE);
+  if (variable == nullptr || *variable == '\0') return true;
+  int jobs = 0;
+  if (!parse_build_jobs(variable, &jobs)) {
+    std::fprintf(stderr, "wordcat: %s is not a number of workers (1 to %d): '%s'\n",
+                 JOBS_VARIABLE, MAX_BUILD_JOBS, variable);
+    return false;
+  }
+  set_build_jobs(jobs);
+  return true;
+}
+
+// The count of -j COUNT; false, with a line on standard error, when it is
+// none.
+bool take_jobs_option(const char *count) {
+  int jobs = 0;
+  if (!parse_build_jobs(count, &jobs)) {
+    std::fprintf(stderr, "wordcat: -j takes a number of workers (1 to %d), not '%s'\n",
+                 MAX_BUILD_JOBS, count);
+    return false;
+  }
+  set_build_jobs(jobs);
+  return true;
+}
+
 }  // namespace
 
 int wordcat_main(int argc, char **argv) {
@@ -278,15 +313,18 @@ int wordcat_main(int argc, char **argv) {
       {"version", no_argument, nullptr, VERSION},
       {nullptr, 0, nullptr, 0},
   };
-  bool quiet = false, progress = false, refused = false;
+  bool quiet = false, progress = false, refused = !take_jobs_variable();
   opterr = 0;  // the message below names the program as it is known
   optind = 0;  // a fresh scan, also for a second call in one process
   // '+': the options end at the first argument, so a separator such as
   // "-x-" is taken as typed.
-  for (int c; !refused && (c = getopt_long(argc, argv, "+q", long_options, nullptr)) != -1;) {
+  for (int c; !refused && (c = getopt_long(argc, argv, "+qj:", long_options, nullptr)) != -1;) {
     switch (c) {
       case 'q':
         quiet = true;
+        break;
+      case 'j':
+        refused = !take_jobs_option(optarg);
         break;
       case PROGRESS:
         progress = true;
@@ -300,7 +338,10 @@ int wordcat_main(int argc, char **argv) {
       default:
         // A short letter getopt does not know is in optopt; a long option
         // (unknown, or given a value) is the argument just passed.
-        if (optopt != 0 && optopt != 'q' && optopt < PROGRESS)
+        if (optopt == 'j')
+          std::fprintf(stderr, "wordcat: -j needs a number of workers (1 to %d)\n",
+                       MAX_BUILD_JOBS);
+        else if (optopt != 0 && optopt != 'q' && optopt < PROGRESS)
           std::fprintf(stderr, "wordcat: unknown option '-%c'\n", optopt);
         else
           std::fprintf(stderr, "wordcat: unknown option '%s'\n", argv[optind - 1]);

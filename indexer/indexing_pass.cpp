@@ -4,8 +4,13 @@
 #include "format/index_format.h"
 #include "indexer/build_state.h"
 #include "indexer/console.h"
+#include "indexer/file_workers.h"
+#include "indexer/jobs.h"
 #include "indexer/journal.h"
 #include "indexer/line_reader.h"
+#include "indexer/noise.h"
+#include "indexer/splitter.h"
+
 #include "indexer/noise.h"
 #include "indexer/reports.h"
 #include "indexer/splitter.h"
@@ -48,6 +53,20 @@ void check_records(FILE *stream, const char *what, const std::string &name, bool
   fail_console(reports::RECORDS_WRITE, what, name.c_str());
 }
 
+// The table and section records of the file NAME (DRIVE, DIRECTORY,
+// DESCRIPTION) under the current document number.
+void write_records(FILE *table, FILE *section, const std::string &table_name,
+                   const std::string &section_name, const std::string &name,
+                   const std::string &drive, const std::string &directory,
+                   const std::string &description) {
+  long number = static_cast<long>(g_build.document_number);
+  std::string table_record = index_table_line(number, name, drive, directory, description);
+  std::string section_record = index_section_line(number, name);
+  std::fwrite(table_record.data(), 1, table_record.size(), table);
+  std::fwrite(section_record.data(), 1, section_record.size(), section);
+  check_records(table, "table", table_name, false);
+  check_records(section, "section", section_name, false);
+}
 
 // The next entry of the source list into PATH and DESCRIPTION; false at the
 // end of the list. Lines without a word are passed over.
@@ -290,20 +309,32 @@ void process_file_list(const char *list_name, const char *run_list_name, const c
   std::string count_text = format_text(reports::FILE_COUNT.text, file_count);
   report_error(reports::FILE_COUNT.code, count_text.c_str(), " ", " ", COUNT_NUMBER);
 
-  // Indexing loop, over the entries as read.
-  for (const source_entry &entry : entries) {
-    const std::string &path = entry.path, &description = entry.description;
-    split_path(path.c_str(), drive, directory, name);
-    advance_document_number();
-    long number = static_cast<long>(g_build.document_number);
-    std::string table_record = index_table_line(number, name, drive, directory, description);
-    std::string section_record = index_section_line(number, name);
-    std::fwrite(table_record.data(), 1, table_record.size(), table);
-    std::fwrite(section_record.data(), 1, section_record.size(), section);
-    check_records(table, "table", table_name, false);
-    check_records(section, "section", section_name, false);
-    hackfile(path.c_str(), RESERVED_NUMBER, extension, run_list, run_dir, index_name);
-    progress_file_done();
+  // Indexing loop, over the entries as read: on workers, issued here in
+  // list order, or file by file.
+  const bool on_workers = build_jobs() > 1 && !entries.empty() && noise_load_ahead();
+  if (on_workers) {
+    std::vector<std::string> paths;
+    for (const source_entry &entry : entries) paths.push_back(entry.path);
+    file_workers workers(paths, g_build.document_number + 1, split_take_separator_entry(),
+                         build_jobs());
+    for (size_t i = 0; i < entries.size(); ++i) {
+      split_path(entries[i].path.c_str(), drive, directory, name);
+      advance_document_number();
+      write_records(table, section, table_name, section_name, name, drive, directory,
+                    entries[i].description);
+      workers.issue(i, RESERVED_NUMBER, extension, run_list, run_dir, index_name);
+      progress_file_done();
+    }
+  } else {
+    for (const source_entry &entry : entries) {
+      const std::string &path = entry.path, &description = entry.description;
+      split_path(path.c_str(), drive, directory, name);
+      advance_document_number();
+      write_records(table, section, table_name, section_name, name, drive, directory,
+                    description);
+      hackfile(path.c_str(), RESERVED_NUMBER, extension, run_list, run_dir, index_name);
+      progress_file_done();
+    }
   }
 
   check_records(table, "table", table_name, true);

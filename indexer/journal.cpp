@@ -5,6 +5,7 @@
 #include "indexer/journal.h"
 
 #include "indexer/console.h"
+#include "indexer/jobs.h"
 #include "indexer/reports.h"
 #include "indexer/text_format.h"
 
@@ -210,16 +211,18 @@ int open_regular_file(const char *path, const char *mode) {
   return fd;
 }
 
-FILE *fopenlog_as(const char *path, const char *shown, const char *mode, const char *role,
-                  const char *label) {
+FILE *open_regular_stream(const char *path, const char *mode) {
   int fd = open_regular_file(path, mode);
   if (fd < 0) return nullptr;
   FILE *stream = fdopen(fd, mode);
-  if (stream == nullptr) {
-    close(fd);
-    return nullptr;
-  }
-  journal_note_open(stream, shown, mode, role, label);
+  if (stream == nullptr) close(fd);
+  return stream;
+}
+
+FILE *fopenlog_as(const char *path, const char *shown, const char *mode, const char *role,
+                  const char *label) {
+  FILE *stream = open_regular_stream(path, mode);
+  if (stream != nullptr) journal_note_open(stream, shown, mode, role, label);
   return stream;
 }
 
@@ -269,6 +272,7 @@ void journal_reset() {
 void on_indexer_fail(void (*cleanup)()) { fail_cleanup = cleanup; }
 
 void indexer_fail() {
+  stop_build_workers();  // before anything is cleaned up or the process ends
   if (void (*cleanup)() = fail_cleanup) {
     fail_cleanup = nullptr;  // once, also if the cleanup itself fails
     cleanup();

@@ -48,6 +48,10 @@ FILE *fopenlog_as(const char *path, const char *shown, const char *mode, const c
 // a symbolic link, or a file of several links). Writes no entry.
 int open_regular_file(const char *path, const char *mode);
 
+// The same as a stream (nullptr when it cannot be opened); no entry. For a
+// worker, whose opens the build's own thread journals in their order.
+FILE *open_regular_stream(const char *path, const char *mode);
+
 // Journals "\r\n          CLOSING  %p %s  files open =%d" (count after the
 // decrement) and closes STREAM. Returns fclose's result. A close before the
 // run's first open appends to the journal as it stands; the first open still

@@ -5,6 +5,7 @@
 #include "indexer/console.h"
 #include "indexer/index_files.h"
 #include "indexer/index_writer.h"
+#include "indexer/jobs.h"
 #include "indexer/journal.h"
 #include "indexer/line_order.h"
 #include "indexer/line_reader.h"
@@ -12,11 +13,17 @@
 #include "indexer/splitter.h"
 #include "indexer/text_format.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <condition_variable>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -246,6 +253,298 @@ merge_outcome merge_heads(Source *const *sources, int count, Sink &sink) {
   return outcome;
 }
 
+// ---- an intermediate pass on several workers --------------------------------
+//
+// The groups of a pass are independent: workers merge them, each into its own
+// output run, while this thread alone issues, group by group in the order of
+// the pass, what the sequential pass shows: the journal entries (the opens,
+// the closes in the order the runs were used up), the run-list lines, the
+// console lines, the deletion of the used-up runs and the first failure. A
+// worker opens, reads, writes and closes files, and nothing else: it deletes
+// nothing, journals nothing and prints nothing. At most GROUP_WINDOW_PER_JOB
+// groups per worker are ahead of the one being issued, so the runs merged
+// but not yet deleted stay few.
+
+constexpr int GROUP_WINDOW_PER_JOB = 2;
+
+// A run file a worker reads: opened without a journal entry, closed (not
+// deleted) when used up; the order of the closes is noted for the journal.
+class group_run_source final : public merge_source {
+ public:
+  static constexpr bool LINES_HAVE_SLACK = LINE_READ_SLACK >= LINE_KEY_BYTES;
+
+  // Opens NAME and passes over its run-list line; nullptr when it cannot be
+  // opened, else the stream (which the journal shows).
+  FILE *open(const std::string &name, int index, std::vector<int> *closes) {
+    handle_ = open_run_for_reading(name);
+    if (handle_ == nullptr) return nullptr;
+    index_ = index;
+    closes_ = closes;
+    std::setvbuf(handle_, nullptr, _IONBF, 0);
+    reader_.start(handle_);
+    std::string_view list_line;
+    reader_.read(list_line);
+    return handle_;
+  }
+
+  bool next_line(std::string_view &line) override {
+    return handle_ != nullptr && reader_.read(line);
+  }
+
+  void used_up() override { close(); }
+
+  // Closes the run if it is open, noting the close.
+  void close() {
+    if (handle_ == nullptr) return;
+    std::fclose(handle_);
+    handle_ = nullptr;
+    closes_->push_back(index_);
+  }
+
+ private:
+  static FILE *open_run_for_reading(const std::string &name) {
+    return open_regular_stream(name.c_str(), "rb");
+  }
+
+  FILE *handle_ = nullptr;
+  int index_ = 0;
+  std::vector<int> *closes_ = nullptr;
+  block_line_reader reader_;
+};
+
+// One group of the pass: what the issuing thread gives, what the worker
+// found.
+struct parallel_group {
+  // given
+  size_t first = 0;            // index of its first run in the pass's list
+  int size = 0;                // runs in the group, 0..MERGE_FAN_IN
+  std::string out_name;
+  std::string list_line;       // its run-list line, CR LF included
+  double in_checksum = 0;
+  long line_total = 0;
+  // found by the worker
+  bool done = false;
+  const void *out_stream = nullptr;  // nullptr: the output run could not be created
+  const void *in_streams[MERGE_FAN_IN] = {};
+  int opened = 0;                    // runs opened; below SIZE when one could not be
+  std::vector<int> closes;           // runs in the order they were used up
+  merge_outcome merged = {0.0, -1};
+  bool written = false;              // the output run was written and flushed whole
+};
+
+// The pass's shared state between the issuing thread and the workers.
+class group_scheduler {
+ public:
+  group_scheduler(std::vector<parallel_group> &groups, const std::vector<run_list_entry> &runs,
+                  const std::vector<char> &owned, int jobs)
+      : groups_(groups), runs_(runs), owned_(owned),
+        window_(static_cast<size_t>(jobs) * GROUP_WINDOW_PER_JOB) {
+    for (int i = 0; i < jobs; ++i) workers_.emplace_back([this] { work(); });
+  }
+  ~group_scheduler() { stop(); }
+  group_scheduler(const group_scheduler &) = delete;
+  group_scheduler &operator=(const group_scheduler &) = delete;
+
+  // Waits until group G is merged (or has failed) and lets the window move on.
+  parallel_group &wait_for(size_t g) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    issued_ = g;
+    more_.notify_one();  // the window has room for one more group
+    finished_.wait(lock, [&] { return groups_[g].done; });
+    return groups_[g];
+  }
+
+  // No group is begun any more; returns once the workers have ended.
+  void stop() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+    }
+    more_.notify_all();
+    for (auto &worker : workers_)
+      if (worker.joinable()) worker.join();
+  }
+
+ private:
+  void work() {
+    run_file_sink sink;
+    group_run_source sources[MERGE_FAN_IN];
+    group_run_source *pointers[MERGE_FAN_IN];
+    for (int i = 0; i < MERGE_FAN_IN; ++i) pointers[i] = &sources[i];
+    for (;;) {
+      size_t g;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        more_.wait(lock, [&] {
+          return stopping_ || (next_ < groups_.size() && next_ < issued_ + window_);
+        });
+        if (stopping_) return;
+        g = next_++;
+      }
+      parallel_group result = groups_[g];  // the given part; nobody writes it now
+      merge_one(result, sources, pointers, sink);
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        groups_[g] = std::move(result);
+        groups_[g].done = true;
+      }
+      finished_.notify_all();
+    }
+  }
+
+  void merge_one(parallel_group &group, group_run_source *sources, group_run_source **pointers,
+                 run_file_sink &sink) {
+    FILE *out = create_run(group.out_name);
+    group.out_stream = out;
+    if (out == nullptr) return;
+    std::setvbuf(out, nullptr, _IONBF, 0);
+    for (int i = 0; i < group.size; ++i) {
+      const run_list_entry &run = runs_[group.first + static_cast<size_t>(i)];
+      FILE *in = owned_[group.first + static_cast<size_t>(i)]
+                     ? sources[i].open(run.run_name, i, &group.closes)
+                     : nullptr;
+      if (in == nullptr) break;
+      group.in_streams[i] = in;
+      group.opened = i + 1;
+    }
+    if (group.opened < group.size) {
+      for (int i = 0; i < group.opened; ++i) sources[i].close();
+      group.closes.clear();
+      std::fclose(out);
+      return;
+    }
+    std::fputs(group.list_line.c_str(), out);
+    sink.start(out);
+    group.merged = merge_heads(pointers, group.size, sink);
+    sink.flush();
+    group.written = std::fflush(out) == 0 && !std::ferror(out);
+    std::fclose(out);
+  }
+
+  static FILE *create_run(const std::string &name) {
+    return open_regular_stream(name.c_str(), "wb");
+  }
+
+  std::vector<parallel_group> &groups_;
+  const std::vector<run_list_entry> &runs_;
+  const std::vector<char> &owned_;
+  const size_t window_;
+  std::mutex mutex_;
+  std::condition_variable more_;      // a group may be begun, or the workers are to stop
+  std::condition_variable finished_;  // a group is done
+  size_t next_ = 0;                   // the next group to begin
+  size_t issued_ = 0;                 // the group being issued
+  bool stopping_ = false;
+  std::vector<std::thread> workers_;
+};
+
+// The intermediate pass over the open run list IN into the open run list
+// OUT, on build_jobs() workers, with the bytes of the sequential pass. False
+// (IN rewound, nothing done) when the list names a run twice or a run of the
+// names this pass writes: the sequential pass then takes it as it is.
+bool merge_groups_in_parallel(FILE *in, FILE *out, const char *letters) {
+  std::vector<run_list_entry> runs;
+  {
+    block_line_reader list_reader;
+    list_reader.start(in);
+    std::string_view line;
+    run_list_entry entry;
+    while (list_reader.read(line)) {
+      parse_run_list_line(line, entry);
+      runs.push_back(entry);
+    }
+  }
+  // After every full group of ten one more group, empty at the end of the list.
+  const size_t group_count = runs.size() / MERGE_FAN_IN + 1;
+  if (group_count > static_cast<size_t>(MAX_RUN_FILES)) {
+    std::rewind(in);
+    return false;
+  }
+  std::vector<parallel_group> groups(group_count);
+  std::set<std::string> names;
+  for (size_t g = 0; g < group_count; ++g) {
+    parallel_group &group = groups[g];
+    group.first = g * MERGE_FAN_IN;
+    group.size = static_cast<int>(std::min<size_t>(MERGE_FAN_IN, runs.size() - group.first));
+    group.out_name = format_text("%08x.%s", static_cast<unsigned>(g), letters);
+    names.insert(group.out_name);
+    for (int i = 0; i < group.size; ++i) {
+      const run_list_entry &run = runs[group.first + static_cast<size_t>(i)];
+      group.in_checksum += run.checksum;
+      group.line_total = add_line_count(group.line_total, run.line_count);
+    }
+    group.list_line = format_text("* 000 000 000 000 %06ld %.15g %s\r\n", group.line_total,
+                                  group.in_checksum, group.out_name.c_str());
+  }
+  // Only runs this build created are read and deleted; no group changes
+  // which those are for a later one (the names are all different).
+  std::vector<char> owned;
+  for (const run_list_entry &run : runs) owned.push_back(is_run_file_of_build(run.run_name));
+  for (const run_list_entry &run : runs) {
+    if (!names.insert(run.run_name).second) {
+      std::rewind(in);
+      return false;
+    }
+  }
+
+  group_scheduler scheduler(groups, runs, owned, build_jobs());
+  // Before the build ends at group G: the workers stop, and the groups
+  // after it, which the sequential pass never reached, leave no output run.
+  auto end_at = [&](size_t g) {
+    scheduler.stop();
+    for (size_t later = g + 1; later < group_count; ++later)
+      if (groups[later].done && groups[later].out_stream != nullptr)
+        std::remove(groups[later].out_name.c_str());
+  };
+  for (size_t g = 0; g < group_count; ++g) {
+    progress_merge_group(static_cast<int>(g + 1));
+    parallel_group &group = scheduler.wait_for(g);
+    const char *name = group.out_name.c_str();
+    if (group.out_stream == nullptr) {
+      end_at(g);
+      fail_console(reports::RUN_CREATE, name);
+    }
+    journal_note_open(group.out_stream, name, "wb", "output_file", name);
+    note_run_file(group.out_name);
+    for (int i = 0; i < group.opened; ++i) {
+      const char *run = runs[group.first + static_cast<size_t>(i)].run_name.c_str();
+      journal_note_open(group.in_streams[i], run, "rb", "FileData[count].handle", run);
+    }
+    if (group.opened < group.size) {
+      end_at(g);
+      fail_console(reports::RUN_OPEN,
+                   runs[group.first + static_cast<size_t>(group.opened)].run_name.c_str());
+    }
+    bool listed = std::fputs(group.list_line.c_str(), out) >= 0 && std::fflush(out) == 0;
+    if (console_shows_steps())
+      std::printf(reports::MERGE_GROUP, group.line_total, group.in_checksum, name);
+    if (!listed) {
+      end_at(g);
+      fail_console(reports::LOG_WRITE);
+    }
+    for (int closed : group.closes) {
+      const std::string &run = runs[group.first + static_cast<size_t>(closed)].run_name;
+      journal_note_close(group.in_streams[closed], "FileDataPoint[0]->handle");
+      if (forget_run_file(run)) std::remove(run.c_str());
+    }
+    if (group.merged.checksum != group.in_checksum) {
+      end_at(g);
+      std::printf(reports::CHECKSUMS_DIFFER, group.in_checksum, group.merged.checksum);
+      const char *run = group.merged.last_used_up >= 0
+                            ? runs[group.first + static_cast<size_t>(group.merged.last_used_up)]
+                                  .run_name.c_str()
+                            : "";
+      fail_report({reports::GROUP_CHECKSUM.code, run});
+    }
+    journal_note_close(group.out_stream, "output_file");
+    if (!group.written) {
+      end_at(g);
+      fail_console(reports::RUN_FILE_WRITE, name);
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 merge_outcome merge_group(merge_source *const *sources, int count, merge_sink &sink) {
@@ -361,6 +660,15 @@ class merge_pass {
     if (!written) fail_console(reports::RUN_FILE_WRITE, name.c_str());
   }
 
+  // An intermediate pass on several workers (merge_groups_in_parallel):
+  // false, and nothing done, when it is not one or cannot be one.
+  bool merged_on_workers() {
+    if (mode_ != MERGE_INTERMEDIATE || build_jobs() <= 1) return false;
+    if (merge_groups_in_parallel(in_, out_, letters_)) return true;
+    list_reader_.start(in_);
+    return false;
+  }
+
   void close_lists() {
     indx_fclose(in_, "in_log_file");
     indx_fclose(out_, "out_log_file");
@@ -388,16 +696,18 @@ class merge_pass {
 void merge_files(const char *in_list, const char *letters, const char *out_list, int16_t mode,
                  const char *alp, const char *bin) {
   merge_pass pass(in_list, letters, out_list, mode, alp, bin);
-  for (;;) {
-    std::string out_name = pass.next_output_name();
-    if (pass.done()) break;
-    progress_merge_group(pass.groups_named());
-    FILE *out_run = pass.open_output(out_name);
-    group_totals group = pass.take_group();
-    pass.list_group(group, out_run, out_name);
-    pass.merge_and_check(group, out_run);
-    pass.close_output(out_run, out_name);
-    if (group.size != MERGE_FAN_IN) break;
+  if (!pass.merged_on_workers()) {
+    for (;;) {
+      std::string out_name = pass.next_output_name();
+      if (pass.done()) break;
+      progress_merge_group(pass.groups_named());
+      FILE *out_run = pass.open_output(out_name);
+      group_totals group = pass.take_group();
+      pass.list_group(group, out_run, out_name);
+      pass.merge_and_check(group, out_run);
+      pass.close_output(out_run, out_name);
+      if (group.size != MERGE_FAN_IN) break;
+    }
   }
   pass.close_lists();
 }

@@ -23,6 +23,14 @@ struct noise_table {
 
 noise_table table = {{}, 0, true};
 
+// The list as noise_load_ahead read it: the stream the journal shows, and
+// whether its load is journalled.
+const void *ahead_stream = nullptr;
+bool ahead_journalled = false;
+
+// This thread has tested a word since noise_clear_asked.
+thread_local bool asked = false;
+
 int compare_nocase(const char *a, const char *b) { return word_cut_compare_nocase(a, b); }
 
 
@@ -42,9 +50,21 @@ bool read_word(FILE *stream, std::string &word) {
   return true;
 }
 
+// Reads the first NOISE_MAX_WORDS words of FILE into the table, sorted;
+// returns how many.
+int16_t read_table(FILE *file) {
+  int16_t count = 0;
+  while (count < NOISE_MAX_WORDS && read_word(file, table.words[count])) ++count;
+  std::sort(table.words, table.words + count, [](const std::string &a, const std::string &b) {
+    return compare_nocase(a.c_str(), b.c_str()) < 0;
+  });
+  return count;
+}
+
 }  // namespace
 
 int16_t is_rejected_word(const char *word) {
+  asked = true;
   if (table.load_pending) {
     load_noise_words();
     table.load_pending = false;
@@ -53,16 +73,35 @@ int16_t is_rejected_word(const char *word) {
   return is_noise_word(word);
 }
 
+bool noise_load_ahead() {
+  FILE *file = open_regular_stream(NOISE_FILE_NAME, "rb");
+  if (file == nullptr) return false;
+  int16_t count = read_table(file);
+  ahead_stream = file;
+  ahead_journalled = false;
+  std::fclose(file);
+  table.count = count;
+  table.load_pending = false;
+  return true;
+}
+
+void noise_journal_load() {
+  if (ahead_journalled) return;
+  ahead_journalled = true;
+  journal_note_open(ahead_stream, NOISE_FILE_NAME, "rb", "noise_file", NOISE_FILE_NAME);
+  journal_note_close(ahead_stream, "noise_file");
+}
+
+bool noise_asked() { return asked; }
+
+void noise_clear_asked() { asked = false; }
+
 int16_t load_noise_words() {
   FILE *file = fopenlog(NOISE_FILE_NAME, "rb", "noise_file", NOISE_FILE_NAME);
   if (file == nullptr) {
     fail_console(reports::NOISE_FILE, NOISE_FILE_NAME);
   }
-  int16_t count = 0;
-  while (count < NOISE_MAX_WORDS && read_word(file, table.words[count])) ++count;
-  std::sort(table.words, table.words + count, [](const std::string &a, const std::string &b) {
-    return compare_nocase(a.c_str(), b.c_str()) < 0;
-  });
+  int16_t count = read_table(file);
   indx_fclose(file, "noise_file");
   table.count = count;
   return count;

@@ -35,6 +35,18 @@ int16_t is_rejected_word(const char *word);
 // "\n ERROR -- cant open file noise.wds" and ends the process with status 1.
 int16_t load_noise_words();
 
+// For a build whose words are tested on workers: reads "noise.wds" into
+// the table now, without a journal entry, so that no test loads it; false
+// (nothing changed) when it cannot be opened. noise_journal_load then
+// journals the open and close at the place the build's first test would
+// (once; later calls do nothing).
+bool noise_load_ahead();
+void noise_journal_load();
+
+// True when the calling thread has tested a word since noise_clear_asked.
+bool noise_asked();
+void noise_clear_asked();
+
 // 1 when the loaded table holds a word that compares equal to WORD (letter
 // case ignored), else 0. No allocation.
 int16_t is_noise_word(const char *word);

@@ -42,10 +42,25 @@ struct reader_state {
   bool ahead_last;       // the text ends after the bytes held
 };
 
-reader_state reader = {0, 0, 0, 0, reader_mode::unknown, 0, 0, false};
+// Each thread that scans has a reader of its own.
+thread_local reader_state reader = {0, 0, 0, 0, reader_mode::unknown, 0, 0, false};
 
 // The bytes of the text from reader.ahead_start on (read_ahead mode).
-unsigned char read_ahead_bytes[READ_AHEAD_SIZE];
+thread_local unsigned char read_ahead_bytes[READ_AHEAD_SIZE];
+
+// The block of this thread: g_build.read_buffer unless scanner_use_block
+// gave another.
+thread_local unsigned char *own_block = nullptr;
+
+inline unsigned char *block_bytes() {
+  return own_block != nullptr ? own_block : g_build.read_buffer;
+}
+
+// Bytes read count on the progress line; a worker's are counted when its
+// file is issued.
+inline void count_read(int bytes) {
+  if (own_block == nullptr) progress_read(bytes);
+}
 
 void choose_mode(FILE *stream) {
   struct stat info;
@@ -70,8 +85,8 @@ bool next_block(FILE *stream) {
   if (reader.mode == reader_mode::by_blocks) {
     reader.block_start = static_cast<int32_t>(std::ftell(stream));
     reader.block_count =
-        static_cast<int>(std::fread(g_build.read_buffer, 1, READ_BLOCK_SIZE, stream));
-    progress_read(reader.block_count);
+        static_cast<int>(std::fread(block_bytes(), 1, READ_BLOCK_SIZE, stream));
+    count_read(reader.block_count);
     return reader.block_count > 0;
   }
   int32_t start = reader.block_start + reader.block_count;
@@ -80,14 +95,14 @@ bool next_block(FILE *stream) {
     reader.ahead_start = start;
     reader.ahead_count = static_cast<int>(std::fread(read_ahead_bytes, 1, READ_AHEAD_SIZE, stream));
     reader.ahead_last = reader.ahead_count < READ_AHEAD_SIZE;
-    progress_read(reader.ahead_count);
+    count_read(reader.ahead_count);
     ahead_end = start + reader.ahead_count;
   }
   int left = static_cast<int>(ahead_end - start);
   reader.block_start = start;
   reader.block_count = left < READ_BLOCK_SIZE ? (left > 0 ? left : 0) : READ_BLOCK_SIZE;
   if (reader.block_count == 0) return false;
-  std::memcpy(g_build.read_buffer, read_ahead_bytes + (start - reader.ahead_start),
+  std::memcpy(block_bytes(), read_ahead_bytes + (start - reader.ahead_start),
               static_cast<size_t>(reader.block_count));
   return true;
 }
@@ -104,7 +119,7 @@ struct block_cursor {
   int32_t position;            // reader.position
 
   void load() {
-    bytes = g_build.read_buffer;
+    bytes = block_bytes();
     index = reader.next_index;
     count = reader.block_count;
     start = reader.block_start;
@@ -125,6 +140,8 @@ struct block_cursor {
 };
 
 }  // namespace
+
+void scanner_use_block(unsigned char *block) { own_block = block; }
 
 void scanner_start_file() { reader = {0, 0, 0, 0, reader_mode::unknown, 0, 0, false}; }
 
@@ -150,7 +167,7 @@ int scanner_text_at(int32_t position, unsigned char *out, int count) {
 int read_text_byte(FILE *stream) {
   if (reader.next_index >= reader.block_count && !next_block(stream)) return TEXT_END;
   reader.position = reader.block_start + reader.next_index;
-  return g_build.read_buffer[reader.next_index++];
+  return block_bytes()[reader.next_index++];
 }
 
 void unread_text_byte() {

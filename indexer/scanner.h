@@ -34,6 +34,11 @@ constexpr int WORD_BUFFER_SIZE = WORD_MAX + 4;
 // run of 25 letters gives an 18-letter word and a 7-letter one.
 constexpr int WORD_SPLIT_LENGTH = WORD_CUT_SPLIT;
 
+// The calling thread's block: BLOCK (READ_BLOCK_SIZE bytes) in place of
+// g_build.read_buffer; nullptr goes back to that. Every thread has a reader
+// of its own; only the build's thread uses g_build.read_buffer.
+void scanner_use_block(unsigned char *block);
+
 // Starts a new text file: the block is empty and the current position 0.
 void scanner_start_file();
 

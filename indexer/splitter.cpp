@@ -5,14 +5,20 @@
 #include "indexer/build_state.h"
 #include "indexer/journal.h"
 #include "indexer/line_order.h"
+#include "indexer/noise.h"
 #include "indexer/reports.h"
 #include "indexer/scanner.h"
 #include "indexer/text_format.h"
 #include "indexer/titles.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -83,20 +89,21 @@ void form_word_line(char *line, const char *word, size_t length, uint32_t postin
 line_sorter run_sorter(RUN_LINES);
 
 // Order check and checksum check of the COUNT sorted LINES against the
-// CHECKSUM summed while they were formed: errors 10 and 28.
-void check_run(char **lines, int count, double checksum, const char *file_name) {
+// CHECKSUM summed while they were formed: errors 10 and 28, through SPLIT.
+template <typename Split>
+void check_run(char **lines, int count, double checksum, const char *file_name, Split &split) {
   double sorted_sum = 0;
   for (int i = 0; i < count; ++i) {
     if (i + 1 < count && std::strcmp(lines[i], lines[i + 1]) > 0) {
       std::string pair = format_text("\nlines %s,%s", lines[i], lines[i + 1]);
-      fail_report(reports::BAD_SORT, pair.c_str());
+      split.fail(reports::BAD_SORT, pair.c_str(), "");
     }
     sorted_sum += static_cast<unsigned char>(lines[i][0]);
   }
   if (sorted_sum != checksum) {
     std::string message =
         format_text(reports::SORT_CHECKSUM.text, file_name, count > 0 ? lines[0] : "");
-    fail_report({reports::SORT_CHECKSUM.code, message.c_str()}, "  ", "  ");
+    split.fail({reports::SORT_CHECKSUM.code, message.c_str()}, "  ", "  ");
   }
 }
 
@@ -124,18 +131,12 @@ void write_title(FILE *text, const char *index_name) {
   }
 }
 
-// One run's totals, as its run-list line shows them.
-struct run_totals {
-  long start_offset;
-  long end_offset;
-  int count;
-  double checksum;
-};
-
-// Creates the run file, notes it (report 101), writes its run-list line to
-// it and to RUN_LIST, then its COUNT sorted lines.
-void write_run(const run_totals &run, char **lines, const char *file_name, int32_t reserved,
-               const char *directory, const char *pass_letters, FILE *run_list) {
+// Creates the run file, notes it (report 101) and writes its run-list line
+// to RUN_LIST; returns the run file open for the rest and the line (CR LF
+// included) into LIST_LINE.
+FILE *begin_run_file(const run_totals &run, const char *file_name, int32_t reserved,
+                     const char *directory, const char *pass_letters, FILE *run_list,
+                     std::string &list_line) {
   std::string name = next_run_name(directory, pass_letters);
   FILE *out = fopenlog(name.c_str(), "wb", "outfile", name.c_str());
   if (out == nullptr) {
@@ -146,7 +147,7 @@ void write_run(const run_totals &run, char **lines, const char *file_name, int32
   std::string note = format_text(reports::RUN_NOTE.text, name.c_str());
   report_error(reports::RUN_NOTE.code, note.c_str(), "  ", "  ", NOTE_NUMBER);
 
-  std::string list_line =
+  list_line =
       format_text("* %-13s %08ld %08ld %08ld %06d %08g %s", file_name, static_cast<long>(reserved),
              run.start_offset, run.end_offset, run.count, run.checksum, name.c_str());
   list_line += "\r\n";
@@ -156,9 +157,39 @@ void write_run(const run_totals &run, char **lines, const char *file_name, int32
     std::fwrite(list_line.data(), 1, list_line.size(), out);  // the run begins with it
     fail_report(reports::RUN_LIST_WRITE);
   }
+  return out;
+}
 
+// Error 20 unless every byte handed to OUT was written; closes it.
+void end_run_file(FILE *out) {
+  if (std::fflush(out) != 0 || std::ferror(out)) fail_report(reports::RUN_WRITE);
+  indx_fclose(out, "outfile");
+}
+
+// The COUNT LINES, each with CR LF, from P on; returns the end.
+char *put_run_lines(char *p, char *const *lines, int count) {
+  for (int i = 0; i < count; ++i) {
+    size_t length = strnlen(lines[i], WORD_LINE_SIZE - 1);
+    std::memcpy(p, lines[i], length);
+    p[length] = '\r';
+    p[length + 1] = '\n';
+    p += length + 2;
+  }
+  return p;
+}
+
+// Bytes the word lines of a run take in its file at most.
+constexpr size_t RUN_LINES_ROOM = RUN_LINES * (WORD_LINE_SIZE + 1);
+
+// Creates the run file, notes it (report 101), writes its run-list line to
+// it and to RUN_LIST, then its COUNT sorted lines.
+void write_run(const run_totals &run, char **lines, const char *file_name, int32_t reserved,
+               const char *directory, const char *pass_letters, FILE *run_list) {
+  std::string list_line;
+  FILE *out =
+      begin_run_file(run, file_name, reserved, directory, pass_letters, run_list, list_line);
   // The run-list line and the word lines, each with CR LF, handed over at once.
-  static char body[RUN_LIST_LINE_ROOM + RUN_LINES * (WORD_LINE_SIZE + 1)];  // scratch of every run
+  static char body[RUN_LIST_LINE_ROOM + RUN_LINES_ROOM];  // scratch of every run
   char *p = body;
   if (list_line.size() <= RUN_LIST_LINE_ROOM) {
     std::memcpy(p, list_line.data(), list_line.size());
@@ -166,16 +197,9 @@ void write_run(const run_totals &run, char **lines, const char *file_name, int32
   } else {
     std::fwrite(list_line.data(), 1, list_line.size(), out);  // a long file name
   }
-  for (int i = 0; i < run.count; ++i) {
-    size_t length = strnlen(lines[i], WORD_LINE_SIZE - 1);
-    std::memcpy(p, lines[i], length);
-    p[length] = '\r';
-    p[length + 1] = '\n';
-    p += length + 2;
-  }
+  p = put_run_lines(p, lines, run.count);
   std::fwrite(body, 1, static_cast<size_t>(p - body), out);
-  if (std::fflush(out) != 0 || std::ferror(out)) fail_report(reports::RUN_WRITE);
-  indx_fclose(out, "outfile");
+  end_run_file(out);
 }
 
 // One text file being split: its stream and where the splitting stands.
@@ -215,44 +239,46 @@ void add_line(char **lines, run_totals &run, const char *word, int length, uint3
   form_word_line(lines[run.count++], word, static_cast<size_t>(length), posting, &run.checksum);
 }
 
-// The separator entry "XQX" and the marker, once per build, at position 0.
-void add_separator_entry(char **lines, run_totals &run) {
-  splitter.separator_entry_pending = false;
+// The separator entry "XQX" and the marker, once per build, at position 0
+// of DOCUMENT.
+void add_separator_entry(char **lines, run_totals &run, int32_t document) {
   char entry[WORD_BUFFER_SIZE];
   int length = std::snprintf(entry, sizeof entry, "%s%.*s", INDEX_SEPARATOR_PREFIX, WORD_MAX,
                              g_build.marker);
-  add_line(lines, run, entry, length,
-           index_posting(static_cast<uint32_t>(g_build.document_number), 0));
+  add_line(lines, run, entry, length, index_posting(static_cast<uint32_t>(document), 0));
 }
 
-// Adds the lines of the next accepted word of SPLIT's text to RUN: its word
-// line (under the entry it is filed under), and where a document starts,
-// the document-start entry first (the separator that starts it gives no
-// line of its own). A separator that is the file's first word opens no
-// further document: it marks the file's first one. Returns false at the
-// end of the text.
-bool add_next_word(text_split &split, char **lines, run_totals &run) {
+// Adds the lines of the next accepted word of TEXT to RUN: its word line
+// (under the entry it is filed under), and where a document starts, the
+// document-start entry first (the separator that starts it gives no line of
+// its own). A separator that is the file's first word opens no further
+// document: it marks the file's first one. SPLIT numbers the documents and
+// takes their titles. Returns false at the end of the text.
+template <typename Split>
+bool add_next_word(text_split &text, Split &split, char **lines, run_totals &run) {
   char word[WORD_BUFFER_SIZE];
   int length = 0;
   int32_t position = 0;
-  if (next_word_sized(split.text, word, &position, &length) == 0) return false;
+  if (next_word_sized(text.text, word, &position, &length) == 0) return false;
   std::string_view entry = index_entry_of_word({word, static_cast<size_t>(length)});
   if (entry.data() != word) {
     std::memcpy(word, entry.data(), entry.size() + 1);
     length = static_cast<int>(entry.size());
   }
-  bool separator = static_cast<size_t>(length) == split.marker_length &&
-                   std::memcmp(word, g_build.marker, split.marker_length) == 0;
-  bool document_start = separator || split.first_word;
-  if (separator && !split.first_word) advance_document_number();
-  split.first_word = false;
-  if (document_start) write_title(split.text, split.index_name);
-  uint32_t posting = index_posting(static_cast<uint32_t>(g_build.document_number),
+  bool separator = static_cast<size_t>(length) == text.marker_length &&
+                   std::memcmp(word, g_build.marker, text.marker_length) == 0;
+  bool document_start = separator || text.first_word;
+  bool further = separator && !text.first_word;
+  text.first_word = false;
+  if (document_start) split.document_start(further, text.text);
+  uint32_t posting = index_posting(static_cast<uint32_t>(split.document_number()),
                                    static_cast<uint32_t>(position));
   if (document_start) {
     // the first word comes at line 0 or 1 of its run, so that both lines fit
     char start[INDEX_DOC_START_ROOM];
-    int start_length = index_doc_start_word(static_cast<uint32_t>(g_build.document_number), start);
+    int start_length =
+        index_doc_start_word(static_cast<uint32_t>(split.document_number()), start);
+    split.entry_at(run.count);
     add_line(lines, run, start, start_length, posting);
     if (separator) return true;
   }
@@ -260,18 +286,186 @@ bool add_next_word(text_split &split, char **lines, run_totals &run) {
   return true;
 }
 
-// Fills RUN with word lines of SPLIT's text until it holds RUN_LINES.
-// Returns false when the text ended first.
-bool fill_run(text_split &split, char **lines, run_totals &run) {
+// Fills RUN with word lines of TEXT until it holds RUN_LINES. Returns false
+// when the text ended first.
+template <typename Split>
+bool fill_run(text_split &text, Split &split, char **lines, run_totals &run) {
   while (run.count < RUN_LINES) {
-    if (splitter.separator_entry_pending) {
-      add_separator_entry(lines, run);
-    } else if (!add_next_word(split, lines, run)) {
+    if (split.take_separator_entry()) {
+      add_separator_entry(lines, run, split.document_number());
+    } else if (!add_next_word(text, split, lines, run)) {
       return false;
     }
   }
   return true;
 }
+
+// The runs of TEXT, the same for the build's own pass and for a worker:
+// SPLIT says what a document start, a run and a failure do, and which
+// document number the lines carry.
+template <typename Split>
+void split_runs(text_split &text, Split &split, char **lines, line_sorter &sorter) {
+  for (bool more = true; more;) {
+    run_totals run = {scanner_stream_position(text.text), 0, 0, 0.0};
+    split.check_name();
+    more = fill_run(text, split, lines, run);
+    run.end_offset = scanner_stream_position(text.text);
+    if (!more) split.scan_ended(run.end_offset);
+    split.run_formed(lines, run.count);
+    if (run.count > 1) sorter.sort_slots(lines, static_cast<size_t>(run.count), WORD_LINE_SIZE);
+    check_run(lines, run.count, run.checksum, text.file_name, split);
+    split.run_sorted(run, lines);
+  }
+}
+
+// The build's own splitting: the document number of the build, titles and
+// runs written as they come, failures end the build.
+struct build_split {
+  const char *file_name;
+  int32_t reserved;
+  const char *directory;
+  const char *pass_letters;
+  FILE *run_list;
+  const char *index_name;
+
+  int32_t document_number() const { return g_build.document_number; }
+  bool take_separator_entry() {
+    if (!splitter.separator_entry_pending) return false;
+    splitter.separator_entry_pending = false;
+    return true;
+  }
+  void check_name() { check_file_name(file_name); }
+  void document_start(bool further, FILE *text) {
+    if (further) advance_document_number();
+    write_title(text, index_name);
+  }
+  void entry_at(int) {}
+  void scan_ended(long) {}
+  void run_formed(char **, int) {}
+  void run_sorted(const run_totals &run, char **lines) {
+    write_run(run, lines, file_name, reserved, directory, pass_letters, run_list);
+  }
+  [[noreturn]] void fail(const numbered_report &report, const char *second, const char *third) {
+    fail_report(report, second, third);
+  }
+};
+
+// Ends a worker's splitting of a file early.
+struct split_stopped {};
+
+// A worker's splitting: document numbers counted from 0 within the file
+// and made the build's own (split_events::first_document added) when a run
+// is complete; titles, runs and failures told to EVENTS. Runs nothing of
+// the build itself.
+class worker_split {
+ public:
+  worker_split(const char *file_name, bool separator_entry, split_events &events)
+      : file_name_(file_name), separator_entry_(separator_entry), events_(events) {}
+
+  int32_t document_number() const { return further_; }
+  bool take_separator_entry() {
+    if (!separator_entry_) return false;
+    separator_entry_ = false;
+    return true;
+  }
+  void check_name() {
+    char first = file_name_[0];
+    if (is_ascii_alnum(first) || first == '\\' || first == '/') return;
+    tell_noise();
+    events_.failed({split_failure_kind::bad_name, 0, {}, {}, {}});
+    throw split_stopped{};
+  }
+  void document_start(bool further, FILE *text) {
+    if (further) ++further_;
+    split_title title;
+    title.further = further;
+    title.position = scanner_position();
+    title.count = scanner_text_at(title.position, title.text, INDEX_TITLE_TEXT);
+    // where reading the record through the stream would leave it
+    struct stat info;
+    long size = fstat(fileno(text), &info) == 0 ? static_cast<long>(info.st_size) : 0;
+    title.text_position = title.position >= size
+                              ? title.position
+                              : std::min<long>(title.position + INDEX_TITLE_RECORD, size);
+    if (title.count < 0) {
+      ssize_t got = pread(fileno(text), title.text, INDEX_TITLE_TEXT, title.position);
+      title.count = got > 0 ? static_cast<int>(got) : 0;
+    }
+    tell_noise();
+    events_.document_start(title);
+  }
+  void entry_at(int index) { entries_.push_back(index); }
+  void scan_ended(long length) {
+    tell_noise();
+    events_.documents(further_ + 1, length);
+  }
+  // The lines carry document numbers from 0: the build's numbers now.
+  void run_formed(char **lines, int count) {
+    uint32_t first = static_cast<uint32_t>(events_.first_document());
+    for (int i = 0; i < count; ++i) add_to_document_half(lines[i], first);
+    for (int index : entries_) {
+      char *digits = lines[index] + ENTRY_DIGITS_AT;
+      unsigned number = 0;
+      for (int d = 0; d < ENTRY_DIGITS; ++d)
+        number = number * 10 + static_cast<unsigned>(digits[d] - '0');
+      number = (number + first) & INDEX_LOW_16_BITS;
+      for (int d = ENTRY_DIGITS - 1; d >= 0; --d) {
+        digits[d] = static_cast<char>('0' + number % 10);
+        number /= 10;
+      }
+    }
+    entries_.clear();
+  }
+  void run_sorted(const run_totals &run, char **lines) {
+    size_t size = 0;
+    for (int i = 0; i < run.count; ++i) size += strnlen(lines[i], WORD_LINE_SIZE - 1) + 2;
+    std::string body(size, '\0');
+    put_run_lines(body.data(), lines, run.count);
+    tell_noise();
+    events_.run(run, std::move(body));
+  }
+  [[noreturn]] void fail(const numbered_report &report, const char *second, const char *third) {
+    tell_noise();
+    events_.failed({split_failure_kind::report, report.code, report.text, second, third});
+    throw split_stopped{};
+  }
+
+  // Tells EVENTS once that the noise words were asked for in this file.
+  void tell_noise() {
+    if (noise_told_ || !noise_asked()) return;
+    noise_told_ = true;
+    events_.noise_asked();
+  }
+
+ private:
+  static constexpr int ENTRY_DIGITS_AT = sizeof INDEX_DOC_START_PREFIX - 1;
+  static constexpr int ENTRY_DIGITS = static_cast<int>(INDEX_DOC_START_DIGITS);
+
+  // Adds FIRST to the document half of LINE's posting (its last eight
+  // digits, the first four of them).
+  static void add_to_document_half(char *line, uint32_t first) {
+    static const char hex_digits[] = "0123456789abcdef";
+    size_t length = strnlen(line, WORD_LINE_SIZE - 1);
+    char *digits = line + length - POSTING_DIGITS;
+    uint32_t half = 0;
+    for (int d = 0; d < POSTING_DIGITS / 2; ++d) {
+      char c = digits[d];
+      half = half * 16 + static_cast<uint32_t>(c <= '9' ? c - '0' : c - 'a' + 10);
+    }
+    half = (half + first) & INDEX_LOW_16_BITS;
+    for (int d = POSTING_DIGITS / 2 - 1; d >= 0; --d) {
+      digits[d] = hex_digits[half & 0xF];
+      half >>= 4;
+    }
+  }
+
+  const char *file_name_;
+  bool separator_entry_;
+  split_events &events_;
+  int32_t further_ = 0;        // further documents met so far
+  std::vector<int> entries_;   // lines of the run that are document-start entries
+  bool noise_told_ = false;
+};
 
 }  // namespace
 
@@ -280,25 +474,90 @@ void hackfile(const char *file_name, int32_t reserved, const char *pass_letters,
   char **lines = static_cast<char **>(std::malloc(RUN_LINES * sizeof(char *)));
   if (lines == nullptr) fail_report(reports::REFERENCE_MEMORY);
   const char *directory = run_directory(out_dir);
-  text_split split = open_text(file_name, index_name);
+  text_split text = open_text(file_name, index_name);
   char *line_store = allocate_line_slots(lines);
 
-  for (bool more = true; more;) {
-    run_totals run = {scanner_stream_position(split.text), 0, 0, 0.0};
-    check_file_name(file_name);
-    more = fill_run(split, lines, run);
-    run.end_offset = scanner_stream_position(split.text);
-    if (run.count > 1) run_sorter.sort_slots(lines, static_cast<size_t>(run.count), WORD_LINE_SIZE);
-    check_run(lines, run.count, run.checksum, file_name);
-    write_run(run, lines, file_name, reserved, directory, pass_letters, run_list);
-  }
+  build_split split = {file_name, reserved, directory, pass_letters, run_list, index_name};
+  split_runs(text, split, lines, run_sorter);
 
-  close_text(split);
+  close_text(text);
   std::free(line_store);
   std::free(lines);
 }
 
 std::string run_list_name(int pass) { return format_text("%s%03d", RUN_LIST_PREFIX, pass); }
+
+split_scratch::split_scratch()
+    : line_store(static_cast<size_t>(RUN_LINES) * WORD_LINE_SIZE), lines(RUN_LINES),
+      sorter(RUN_LINES), block(READ_BLOCK_SIZE) {
+  for (size_t i = 0; i < static_cast<size_t>(RUN_LINES); ++i)
+    lines[i] = &line_store[i * WORD_LINE_SIZE];
+}
+
+void split_file_apart(const char *file_name, bool separator_entry, split_events &events,
+                      split_scratch &scratch) {
+  scanner_use_block(scratch.block.data());
+  noise_clear_asked();
+  FILE *text = open_regular_stream(file_name, "rb");
+  if (text == nullptr) {
+    events.failed({split_failure_kind::open, 0, {}, {}, {}});
+    return;
+  }
+  events.opened(text);
+  scanner_start_file();
+  worker_split split(file_name, separator_entry, events);
+  text_split apart = {file_name, nullptr, text, strnlen(g_build.marker, MARKER_SIZE), true};
+  try {
+    split_runs(apart, split, scratch.lines.data(), scratch.sorter);
+  } catch (const split_stopped &) {
+    std::fclose(text);
+    return;
+  } catch (...) {  // the pass stops
+    std::fclose(text);
+    throw;
+  }
+  bool unread = std::ferror(text) != 0;
+  std::fclose(text);
+  split.tell_noise();
+  if (unread) {
+    events.failed({split_failure_kind::read, 0, {}, {}, {}});
+    return;
+  }
+  events.done();
+}
+
+void write_split_run(const run_totals &run, const std::string &body, const char *file_name,
+                     int32_t reserved, const char *pass_letters, FILE *run_list,
+                     const char *out_dir) {
+  std::string list_line;
+  FILE *out = begin_run_file(run, file_name, reserved, run_directory(out_dir), pass_letters,
+                             run_list, list_line);
+  std::fwrite(list_line.data(), 1, list_line.size(), out);
+  std::fwrite(body.data(), 1, body.size(), out);
+  end_run_file(out);
+}
+
+void split_failure_end(const split_failure &failure, const char *file_name) {
+  switch (failure.kind) {
+    case split_failure_kind::open:
+      fail_report(reports::TEXT_FILE, file_name);
+    case split_failure_kind::bad_name:
+      check_file_name(file_name);
+      break;
+    case split_failure_kind::report:
+      fail_report({failure.code, failure.message.c_str()}, failure.second.c_str(),
+                  failure.third.c_str());
+    case split_failure_kind::read:
+      break;
+  }
+  fail_console(reports::TEXT_UNREADABLE, file_name);
+}
+
+bool split_take_separator_entry() {
+  if (!splitter.separator_entry_pending) return false;
+  splitter.separator_entry_pending = false;
+  return true;
+}
 
 void splitter_reset() { splitter = {0, true}; }
 

@@ -23,9 +23,13 @@
 // Runs are sorted in the one line order of line_order.h.
 #pragma once
 
+#include "indexer/line_order.h"
+#include "indexer/titles.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 // Word lines per run.
 constexpr int RUN_LINES = 7500;
@@ -60,3 +64,95 @@ void splitter_reset();
 // Sets the number of run files already named in this build (0 <= RUNS <=
 // MAX_RUN_FILES), so that tests reach the limit without writing every run.
 void splitter_set_runs_written(int32_t runs);
+
+// ---- a text file split on a worker -------------------------------------------
+//
+// A worker splits a text file as hackfile does but touches nothing of the
+// build: it opens and reads the file, forms, sorts and checks the runs and
+// tells what it met to a split_events, in the order hackfile meets it. The
+// thread that owns the build then issues it: document numbers, titles, run
+// files and their names, the run list, journal entries and reports.
+
+// One run's totals, as its run-list line shows them.
+struct run_totals {
+  long start_offset;
+  long end_offset;
+  int count;
+  double checksum;
+};
+
+// A document start: a separator that opens a further document (FURTHER), or
+// the first word of the file; the title record's text as doctitle_out would
+// read it, and where that reading leaves the text stream.
+struct split_title {
+  bool further;
+  int32_t position;
+  int count;  // bytes of TEXT, 0..INDEX_TITLE_TEXT
+  unsigned char text[INDEX_TITLE_TEXT];
+  long text_position;
+};
+
+enum class split_failure_kind {
+  open,      // the text file cannot be opened (report 26)
+  bad_name,  // the file name does not begin as a run's name must (report 9)
+  report,    // a failed sort or checksum check: the report below
+  read,      // the text could not be read to its end
+};
+
+struct split_failure {
+  split_failure_kind kind;
+  int16_t code;
+  std::string message, second, third;
+};
+
+// What a worker tells about one file, in the order hackfile meets it.
+// first_document and run may wait; either may end the worker's splitting
+// of the file by throwing (the file is then closed and nothing more comes).
+class split_events {
+ public:
+  virtual ~split_events() = default;
+  // The text file is open: STREAM is what the journal shows of it.
+  virtual void opened(const void *stream) = 0;
+  // The first word of the file went to the noise-word test (the build's
+  // first such test loads the list).
+  virtual void noise_asked() = 0;
+  virtual void document_start(const split_title &title) = 0;
+  // The scan has reached the end of the text: it holds DOCUMENTS documents
+  // and LENGTH bytes were read.
+  virtual void documents(int32_t documents, long length) = 0;
+  // The document number of the file's first document in the build.
+  virtual int32_t first_document() = 0;
+  // A run, checked: its totals and its word lines, each with CR LF.
+  virtual void run(const run_totals &totals, std::string &&lines) = 0;
+  // The last call for a file that failed, or for one that was split whole.
+  virtual void failed(split_failure &&failure) = 0;
+  virtual void done() = 0;
+};
+
+// The room a worker splits in, reused from file to file.
+struct split_scratch {
+  split_scratch();
+  std::vector<char> line_store;
+  std::vector<char *> lines;
+  line_sorter sorter;
+  std::vector<unsigned char> block;  // the scanner's block
+};
+
+// Splits FILE_NAME on the calling worker (the separator entry first when
+// SEPARATOR_ENTRY), telling EVENTS. REQUIRES: the marker is set and the
+// noise words are loaded (noise_load_ahead).
+void split_file_apart(const char *file_name, bool separator_entry, split_events &events,
+                      split_scratch &scratch);
+
+// Issues a run a worker made, as hackfile writes its runs: the next run
+// name, the run file, report 101, the run-list line, the lines.
+void write_split_run(const run_totals &run, const std::string &lines, const char *file_name,
+                     int32_t reserved, const char *pass_letters, FILE *run_list,
+                     const char *out_dir);
+
+// Ends the build as hackfile does on FAILURE of FILE_NAME.
+[[noreturn]] void split_failure_end(const split_failure &failure, const char *file_name);
+
+// True once per build, for the file whose first run begins with the
+// separator entry.
+bool split_take_separator_entry();

@@ -109,15 +109,30 @@ void doctitle_out(FILE *text, int32_t position, const char *index_name) {
   put_record(record, out, text, position, text_position);
 }
 
-void doctitle_out_known(FILE *text, int32_t position, const unsigned char *title, int count,
-                        const char *index_name) {
+namespace {
+
+// The record of the COUNT bytes TITLE, put as put_record puts it.
+void put_known_record(FILE *text, int32_t position, const unsigned char *title, int count,
+                      long text_position, const char *index_name) {
   FILE *out = open_title_file(index_name);
   char record[INDEX_TITLE_RECORD];
   size_t copied = count < INDEX_TITLE_TEXT ? static_cast<size_t>(count < 0 ? 0 : count)
                                            : static_cast<size_t>(INDEX_TITLE_TEXT);
   if (copied > 0) std::memcpy(record, title, copied);
   std::memset(record + copied, INDEX_TITLE_FILL, INDEX_TITLE_RECORD - copied);
-  put_record(record, out, text, position, UNKNOWN_POSITION);
+  put_record(record, out, text, position, text_position);
+}
+
+}  // namespace
+
+void doctitle_out_known(FILE *text, int32_t position, const unsigned char *title, int count,
+                        const char *index_name) {
+  put_known_record(text, position, title, count, UNKNOWN_POSITION, index_name);
+}
+
+void doctitle_out_taken(int32_t position, const unsigned char *title, int count, long text_position,
+                        const char *index_name) {
+  put_known_record(nullptr, position, title, count, text_position, index_name);
 }
 
 bool titles_incomplete() { return titles.short_write; }

@@ -37,6 +37,12 @@ void doctitle_out(FILE *text, int32_t position, const char *index_name);
 void doctitle_out_known(FILE *text, int32_t position, const unsigned char *title, int count,
                         const char *index_name);
 
+// The same record when the caller has read its text apart from the stream:
+// TEXT_POSITION is where reading it through the stream would have left
+// that, for the report of a short write.
+void doctitle_out_taken(int32_t position, const unsigned char *title, int count, long text_position,
+                        const char *index_name);
+
 // True once a record of this build was written short (the build went on, but
 // its title file lacks records); the driver then ends the run with status 1.
 bool titles_incomplete();

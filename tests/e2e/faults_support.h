@@ -90,6 +90,8 @@ class fault_test : public wordcat_e2e::wordcat_test {
   // directory and standard input a terminal of this test, so that wordcat
   // waits for a key after every open it makes (it prints "\n ERROR fopenlog
   // file not open" first); step_until lets it go on one open at a time.
+  // A stepped run is the sequential build (one worker): with more, workers
+  // read and merge ahead of the opens it waits after.
   void start_stepped(const std::vector<std::string> &args) {
     std::filesystem::create_directory(dir() / "indxfile.log");
     terminal_ = posix_openpt(O_RDWR | O_NOCTTY);
@@ -101,6 +103,7 @@ class fault_test : public wordcat_e2e::wordcat_test {
     std::string side = ptsname(terminal_);
     keys_sent_ = 0;
     start(args, [side] {
+      setenv("WORDCAT_JOBS", "1", 1);
       int fd = open(side.c_str(), O_RDWR | O_NOCTTY);
       if (fd < 0) _exit(124);
       termios raw;

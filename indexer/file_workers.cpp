@@ -1,0 +1,267 @@
+// Text files split on workers, issued in list order.
+#include "indexer/file_workers.h"
+
+#include "indexer/build_state.h"
+#include "indexer/console.h"
+#include "indexer/jobs.h"
+#include "indexer/journal.h"
+#include "indexer/noise.h"
+#include "indexer/splitter.h"
+#include "indexer/titles.h"
+
+#include <algorithm>
+#include <climits>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <utility>
+
+namespace {
+
+// What a worker met in a file, in its order, not yet issued.
+struct file_item {
+  enum class kind { noise, title, run } what;
+  split_title title;
+  run_totals totals;
+  std::string lines;
+};
+
+// One listed file between its worker and the issuing thread.
+struct file_slot {
+  bool opened = false;                   // the text file is open; STREAM set
+  const void *stream = nullptr;
+  std::deque<file_item> items;
+  int runs_waiting = 0;                  // run items not yet issued
+  bool waiting_for_room = false;         // the worker waits for RUNS_WAITING to fall
+  int32_t documents = -1;                // known once the scan has ended
+  long length = 0;                       // bytes read, once the scan has ended
+  int32_t first_document = -1;           // known once every earlier file's documents are
+  bool published = false;                // the worker has handed over a first part
+  bool finished = false;                 // nothing more comes
+  std::optional<split_failure> failure;  // the file's failure, when FINISHED
+};
+
+// Thrown into a worker's splitting when the pass stops.
+struct pass_stopping {};
+
+file_workers *running = nullptr;  // the pass whose workers indexer_fail stops
+
+}  // namespace
+
+struct file_workers::shared {
+  std::vector<std::string> paths;
+  std::vector<file_slot> slots;
+  bool separator_entry;
+  size_t window;
+  std::mutex mutex;
+  std::condition_variable begin;     // a file may be begun, or the pass stops
+  std::condition_variable numbered;  // a file's first document is known, or the pass stops
+  std::condition_variable room;      // a run was issued, or the pass stops
+  std::condition_variable issued;    // the file being issued has more, or the pass stops
+  size_t next = 0;                  // the next file to begin
+  size_t issuing = 0;               // the file being issued
+  bool stopping = false;
+  std::vector<std::thread> workers;
+
+  void work();
+  void stop();
+};
+
+namespace {
+
+// The events of one file: gathered by the worker and handed to the slot
+// with each run and at the end, so that the issuing thread wakes once per
+// run rather than once per document.
+class slot_events final : public split_events {
+ public:
+  slot_events(file_workers::shared &pass, size_t index) : pass_(pass), index_(index) {}
+
+  void opened(const void *stream) override { stream_ = stream; }
+  void noise_asked() override { gathered_.push_back({file_item::kind::noise, {}, {}, {}}); }
+  void document_start(const split_title &title) override {
+    gathered_.push_back({file_item::kind::title, title, {}, {}});
+  }
+  void documents(int32_t documents, long length) override {
+    std::lock_guard<std::mutex> lock(pass_.mutex);
+    slot().documents = documents;
+    slot().length = length;
+    // every file whose first document is now known
+    for (size_t i = index_; i + 1 < pass_.slots.size(); ++i) {
+      const file_slot &done = pass_.slots[i];
+      if (done.first_document < 0 || done.documents < 0) break;
+      pass_.slots[i + 1].first_document = done.first_document + done.documents;
+    }
+    pass_.numbered.notify_all();
+  }
+  int32_t first_document() override {
+    std::unique_lock<std::mutex> lock(pass_.mutex);
+    pass_.numbered.wait(lock, [&] { return pass_.stopping || slot().first_document >= 0; });
+    if (pass_.stopping) throw pass_stopping{};
+    return slot().first_document;
+  }
+  void run(const run_totals &totals, std::string &&lines) override {
+    gathered_.push_back({file_item::kind::run, {}, totals, std::move(lines)});
+    std::unique_lock<std::mutex> lock(pass_.mutex);
+    if (slot().runs_waiting >= RUNS_AHEAD) {
+      slot().waiting_for_room = true;
+      pass_.room.wait(lock, [&] { return pass_.stopping || slot().runs_waiting < RUNS_AHEAD; });
+      slot().waiting_for_room = false;
+    }
+    if (pass_.stopping) throw pass_stopping{};
+    ++slot().runs_waiting;
+    hand_over(false);
+  }
+  void failed(split_failure &&failure) override {
+    std::lock_guard<std::mutex> lock(pass_.mutex);
+    slot().failure = std::move(failure);
+    hand_over(true);
+  }
+  void done() override {
+    std::lock_guard<std::mutex> lock(pass_.mutex);
+    hand_over(true);
+  }
+
+ private:
+  file_slot &slot() { return pass_.slots[index_]; }
+
+  // Under the lock: what is gathered goes to the slot.
+  void hand_over(bool finished) {
+    file_slot &to = slot();
+    if (!to.published) {
+      to.stream = stream_;
+      to.opened = stream_ != nullptr;
+    }
+    for (file_item &item : gathered_) to.items.push_back(std::move(item));
+    gathered_.clear();
+    to.finished = finished;
+    to.published = true;
+    if (pass_.issuing == index_) pass_.issued.notify_one();
+  }
+
+  file_workers::shared &pass_;
+  size_t index_;
+  const void *stream_ = nullptr;
+  std::vector<file_item> gathered_;
+};
+
+void stop_running_pass();
+
+}  // namespace
+
+void file_workers::shared::work() {
+  split_scratch scratch;
+  for (;;) {
+    size_t index;
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      begin.wait(lock, [&] {
+        return stopping || (next < paths.size() && next < issuing + window);
+      });
+      if (stopping) return;
+      index = next++;
+    }
+    slot_events events(*this, index);
+    try {
+      split_file_apart(paths[index].c_str(), separator_entry && index == 0, events, scratch);
+    } catch (const pass_stopping &) {
+      return;
+    }
+  }
+}
+
+void file_workers::shared::stop() {
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    stopping = true;
+  }
+  begin.notify_all();
+  numbered.notify_all();
+  room.notify_all();
+  issued.notify_all();
+  for (auto &worker : workers)
+    if (worker.joinable()) worker.join();
+}
+
+namespace {
+
+void stop_running_pass() {
+  if (running != nullptr) running->stop();
+}
+
+}  // namespace
+
+file_workers::file_workers(std::vector<std::string> paths, int32_t first_document,
+                           bool separator_entry, int jobs)
+    : shared_(new shared) {
+  shared_->paths = std::move(paths);
+  shared_->slots.resize(shared_->paths.size());
+  if (!shared_->slots.empty()) shared_->slots[0].first_document = first_document;
+  shared_->separator_entry = separator_entry;
+  shared_->window = static_cast<size_t>(jobs) * FILE_WINDOW_PER_JOB;
+  for (int i = 0; i < jobs; ++i) shared_->workers.emplace_back([this] { shared_->work(); });
+  running = this;
+  set_build_workers_stop(stop_running_pass);
+}
+
+file_workers::~file_workers() { stop(); }
+
+void file_workers::stop() {
+  shared_->stop();
+  if (running == this) {
+    running = nullptr;
+    set_build_workers_stop(nullptr);
+  }
+}
+
+void file_workers::issue(size_t index, int32_t reserved, const char *letters, FILE *run_list,
+                         const char *out_dir, const char *index_name) {
+  shared &pass = *shared_;
+  const char *path = pass.paths[index].c_str();
+  file_slot &slot = pass.slots[index];
+  std::unique_lock<std::mutex> lock(pass.mutex);
+  pass.issuing = index;
+  pass.begin.notify_one();  // the window has room for one more file
+  pass.issued.wait(lock, [&] { return slot.published; });
+  const void *stream = slot.stream;
+  if (slot.opened) {
+    lock.unlock();
+    journal_note_open(stream, path, "rb", "textinput", path);
+    lock.lock();
+  }
+  std::deque<file_item> items;
+  for (;;) {
+    pass.issued.wait(lock, [&] { return !slot.items.empty() || slot.finished; });
+    if (slot.items.empty()) break;
+    items.swap(slot.items);
+    lock.unlock();
+    int runs = 0;
+    for (file_item &item : items) {
+      switch (item.what) {
+        case file_item::kind::noise:
+          noise_journal_load();
+          break;
+        case file_item::kind::title:
+          if (item.title.further) advance_document_number();
+          doctitle_out_taken(item.title.position, item.title.text, item.title.count,
+                             item.title.text_position, index_name);
+          break;
+        case file_item::kind::run:
+          write_split_run(item.totals, item.lines, path, reserved, letters, run_list, out_dir);
+          ++runs;
+          break;
+      }
+    }
+    items.clear();
+    lock.lock();
+    slot.runs_waiting -= runs;
+    if (runs > 0 && slot.waiting_for_room) pass.room.notify_all();
+  }
+  std::optional<split_failure> failure = std::move(slot.failure);
+  long length = slot.length;
+  lock.unlock();
+  progress_read(static_cast<int>(std::min<long>(length, INT32_MAX)));
+  if (failure) split_failure_end(*failure, path);
+  journal_note_close(stream, "textinput");
+}

@@ -1,0 +1,57 @@
+// The indexing pass's text files split on several workers.
+//
+// Workers take the listed files in list order and split each one apart
+// (split_file_apart): they read and scan it, count its documents from 0,
+// and form, sort and check its runs; a worker makes the document numbers of
+// its lines the build's own as soon as every earlier file has told how many
+// documents it holds. The pass's own thread issues the files one after the
+// other (issue), each as hackfile would: the journal entries of the text
+// file and of the noise-word list, the document numbers, the title
+// records, the run files with their names, reports and run-list lines, and
+// the first failure, in hackfile's order. What the build's files, journal
+// and console show is therefore the sequential build's, whatever the
+// workers did when.
+//
+// Memory: at most FILE_WINDOW_PER_JOB files per worker are begun ahead of
+// the one being issued, and a file holds at most RUNS_AHEAD runs that are
+// not yet issued (its worker waits for room).
+//
+// State: one object per pass; while it lives, a failure of the build
+// (indexer_fail) stops its workers first.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+constexpr int FILE_WINDOW_PER_JOB = 2;
+constexpr int RUNS_AHEAD = 2;
+
+class file_workers {
+ public:
+  // Starts JOBS workers over the text files PATHS, in list order. The first
+  // file's first document will be FIRST_DOCUMENT; SEPARATOR_ENTRY: its first
+  // run begins with the separator entry. REQUIRES: the marker is set and
+  // the noise words loaded ahead (noise_load_ahead).
+  file_workers(std::vector<std::string> paths, int32_t first_document, bool separator_entry,
+               int jobs);
+  ~file_workers();
+  file_workers(const file_workers &) = delete;
+  file_workers &operator=(const file_workers &) = delete;
+
+  // Issues file INDEX (0, 1, ... in turn) as hackfile (its path, RESERVED,
+  // LETTERS, RUN_LIST, OUT_DIR, INDEX_NAME) does. REQUIRES: the document
+  // number is advanced for the file.
+  void issue(size_t index, int32_t reserved, const char *letters, FILE *run_list,
+             const char *out_dir, const char *index_name);
+
+  // Stops the workers and waits for them; nothing more is issued.
+  void stop();
+
+  struct shared;  // what the workers and the issuing thread share
+
+ private:
+  std::unique_ptr<shared> shared_;
+};

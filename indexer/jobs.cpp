@@ -1,0 +1,46 @@
+// Worker count of a build.
+#include "indexer/jobs.h"
+
+#include <sched.h>
+
+namespace {
+
+int jobs_of_build = 1;
+void (*workers_stop)() = nullptr;
+
+constexpr int LARGEST_TAKEN = 1000000;  // digits beyond this are still a count, held at the top
+
+}  // namespace
+
+int build_jobs() { return jobs_of_build; }
+
+void set_build_jobs(int jobs) { jobs_of_build = jobs; }
+
+int default_build_jobs() {
+  cpu_set_t cores;
+  CPU_ZERO(&cores);
+  if (sched_getaffinity(0, sizeof cores, &cores) != 0) return 1;
+  int count = CPU_COUNT(&cores);
+  if (count < 1) return 1;
+  return count < MAX_BUILD_JOBS ? count : MAX_BUILD_JOBS;
+}
+
+bool parse_build_jobs(const char *text, int *jobs) {
+  if (text == nullptr || *text == '\0') return false;
+  long value = 0;
+  for (const char *c = text; *c != '\0'; ++c) {
+    if (*c < '0' || *c > '9') return false;
+    if (value < LARGEST_TAKEN) value = value * 10 + (*c - '0');
+  }
+  if (value < 1) return false;
+  *jobs = value < MAX_BUILD_JOBS ? static_cast<int>(value) : MAX_BUILD_JOBS;
+  return true;
+}
+
+void set_build_workers_stop(void (*stop)()) { workers_stop = stop; }
+
+void stop_build_workers() {
+  void (*stop)() = workers_stop;
+  workers_stop = nullptr;
+  if (stop != nullptr) stop();
+}

@@ -1,0 +1,35 @@
+// The number of workers a build uses (-j N, WORDCAT_JOBS).
+//
+// One worker is the sequential build: no thread is started and every file is
+// written by the code paths of the passes themselves. With more, the merge
+// passes hand groups of runs to worker threads while the calling thread
+// alone issues everything the build's files, journal and console show, in
+// the order the sequential build gives: the bytes are the same whatever the
+// count.
+//
+// State: one file-scope count, 1 at program start.
+#pragma once
+
+// Most workers a build starts; more gain nothing on the passes' shapes.
+constexpr int MAX_BUILD_JOBS = 8;
+
+// The workers of this build (1..MAX_BUILD_JOBS).
+int build_jobs();
+
+// Sets the workers of this build. REQUIRES: 1 <= JOBS <= MAX_BUILD_JOBS.
+void set_build_jobs(int jobs);
+
+// The default: the cores this process may run on (sched_getaffinity), at
+// most MAX_BUILD_JOBS, at least 1.
+int default_build_jobs();
+
+// TEXT as a worker count: decimal digits only, 1..MAX_BUILD_JOBS (a larger
+// count is taken as MAX_BUILD_JOBS). False for anything else (empty, 0,
+// signs, blanks, other characters).
+bool parse_build_jobs(const char *text, int *jobs);
+
+// The workers a pass has running are stopped (and waited for) by STOP when
+// the build ends early: indexer_fail calls stop_build_workers before the
+// process exits. nullptr: no workers.
+void set_build_workers_stop(void (*stop)());
+void stop_build_workers();

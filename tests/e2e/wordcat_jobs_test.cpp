@@ -1,0 +1,219 @@
+// wordcat on several workers: -j 2, -j 3 and -j 8 leave every file of the
+// folder (the journal's stream addresses aside) and the console exactly as
+// -j 1, the sequential build, does; for complete builds and for refusals
+// met halfway. The cases are where the workers' order could show: document
+// numbers carried from file to file, separators at block boundaries, files
+// of many runs, passes of many groups, the noise list's first load, and the
+// first failure in list order.
+#include "wordcat_support.h"
+
+#include <map>
+#include <random>
+
+namespace {
+
+using wordcat_e2e::masked_journal;
+using wordcat_e2e::run_result;
+using wordcat_e2e::wordcat_test;
+
+constexpr int READ_BLOCK = 2048;
+constexpr int RUN_LINES = 7500;
+
+class wordcat_jobs_test : public wordcat_test {
+ protected:
+  // Every file of the folder by name, the journal masked.
+  std::map<std::string, std::string> snapshot() const {
+    std::map<std::string, std::string> contents;
+    for (const auto &name : files()) {
+      std::string bytes = read_file(name);
+      contents[name] = name == "indxfile.log" ? masked_journal(bytes) : bytes;
+    }
+    return contents;
+  }
+
+  // Builds with ARGS under -j 1, then under every other count, each in the
+  // folder as the inputs alone leave it, and expects the same status,
+  // console and files. Returns the sequential build's result.
+  run_result expect_same_builds(const std::vector<std::string> &args) {
+    const std::set<std::string> inputs = files();
+    run_result sequential = run_with_jobs(1, args);
+    const std::map<std::string, std::string> expected = snapshot();
+    for (int jobs : {2, 3, 8}) {
+      remove_all_but(inputs);
+      run_result parallel = run_with_jobs(jobs, args);
+      EXPECT_EQ(parallel.status, sequential.status) << "-j " << jobs;
+      EXPECT_EQ(parallel.console, sequential.console) << "-j " << jobs;
+      EXPECT_EQ(parallel.errors, sequential.errors) << "-j " << jobs;
+      const std::map<std::string, std::string> got = snapshot();
+      std::set<std::string> names_expected, names_got;
+      for (const auto &file : expected) names_expected.insert(file.first);
+      for (const auto &file : got) names_got.insert(file.first);
+      EXPECT_EQ(names_got, names_expected) << "-j " << jobs;
+      for (const auto &file : expected) {
+        auto found = got.find(file.first);
+        if (found == got.end()) continue;
+        EXPECT_TRUE(found->second == file.second)
+            << file.first << " differs under -j " << jobs << " (" << found->second.size()
+            << " bytes against " << file.second.size() << ")";
+      }
+    }
+    return sequential;
+  }
+
+  // A list naming NAMES, one a line.
+  void write_list(const std::vector<std::string> &names) const {
+    std::string list;
+    for (const auto &name : names) list += name + "\n";
+    write_file("list.lst", list);
+  }
+
+  // Random lower-case words of 1 to 9 letters from RANDOM, COUNT of them,
+  // blank-separated, a line end every twelfth.
+  static std::string words(std::mt19937 &random, int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+      int length = 1 + static_cast<int>(random() % 9);
+      for (int c = 0; c < length; ++c) text += static_cast<char>('a' + random() % 26);
+      text += (i + 1) % 12 == 0 ? "\r\n" : " ";
+    }
+    return text;
+  }
+
+ private:
+  run_result run_with_jobs(int jobs, const std::vector<std::string> &args) const {
+    std::vector<std::string> all = {"-j", std::to_string(jobs)};
+    all.insert(all.end(), args.begin(), args.end());
+    return run(all);
+  }
+
+  void remove_all_but(const std::set<std::string> &keep) const {
+    for (const auto &name : files())
+      if (keep.count(name) == 0) std::filesystem::remove_all(dir() / name);
+  }
+};
+
+TEST_F(wordcat_jobs_test, sample_corpus) {
+  for (const char *name : {"harbour.txt", "orchard.txt", "workshop.txt", "noise.wds"})
+    write_file(name, wordcat_e2e::slurp(std::filesystem::path(QUARRY_SOURCE_DIR) / "sample" / name));
+  write_file("sample.lst",
+             "harbour.txt Harbour_log\norchard.txt Orchard_notes\nworkshop.txt Workshop_manual\n");
+  run_result result = expect_same_builds({"sample.lst", "###", "SAMPLE"});
+  EXPECT_EQ(result.status, 0);
+}
+
+TEST_F(wordcat_jobs_test, small_texts_and_an_empty_list) {
+  // Texts of the kinds the format's examples show: a title at the first
+  // word, separators as the first word and further on, hyphens at line ends,
+  // DOCSTRT, a file without words, one of short words only (the noise list's
+  // first load comes with it), a last word at the end of the file.
+  write_file("noise.wds", "the And OF\n");
+  write_file("empty.txt", "");
+  write_file("short.txt", "a b of to\r\n");
+  write_file("cat.txt", "The cat sat.\r\n");
+  write_file("docs.txt", "SEPX first part of the text\r\nexam-\r\n  ple DOCSTRT well-known\r\n"
+                         "SEPX second part SEPX third U.S.A 3.14 end.");
+  write_file("tail.txt", "words after the others SEPX");
+  write_list({"empty.txt", "short.txt", "cat.txt", "docs.txt", "tail.txt"});
+  run_result result = expect_same_builds({"list.lst", "SEPX", "IDX"});
+  EXPECT_EQ(result.status, 0);
+
+  write_list({});
+  expect_same_builds({"list.lst", "SEPX", "EMPTY"});
+}
+
+TEST_F(wordcat_jobs_test, separators_across_block_boundaries) {
+  // Separators and hyphenated words that end, straddle and begin each
+  // block boundary, in files of several blocks.
+  std::mt19937 random(2048);
+  std::vector<std::string> names;
+  for (int f = 0; f < 6; ++f) {
+    std::string text;
+    for (int block = 1; block <= 8; ++block) {
+      size_t boundary = static_cast<size_t>(block * READ_BLOCK);
+      size_t at = boundary - 3 + static_cast<size_t>((block + f) % 5);  // the marker's start
+      while (text.size() < at) text += words(random, 1);
+      text.resize(at);
+      text += block % 3 == 0 ? " joined-\r\n  word SEPX " : " SEPX ";
+    }
+    text += words(random, 50);
+    names.push_back("b" + std::to_string(f) + ".txt");
+    write_file(names.back(), text);
+  }
+  write_list(names);
+  run_result result = expect_same_builds({"list.lst", "SEPX", "IDX"});
+  EXPECT_EQ(result.status, 0);
+}
+
+TEST_F(wordcat_jobs_test, files_of_many_runs_and_passes_of_many_groups) {
+  // A file of more than ten runs with documents across them, files after it
+  // whose numbers follow from it, and enough small files for more than a
+  // hundred runs: two intermediate passes before the final one.
+  std::mt19937 random(7500);
+  std::vector<std::string> names;
+  std::string big;
+  for (int part = 0; part < 12; ++part) big += words(random, RUN_LINES) + " SEPX ";
+  write_file("big.txt", big);
+  names.push_back("big.txt");
+  for (int f = 0; f < 110; ++f) {
+    names.push_back("s" + std::to_string(f) + ".txt");
+    write_file(names.back(), words(random, 20 + f) + (f % 7 == 0 ? " SEPX more words" : ""));
+  }
+  write_list(names);
+  run_result result = expect_same_builds({"list.lst", "SEPX", "IDX"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_TRUE(file_exists("log.002"));
+}
+
+TEST_F(wordcat_jobs_test, more_than_65535_documents_are_refused_at_the_same_place) {
+  // The refusal comes in the second file, whose numbers follow from the
+  // first one's documents; the third is never reached.
+  std::string first, second;
+  for (int i = 0; i < 40000; ++i) first += "word SEPX ";
+  for (int i = 0; i < 30000; ++i) second += "more SEPX ";
+  write_file("first.txt", first);
+  write_file("second.txt", second);
+  write_file("third.txt", "never indexed\r\n");
+  write_list({"first.txt", "second.txt", "third.txt"});
+  run_result result = expect_same_builds({"list.lst", "SEPX", "IDX"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.console.find("more than 65535 documents"), std::string::npos) << result.console;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(wordcat_test, jobs_counts_that_are_none_give_the_usage_text) {
+  // Nothing is written: the count is refused before the build begins.
+  write_file("a.txt", "words\r\n");
+  write_file("list", "a.txt\r\n");
+  const std::vector<std::vector<std::string>> calls = {
+      {"-j", "0", "list", "XXXXXXX", "IDX"},
+      {"-j", "many", "list", "XXXXXXX", "IDX"},
+      {"-j-1", "list", "XXXXXXX", "IDX"},
+      {"-j"},
+  };
+  for (const auto &call : calls) {
+    run_result r = run(call);
+    EXPECT_EQ(r.status, 2) << call[1];
+    EXPECT_NE(r.console.find("USAGE:"), std::string::npos) << call[1];
+    EXPECT_NE(r.errors.find("number of workers"), std::string::npos) << r.errors;
+  }
+  setenv("WORDCAT_JOBS", "two", 1);
+  run_result r = run({"list", "XXXXXXX", "IDX"});
+  unsetenv("WORDCAT_JOBS");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.errors.find("WORDCAT_JOBS is not a number of workers (1 to 8): 'two'"),
+            std::string::npos)
+      << r.errors;
+  EXPECT_EQ(files(), (std::set<std::string>{"a.txt", "list", "noise.wds"}));
+
+  // Taken: a joined count, one above the most (held at 8), the variable.
+  EXPECT_EQ(run({"-j3", "list", "XXXXXXX", "IDX"}).status, 0);
+  EXPECT_EQ(run({"-j", "64", "list", "XXXXXXX", "IDX"}).status, 0);
+  setenv("WORDCAT_JOBS", "2", 1);
+  EXPECT_EQ(run({"list", "XXXXXXX", "IDX"}).status, 0);
+  unsetenv("WORDCAT_JOBS");
+}
+
+}  // namespace
