@@ -24,7 +24,9 @@
 #  4. index building, in rounds (every program once per round, so drift hits
 #     all alike): wordcat, floor_indexer, the Unix pipeline of
 #     bench/unix_pipeline.sh and scriptindex on the 50 MB corpus, wordcat on
-#     the 10 MB one. Wall time from the clock, peak memory from GNU time's
+#     the 10 MB one, and wordcat -j 1, 2, 4 and 8 on the 50 MB one (in the
+#     first round every file and the console of -j 2, 4, 8 compared with
+#     -j 1's). Wall time from the clock, peak memory from GNU time's
 #     %M (maximum resident set size; for the pipeline, that of its largest
 #     process).
 #  5. browse and `less -i` in an 80x25 pseudo-terminal (bench/pty_driver):
@@ -202,6 +204,24 @@ median() {
   sort -g "$1" | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 
+# same_build A B: the folders A and B of two builds hold the same files with
+# the same bytes (the journal's stream addresses masked, rss.txt aside).
+same_build() {
+  local a=$1 b=$2 name
+  [ "$(cd "$a" && ls | grep -v '^rss.txt$')" = "$(cd "$b" && ls | grep -v '^rss.txt$')" ] || return 1
+  for name in $(cd "$a" && ls | grep -v '^rss.txt$'); do
+    if [ "$name" = indxfile.log ]; then
+      cmp -s <(sed -E 's/(OPENING|CLOSING ) (0x[0-9a-f]+|\(nil\))/\1 PTR/g' "$a/$name") \
+             <(sed -E 's/(OPENING|CLOSING ) (0x[0-9a-f]+|\(nil\))/\1 PTR/g' "$b/$name") || return 1
+    elif [ -L "$a/$name" ]; then
+      [ "$(readlink "$a/$name")" = "$(readlink "$b/$name")" ] || return 1
+    else
+      cmp -s "$a/$name" "$b/$name" || return 1
+    fi
+  done
+}
+jobs_same=""
+
 # ---- 4. index building -------------------------------------------------------
 cat "$corpora"/c50/*.txt "$corpora"/c10/*.txt "$si_input" > /dev/null  # warm the page cache
 floor_same=unchecked
@@ -232,6 +252,23 @@ for round in $(seq 1 "$runs"); do
 
   d10=$(fresh_dir wordcat10 c10)
   timed wordcat10 "$d10" "$wordcat" corpus/list.txt "$marker" BENCH
+
+  # wordcat on 1, 2, 4 and 8 workers; in the first round every file the
+  # builds leave and the console are compared with -j 1's
+  for n in 1 2 4 8; do
+    w=$(fresh_dir "wordcat50j$n" c50)
+    timed "wordcat50j$n" "$w" "$wordcat" -j "$n" corpus/list.txt "$marker" BENCH
+  done
+  if [ "$round" = 1 ]; then
+    for n in 2 4 8; do
+      if same_build "$work/wordcat50j1" "$work/wordcat50j$n"; then
+        jobs_same="$jobs_same -j$n:yes"
+      else
+        jobs_same="$jobs_same -j$n:NO"
+        note "wordcat -j $n left other bytes than -j 1 (compare $work/wordcat50j1 and $work/wordcat50j$n)"
+      fi
+    done
+  fi
 done
 
 # ---- 5. browse and less -----------------------------------------------------
@@ -338,6 +375,22 @@ table() {
   row "wordcat / floor_indexer" "$wc50" "$fl50" 2.0
   row "wordcat / Unix pipeline" "$wc50" "$pi50" 0.2
   row "wordcat / scriptindex" "$wc50" "$si50" 0.2
+  echo
+  printf 'wordcat on N workers (-j N), 50 MB corpus; files and console the same as -j 1:%s\n' "${jobs_same:- unchecked}"
+  printf '  %-34s %10s %10s %10s\n' workers "wall s" "peak MB" "vs -j 1"
+  local j1 jn
+  j1=$(median "$results/wordcat50j1.wall")
+  for n in 1 2 4 8; do
+    jn=$(median "$results/wordcat50j$n.wall")
+    printf '  %-34s %10s %10s %10s\n' "-j $n" "$jn" "$(mb "$(median "$results/wordcat50j$n.rss")")" \
+      "$(awk -v a="$jn" -v b="$j1" 'BEGIN { if (a == "-" || b == "-" || b + 0 == 0) print "-"; else printf "%.2fx", a / b }')"
+  done
+  printf '  (the row "wordcat" above is the default: %d workers on this machine)\n' \
+    "$(n=$(nproc); echo $(( n < 8 ? n : 8 )))"
+  printf '  %-34s %10s %10s %8s  %-8s %s\n' ratio "a" "b" "a/b" target holds
+  row "wordcat default / floor_indexer" "$wc50" "$fl50" 0.5
+  row "wordcat default / Unix pipeline" "$wc50" "$pi50" 0.1
+  printf '  peak memory at 8 workers: %s MB (target: at most 32 MB)\n' "$(mb "$(median "$results/wordcat50j8.rss")")"
   echo
   printf 'wordcat peak memory (target: at most 10 MB, the same for both corpora)\n'
   printf '  10 MB corpus (%d files): %s MB in %s s;  50 MB corpus: %s MB in %s s\n' "$files10" \
