@@ -187,6 +187,9 @@ timed() {
   local name=$1 dir=$2
   shift 2
   local start end status=0
+  # what earlier runs wrote goes to the disk first, so that no run pays for
+  # another's write-back
+  sync
   start=$(date +%s%N)
   (cd "$dir" && /usr/bin/time -f %M -o "$dir/rss.txt" "$@" > "$dir/out.txt" 2>&1 < /dev/null) || status=$?
   end=$(date +%s%N)
