@@ -3,10 +3,13 @@
 
 #include <sched.h>
 
+#include <thread>
+
 namespace {
 
 int jobs_of_build = 1;
 void (*workers_stop)() = nullptr;
+std::thread::id workers_owner;  // the thread that set WORKERS_STOP
 
 constexpr int LARGEST_TAKEN = 1000000;  // digits beyond this are still a count, held at the top
 
@@ -37,9 +40,15 @@ bool parse_build_jobs(const char *text, int *jobs) {
   return true;
 }
 
-void set_build_workers_stop(void (*stop)()) { workers_stop = stop; }
+void set_build_workers_stop(void (*stop)()) {
+  workers_stop = stop;
+  workers_owner = std::this_thread::get_id();
+}
 
 void stop_build_workers() {
+  // A worker that ends the build (it cannot have the memory of a buffer)
+  // cannot wait for itself: the process ends with the others running.
+  if (std::this_thread::get_id() != workers_owner) return;
   void (*stop)() = workers_stop;
   workers_stop = nullptr;
   if (stop != nullptr) stop();

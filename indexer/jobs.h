@@ -30,6 +30,7 @@ bool parse_build_jobs(const char *text, int *jobs);
 
 // The workers a pass has running are stopped (and waited for) by STOP when
 // the build ends early: indexer_fail calls stop_build_workers before the
-// process exits. nullptr: no workers.
+// process exits. nullptr: no workers. Only the thread that set STOP stops
+// them; called on a worker it does nothing.
 void set_build_workers_stop(void (*stop)());
 void stop_build_workers();

@@ -340,8 +340,16 @@ class group_scheduler {
       : groups_(groups), runs_(runs), owned_(owned),
         window_(static_cast<size_t>(jobs) * GROUP_WINDOW_PER_JOB) {
     for (int i = 0; i < jobs; ++i) workers_.emplace_back([this] { work(); });
+    running_ = this;
+    set_build_workers_stop([] { running_->stop(); });
   }
-  ~group_scheduler() { stop(); }
+  ~group_scheduler() {
+    stop();
+    if (running_ == this) {
+      running_ = nullptr;
+      set_build_workers_stop(nullptr);
+    }
+  }
   group_scheduler(const group_scheduler &) = delete;
   group_scheduler &operator=(const group_scheduler &) = delete;
 
@@ -436,6 +444,7 @@ class group_scheduler {
   size_t issued_ = 0;                 // the group being issued
   bool stopping_ = false;
   std::vector<std::thread> workers_;
+  static inline group_scheduler *running_ = nullptr;  // whose workers indexer_fail stops
 };
 
 // The intermediate pass over the open run list IN into the open run list
