@@ -2,10 +2,11 @@
 #include "quarry/document.h"
 
 #include "browser/timed_note.h"
-#include "browser/util/legend.h"
 #include "browser/util/list.h"
 #include "browser/view.h"
+#include "quarry/legend_row.h"
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -14,11 +15,8 @@ namespace {
 // The windows beside the page, as browse lays them out.
 constexpr int STATUS_ROW = 24, STATUS_LEFT = 0, STATUS_RIGHT = 65;
 constexpr uint8_t STATUS_ATTR = 215;  // light grey on magenta, blinking (the search progress)
-constexpr int LEGEND_TOP = 23, LEGEND_BOTTOM = 24;
-constexpr uint8_t LEGEND_ATTR = 87;  // light grey on magenta
 constexpr uint8_t NOTE_ATTR = 87;    // the status note, not blinking
 constexpr uint8_t NO_BORDER_ATTR = 0;
-constexpr uint8_t LEGEND_GROUP = 1;
 constexpr int OPEN_WINDOWS = 3;
 constexpr int NOTE_COLUMN = 1, NOTE_WIDTH = 64;
 
@@ -26,15 +24,10 @@ constexpr uint16_t KEY_N_UPPER = 0x314E, KEY_N_LOWER = 0x316E;
 constexpr uint16_t KEY_P_UPPER = 0x1950, KEY_P_LOWER = 0x1970;
 constexpr uint16_t KEY_Q_UPPER = 0x1051, KEY_Q_LOWER = 0x1071;
 
-constexpr char TEXT_CHANGED[] = "The text has changed since it was indexed";
 constexpr char LAST_HIT[] = "Last hit";
 constexpr char FIRST_HIT[] = "First hit";
 
-struct legend_key {
-  uint16_t key;
-  const char *label;
-};
-constexpr legend_key LEGEND_KEYS[] = {
+constexpr quarry_legend_key LEGEND_KEYS[] = {
     {KC_UP, "\x18"},          {KC_DOWN, "\x19"},        {KC_LEFT, "\x1b"},
     {KC_RIGHT, "\x1a"},       {KC_PGUP, "[PgUp]"},      {KC_PGDN, "[PgDn]"},
     {KC_HOME, "[HOME]"},      {KC_END, "[END]"},        {0x1F53, "[S]=Search"},
@@ -103,7 +96,7 @@ bool quarry_view_document(const quarry_document &document) {
   for (const quarry_hit &hit : document.hits) {
     if (hit.offset >= 0) state.spans.push_back({hit.offset, static_cast<int>(hit.length)});
   }
-  if (document.changed) state.note = TEXT_CHANGED;
+  if (document.changed) state.note = QUARRY_TEXT_CHANGED;
 
   int saved_row = 0, saved_col = 0;
   cursor_read(&saved_row, &saved_col);
@@ -111,11 +104,7 @@ bool quarry_view_document(const quarry_document &document) {
   cursor_hide();
   state.status_window = window_open(STATUS_ROW, STATUS_LEFT, STATUS_ROW, STATUS_RIGHT, BORDER_NONE,
                                     NO_BORDER_ATTR, STATUS_ATTR);
-  state.legend_window = window_open(LEGEND_TOP, 0, LEGEND_BOTTOM, KIT_COLS - 1, BORDER_NONE,
-                                    NO_BORDER_ATTR, LEGEND_ATTR);
-  list_init(&state.legend);
-  for (const legend_key &k : LEGEND_KEYS) legend_set(k.key, k.label, &state.legend, LEGEND_GROUP);
-  legend_draw_group(&state.legend, LEGEND_GROUP);
+  state.legend_window = quarry_open_legend(LEGEND_KEYS, std::size(LEGEND_KEYS), &state.legend);
   state.page_window = view_open_page_window();
   view_attach({state.page_window, state.legend_window, state.status_window});
   view_mark_spans(state.spans.data(), static_cast<int>(state.spans.size()));

@@ -1,18 +1,17 @@
 // Layout, drawing and the key loop of the search screen.
 #include "quarry/screen.h"
 
-#include "browser/util/legend.h"
 #include "browser/util/list.h"
 #include "quarry/document.h"
+#include "quarry/legend_row.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cstdio>
 #include <cstring>
 
 namespace {
 
-constexpr uint8_t NO_BORDER_ATTR = 0;
-constexpr uint8_t LEGEND_GROUP = 1;
 constexpr int INSIDE_COLS = 78;
 constexpr int STATUS_RIGHT_END = 78;   // the mode and order end in this column
 constexpr int STATUS_LEFT_WIDTH = 55;  // the counts or a note
@@ -32,14 +31,9 @@ constexpr char LIST_TITLE[] = " Documents ";
 constexpr char PREVIEW_TITLE[] = " Preview ";
 constexpr char EMPTY_QUERY[] = "Type words to look them up";
 constexpr char NOTHING_FOUND[] = "Nothing found";
-constexpr char TEXT_CHANGED[] = "The text has changed since it was indexed";
 constexpr char TEXT_MISSING[] = "The text file cannot be read";
 
-struct legend_key {
-  uint16_t key;
-  const char *label;
-};
-constexpr legend_key LEGEND_KEYS[] = {
+constexpr quarry_legend_key LEGEND_KEYS[] = {
     {KC_UP, "\x18"},           {KC_DOWN, "\x19"},          {KC_PGUP, "[PgUp]"},
     {KC_PGDN, "[PgDn]"},       {KC_ENTER, "[Enter]=Open"}, {KC_TAB, "[Tab]=AND/OR"},
     {QUARRY_KEY_CTRL_O, "[^O]=Order"}, {KC_ESC, "[Esc]=End"},
@@ -162,7 +156,7 @@ void draw_status() {
     if (state.have_document && !state.document.readable) {
       left = TEXT_MISSING;
     } else if (state.have_document && state.document.changed) {
-      left = TEXT_CHANGED;
+      left = QUARRY_TEXT_CHANGED;
     }
   }
   draw_status_text(left);
@@ -364,11 +358,7 @@ uint16_t screen_keys(int *done) {
 }
 
 void open_windows() {
-  state.legend_window = window_open(QUARRY_LEGEND_TOP, 0, QUARRY_LEGEND_BOTTOM, KIT_COLS - 1,
-                                    BORDER_NONE, NO_BORDER_ATTR, QUARRY_LEGEND_ATTR);
-  list_init(&state.legend);
-  for (const legend_key &k : LEGEND_KEYS) legend_set(k.key, k.label, &state.legend, LEGEND_GROUP);
-  legend_draw_group(&state.legend, LEGEND_GROUP);
+  state.legend_window = quarry_open_legend(LEGEND_KEYS, std::size(LEGEND_KEYS), &state.legend);
   state.preview_window = window_open(QUARRY_PREVIEW_TOP, 0, QUARRY_PREVIEW_BOTTOM, KIT_COLS - 1,
                                      BORDER_SINGLE, QUARRY_BORDER_ATTR, QUARRY_TEXT_ATTR);
   window_title(PREVIEW_TITLE, TITLE_LEFT, QUARRY_BORDER_ATTR);

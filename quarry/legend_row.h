@@ -1,0 +1,24 @@
+// The key legend of quarry's two screens (the list and the document view):
+// one window over rows 23-24, the key labels drawn on row 23 in the
+// browser's legend colours, row 24 left to the status row.
+//
+// State: none of its own; the legend list is the caller's.
+#pragma once
+
+#include "browser/kit/kit.h"
+#include "browser/util/list.h"
+
+#include <cstddef>
+#include <cstdint>
+
+struct quarry_legend_key {
+  uint16_t key;
+  const char *label;
+};
+
+// Shown when a text no longer holds its words where the index puts them.
+constexpr char QUARRY_TEXT_CHANGED[] = "The text has changed since it was indexed";
+
+// Opens the legend window, fills LEGEND (initialised here) with the COUNT
+// KEYS and draws them; returns the window.
+window_handle quarry_open_legend(const quarry_legend_key *keys, size_t count, record_list *legend);
