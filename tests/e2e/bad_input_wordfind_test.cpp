@@ -6,6 +6,7 @@
 // standard output to a file, to a terminal (a pseudo-terminal) or to
 // /dev/full. A run that does not end within a few seconds is killed and
 // fails its row, so a hang shows as a failure, not as a stuck test.
+#include "tests/support/program_argv.h"
 #include "tests/support/scratch_dir.h"
 
 #include <fcntl.h>
@@ -70,7 +71,7 @@ std::string replaced(std::string text, const std::string &from, const std::strin
 
 enum class output { file, terminal, full };
 
-struct run_spec {
+struct run_request {
   std::string program;            // a program of the build folder
   std::vector<std::string> args;
   output out = output::file;
@@ -86,17 +87,13 @@ struct run_result {
   std::string err;   // standard error (unless it went to the terminal)
 };
 
-// Runs SPEC in folder DIR, standard input at its end.
-run_result run_in(const fs::path &dir, const run_spec &spec) {
-  std::string program = std::string(QUARRY_BINARY_DIR) + "/" + spec.program;
-  std::vector<std::string> copies(spec.args);
-  std::vector<char *> argv{program.data()};
-  for (std::string &a : copies) argv.push_back(a.data());
-  argv.push_back(nullptr);
+// Runs RUN in folder DIR, standard input at its end.
+run_result run_in(const fs::path &dir, const run_request &run) {
+  program_argv command(run.program, run.args);
   fs::path out_file = dir / ".out", err_file = dir / ".err";
 
   int master = -1, slave = -1;
-  if (spec.out == output::terminal) {
+  if (run.out == output::terminal) {
     // A raw terminal: the bytes the program writes arrive unchanged.
     struct termios raw;
     cfmakeraw(&raw);
@@ -110,22 +107,22 @@ run_result run_in(const fs::path &dir, const run_spec &spec) {
   if (child == 0) {
     if (chdir(dir.c_str()) != 0) _exit(127);
     int in = open("/dev/null", O_RDONLY);
-    int o = spec.out == output::terminal ? slave
-            : spec.out == output::full   ? open("/dev/full", O_WRONLY)
+    int o = run.out == output::terminal ? slave
+            : run.out == output::full   ? open("/dev/full", O_WRONLY)
                                          : open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int e = spec.err_on_terminal ? slave : open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int e = run.err_on_terminal ? slave : open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (in < 0 || o < 0 || e < 0) _exit(127);
     dup2(in, STDIN_FILENO);
     dup2(o, STDOUT_FILENO);
     dup2(e, STDERR_FILENO);
     if (master >= 0) close(master);
-    setenv("LC_ALL", spec.locale.c_str(), 1);
-    if (spec.limit_memory) {
+    setenv("LC_ALL", run.locale.c_str(), 1);
+    if (run.limit_memory) {
       struct rlimit limit = {MEMORY_LIMIT, MEMORY_LIMIT};
       if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
     }
     alarm(RUN_SECONDS);  // kept across exec: a hang ends with SIGALRM
-    execv(program.c_str(), argv.data());
+    execv(command.path.c_str(), command.argv.data());
     _exit(127);
   }
   run_result result;
@@ -153,8 +150,8 @@ run_result run_in(const fs::path &dir, const run_spec &spec) {
   waitpid(child, &wait_status, 0);
   if (WIFEXITED(wait_status)) result.status = WEXITSTATUS(wait_status);
   if (WIFSIGNALED(wait_status)) result.signal = WTERMSIG(wait_status);
-  if (spec.out == output::file) result.out = slurp(out_file);
-  if (!spec.err_on_terminal) result.err = slurp(err_file);
+  if (run.out == output::file) result.out = slurp(out_file);
+  if (!run.err_on_terminal) result.err = slurp(err_file);
   fs::remove(out_file);
   fs::remove(err_file);
   return result;
@@ -204,7 +201,7 @@ void hostile_file(const fs::path &dir) {
 struct wordfind_case {
   const char *name;
   std::function<void(const fs::path &dir)> change;  // made to the copied index
-  run_spec spec;                                    // program "wordfind", run in the copy
+  run_request request;                              // program "wordfind", run in the copy
   int status;
   std::string out;        // exactly
   std::string err;        // standard error holds it ("" for nothing at all)
@@ -212,12 +209,12 @@ struct wordfind_case {
 
 [[maybe_unused]] void PrintTo(const wordfind_case &c, std::ostream *os) { *os << c.name; }
 
-run_spec wordfind(std::vector<std::string> args, output out = output::file) {
-  run_spec spec;
-  spec.program = "wordfind";
-  spec.args = std::move(args);
-  spec.out = out;
-  return spec;
+run_request wordfind(std::vector<std::string> args, output out = output::file) {
+  run_request request;
+  request.program = "wordfind";
+  request.args = std::move(args);
+  request.out = out;
+  return request;
 }
 
 const wordfind_case wordfind_cases[] = {
@@ -233,7 +230,7 @@ const wordfind_case wordfind_cases[] = {
        fs::resize_file(dir / "THREE.BIN", 40 + 1999999999ull * 4);
      },
      [] {
-       run_spec s = wordfind({"THREE", "the"});
+       run_request s = wordfind({"THREE", "the"});
 #ifndef QUARRY_UNDER_ASAN
        s.limit_memory = true;  // the sanitizer's own reservations do not fit a limit
 #endif
@@ -317,7 +314,7 @@ const wordfind_case wordfind_cases[] = {
     {"control_bytes_on_a_utf8_terminal",
      hostile_file,
      [] {
-       run_spec s = wordfind({"-n", "THREE", "cat"}, output::terminal);
+       run_request s = wordfind({"-n", "THREE", "cat"}, output::terminal);
        s.locale = "C.UTF-8";
        return s;
      }(),
@@ -331,7 +328,7 @@ const wordfind_case wordfind_cases[] = {
        fs::remove(dir / hostile_name);
      },
      [] {
-       run_spec s = wordfind({"-n", "THREE", "cat"}, output::terminal);
+       run_request s = wordfind({"-n", "THREE", "cat"}, output::terminal);
        s.err_on_terminal = true;
        return s;
      }(),
@@ -357,7 +354,7 @@ TEST_P(wordfind_bad_input, ends_with_its_status_listing_and_message) {
     fs::copy_file(entry.path(), dir_ / entry.path().filename());
   }
   c.change(dir_);
-  run_result r = run_in(dir_, c.spec);
+  run_result r = run_in(dir_, c.request);
   EXPECT_EQ(r.signal, 0) << (r.signal == SIGALRM ? "hung" : "ended by a signal");
   EXPECT_EQ(r.status, c.status);
   EXPECT_EQ(r.out, c.out);
@@ -396,11 +393,11 @@ class full_output : public scratch, public ::testing::WithParamInterface<full_ca
 
 TEST_P(full_output, is_an_error) {
   const full_case &c = GetParam();
-  run_spec spec;
-  spec.program = c.program;
-  spec.args = {c.option};
-  spec.out = output::full;
-  run_result r = run_in(dir_, spec);
+  run_request request;
+  request.program = c.program;
+  request.args = {c.option};
+  request.out = output::full;
+  run_result r = run_in(dir_, request);
   EXPECT_EQ(r.status, c.status);
   EXPECT_EQ(r.err, std::string(c.program) +
                        ": cannot write to standard output: No space left on device\n");

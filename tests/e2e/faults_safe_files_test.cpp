@@ -67,11 +67,7 @@ class safe_files : public fault_test {
 
   // Starts wordcat in the folder, its console into CONSOLE; returns its id.
   pid_t spawn(const std::vector<std::string> &args, const std::filesystem::path &console) const {
-    std::string program = std::string(QUARRY_BINARY_DIR) + "/wordcat";
-    std::vector<std::string> copies(args);
-    std::vector<char *> argv{program.data()};
-    for (auto &a : copies) argv.push_back(a.data());
-    argv.push_back(nullptr);
+    program_argv command("wordcat", args);
     pid_t child = fork();
     if (child == 0) {
       if (chdir(dir().c_str()) != 0) _exit(127);
@@ -79,7 +75,7 @@ class safe_files : public fault_test {
       int out = open(console.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       dup2(in, STDIN_FILENO);
       dup2(out, STDOUT_FILENO);
-      execv(program.c_str(), argv.data());
+      execv(command.path.c_str(), command.argv.data());
       _exit(127);
     }
     return child;

@@ -39,11 +39,7 @@ class fault_test : public wordcat_e2e::wordcat_test {
   // time.
   void start(const std::vector<std::string> &args, const std::function<void()> &in_child = {}) {
     ASSERT_EQ(child_, -1) << "a run is still going";
-    std::string program = std::string(QUARRY_BINARY_DIR) + "/wordcat";
-    std::vector<std::string> copies(args);
-    std::vector<char *> argv{program.data()};
-    for (auto &a : copies) argv.push_back(a.data());
-    argv.push_back(nullptr);
+    program_argv command("wordcat", args);
     std::string out = console_path().string();
     child_ = fork();
     if (child_ == 0) {
@@ -53,7 +49,7 @@ class fault_test : public wordcat_e2e::wordcat_test {
       dup2(in, STDIN_FILENO);
       dup2(o, STDOUT_FILENO);
       if (in_child) in_child();
-      execv(program.c_str(), argv.data());
+      execv(command.path.c_str(), command.argv.data());
       _exit(127);
     }
     ASSERT_GT(child_, 0);

@@ -51,11 +51,7 @@ class wordcat_options_test : public wordcat_e2e::wordcat_test {
     size.ws_col = 100;
     EXPECT_EQ(openpty(&master, &slave, nullptr, nullptr, &size), 0);
     std::filesystem::path out = dir().parent_path() / (dir().filename().string() + ".tout");
-    std::string program = std::string(QUARRY_BINARY_DIR) + "/wordcat";
-    std::vector<std::string> copies(args);
-    std::vector<char *> argv{program.data()};
-    for (auto &a : copies) argv.push_back(a.data());
-    argv.push_back(nullptr);
+    program_argv command("wordcat", args);
     pid_t child = fork();
     if (child == 0) {
       close(master);
@@ -65,7 +61,7 @@ class wordcat_options_test : public wordcat_e2e::wordcat_test {
       dup2(in, STDIN_FILENO);
       dup2(o, STDOUT_FILENO);
       dup2(slave, STDERR_FILENO);
-      execv(program.c_str(), argv.data());
+      execv(command.path.c_str(), command.argv.data());
       _exit(127);
     }
     close(slave);

@@ -4,6 +4,7 @@
 // output), the exit status and the files the run left.
 #pragma once
 
+#include "tests/support/program_argv.h"
 #include "tests/support/scratch_dir.h"
 
 #include <fcntl.h>
@@ -56,12 +57,7 @@ class wordcat_test : public ::testing::Test {
   run_result run(const std::vector<std::string> &args) const {
     std::filesystem::path out = dir_.parent_path() / (dir_.filename().string() + ".out");
     std::filesystem::path err = dir_.parent_path() / (dir_.filename().string() + ".err");
-    std::string program = std::string(QUARRY_BINARY_DIR) + "/wordcat";
-    std::vector<char *> argv;
-    argv.push_back(program.data());
-    std::vector<std::string> copies(args);
-    for (auto &a : copies) argv.push_back(a.data());
-    argv.push_back(nullptr);
+    program_argv command("wordcat", args);
     pid_t child = fork();
     if (child == 0) {
       if (chdir(dir_.c_str()) != 0) _exit(127);
@@ -71,7 +67,7 @@ class wordcat_test : public ::testing::Test {
       dup2(in, STDIN_FILENO);
       dup2(o, STDOUT_FILENO);
       dup2(e, STDERR_FILENO);
-      execv(program.c_str(), argv.data());
+      execv(command.path.c_str(), command.argv.data());
       _exit(127);
     }
     int wait_status = 0;
