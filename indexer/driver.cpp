@@ -5,6 +5,7 @@
 #include "indexer/build_state.h"
 #include "indexer/console.h"
 #include "indexer/folder_lock.h"
+#include "indexer/gathered_file.h"
 #include "indexer/index_files.h"
 #include "indexer/indexing_pass.h"
 #include "indexer/jobs.h"
@@ -358,6 +359,7 @@ int wordcat_main(int argc, char **argv) {
     return WORDCAT_EXIT_USAGE;
   }
   int16_t done = run_indexer(argv[optind], argv[optind + 1], argv[optind + 2]);
+  flush_gathered_files();
   std::fflush(stdout);
   return done == 1 ? WORDCAT_EXIT_DONE : WORDCAT_EXIT_FAILED;
 }

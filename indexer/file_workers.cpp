@@ -3,9 +3,11 @@
 
 #include "indexer/build_state.h"
 #include "indexer/console.h"
+#include "indexer/gathered_file.h"
 #include "indexer/jobs.h"
 #include "indexer/journal.h"
 #include "indexer/noise.h"
+#include "indexer/reports.h"
 #include "indexer/splitter.h"
 #include "indexer/titles.h"
 
@@ -17,6 +19,8 @@
 #include <optional>
 #include <thread>
 #include <utility>
+
+#include <unistd.h>
 
 namespace {
 
@@ -64,6 +68,7 @@ struct file_workers::shared {
   size_t issuing = 0;               // the file being issued
   bool stopping = false;
   std::vector<std::thread> workers;
+  gathered_file list_blocks;  // the run-list lines (issuing thread only)
 
   void work();
   void stop();
@@ -207,6 +212,12 @@ file_workers::file_workers(std::vector<std::string> paths, int32_t first_documen
 
 file_workers::~file_workers() { stop(); }
 
+void file_workers::finish() {
+  stop();
+  shared_->list_blocks.stop();
+  if (shared_->list_blocks.failed()) fail_report(reports::RUN_LIST_WRITE);
+}
+
 void file_workers::stop() {
   shared_->stop();
   if (running == this) {
@@ -218,6 +229,11 @@ void file_workers::stop() {
 void file_workers::issue(size_t index, int32_t reserved, const char *letters, FILE *run_list,
                          const char *out_dir, const char *index_name) {
   shared &pass = *shared_;
+  if (!pass.list_blocks.gathering()) {
+    std::fflush(run_list);
+    off_t at = lseek(fileno(run_list), 0, SEEK_CUR);
+    pass.list_blocks.start(fileno(run_list), at > 0 ? at : 0);
+  }
   const char *path = pass.paths[index].c_str();
   file_slot &slot = pass.slots[index];
   std::unique_lock<std::mutex> lock(pass.mutex);
@@ -248,7 +264,8 @@ void file_workers::issue(size_t index, int32_t reserved, const char *letters, FI
                              item.title.text_position, index_name);
           break;
         case file_item::kind::run:
-          write_split_run(item.totals, item.lines, path, reserved, letters, run_list, out_dir);
+          write_split_run(item.totals, item.lines, path, reserved, letters, run_list,
+                          &pass.list_blocks, out_dir);
           ++runs;
           break;
       }

@@ -50,6 +50,11 @@ class file_workers {
   // Stops the workers and waits for them; nothing more is issued.
   void stop();
 
+  // After the last file is issued: stops the workers and writes the
+  // run-list lines still gathered; a run list that did not take them all
+  // ends the build with report 29.
+  void finish();
+
   struct shared;  // what the workers and the issuing thread share
 
  private:

@@ -2,6 +2,7 @@
 #include "indexer/index_files.h"
 
 #include "format/index_format.h"
+#include "indexer/gathered_file.h"
 #include "indexer/journal.h"
 #include "indexer/reports.h"
 
@@ -132,6 +133,7 @@ FILE *open_index_file(const std::string &final_name, const char *mode, const cha
 }
 
 void install_index_files() {
+  flush_gathered_files();  // the logs and the title file whole before the index is in place
   if (!staging.on || staging.staged.empty()) return;
   const std::string mark = install_mark_name(staging.index_name.c_str());
   int fd = open(mark.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);

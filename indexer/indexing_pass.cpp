@@ -325,6 +325,7 @@ void process_file_list(const char *list_name, const char *run_list_name, const c
       workers.issue(i, RESERVED_NUMBER, extension, run_list, run_dir, index_name);
       progress_file_done();
     }
+    workers.finish();
   } else {
     for (const source_entry &entry : entries) {
       const std::string &path = entry.path, &description = entry.description;

@@ -1,10 +1,13 @@
 // Journal and error log. Each log is opened by its first use in a run and
-// then kept open; every entry is formed in memory and handed to the system
-// with one unbuffered write, so an entry is complete in the file before the
-// builder goes on, exactly as if the log were opened and closed around it.
+// then kept open; every entry is formed in memory and, in a sequential
+// build, handed to the system with one unbuffered write, so an entry is
+// complete in the file before the builder goes on, exactly as if the log
+// were opened and closed around it. A build on several workers gathers the
+// entries into blocks (gathered_file.h) instead.
 #include "indexer/journal.h"
 
 #include "indexer/console.h"
+#include "indexer/gathered_file.h"
 #include "indexer/jobs.h"
 #include "indexer/reports.h"
 #include "indexer/text_format.h"
@@ -71,9 +74,11 @@ struct journal_state {
   int journal_fd;         // the journal once opened in this run, else NO_FILE
   int error_log_fd;       // the error log once opened in this run, else NO_FILE
   entry_text entry;       // the entry being formed; its room is reused
+  gathered_file journal_blocks;    // the journal's entries, on several workers
+  gathered_file error_log_blocks;  // the error log's
 };
 
-journal_state state = {0, true, true, NO_FILE, NO_FILE, {}};
+journal_state state = {0, true, true, NO_FILE, NO_FILE, {}, {}, {}};
 
 const char *or_blank(const char *text) { return (text == nullptr || *text == '\0') ? " " : text; }
 
@@ -91,17 +96,25 @@ int open_log(const char *name, bool *fresh) {
   return fd;
 }
 
-// Hands TEXT to FD with one write (more only if the system takes a part).
-void write_entry(int fd, const entry_text &text) {
-  const char *at = text.data();
-  size_t left = text.size();
-  while (left > 0) {
-    ssize_t done = write(fd, at, left);
-    if (done < 0 && errno == EINTR) continue;
-    if (done <= 0) return;  // the entry is lost, as a failed stream write would lose it
-    at += done;
-    left -= static_cast<size_t>(done);
+// A log kept open for the build: on several workers its entries are
+// gathered into BLOCKS from now on.
+int open_kept_log(const char *name, bool *fresh, gathered_file &blocks) {
+  int fd = open_log(name, fresh);
+  if (fd == NO_FILE || build_jobs() <= 1) return fd;
+  struct stat info;
+  blocks.start(fd, fstat(fd, &info) == 0 ? info.st_size : 0);
+  return fd;
+}
+
+// Hands TEXT to FD with one write (more only if the system takes a part),
+// or to BLOCKS when they gather FD's entries. What the system refuses is
+// lost, as a failed stream write would lose it.
+void write_entry(int fd, gathered_file &blocks, const entry_text &text) {
+  if (blocks.gathering()) {
+    blocks.put(text.data(), text.size());
+    return;
   }
+  write_all(fd, text.data(), text.size());
 }
 
 void append_number(entry_text &text, long value) {
@@ -131,7 +144,8 @@ void append_pointer(entry_text &text, const void *stream) {
 void journal_note_open(const void *stream, const char *path, const char *mode, const char *role,
                        const char *label) {
   ++state.open_files;
-  if (state.journal_fd == NO_FILE) state.journal_fd = open_log(JOURNAL_NAME, &state.journal_fresh);
+  if (state.journal_fd == NO_FILE)
+    state.journal_fd = open_kept_log(JOURNAL_NAME, &state.journal_fresh, state.journal_blocks);
   if (state.journal_fd == NO_FILE) {
     std::fputs(reports::JOURNAL_OPEN, stdout);
     console_wait_key();
@@ -151,7 +165,7 @@ void journal_note_open(const void *stream, const char *path, const char *mode, c
   e += label;
   e += "   files open=";
   append_number(e, state.open_files);
-  write_entry(state.journal_fd, e);
+  write_entry(state.journal_fd, state.journal_blocks, e);
 }
 
 void journal_note_close(const void *stream, const char *label) {
@@ -162,8 +176,9 @@ void journal_note_close(const void *stream, const char *label) {
     // A close never empties the journal; before the run's first open it
     // appends to what is there and leaves the emptying to that open.
     bool never_emptied = false;
-    fd = open_log(JOURNAL_NAME, &never_emptied);
     kept = !state.journal_fresh;
+    fd = kept ? open_kept_log(JOURNAL_NAME, &never_emptied, state.journal_blocks)
+              : open_log(JOURNAL_NAME, &never_emptied);
     if (kept) state.journal_fd = fd;
   }
   if (fd == NO_FILE) return;
@@ -175,8 +190,12 @@ void journal_note_close(const void *stream, const char *label) {
   e += label;
   e += "  files open =";
   append_number(e, state.open_files);
-  write_entry(fd, e);
-  if (!kept) close(fd);
+  if (kept) {
+    write_entry(fd, state.journal_blocks, e);
+  } else {
+    write_all(fd, e.data(), e.size());
+    close(fd);
+  }
 }
 
 int open_regular_file(const char *path, const char *mode) {
@@ -238,7 +257,8 @@ int indx_fclose(FILE *stream, const char *label) {
 void report_error(int16_t code, const char *message, const char *second, const char *third,
                   int16_t number) {
   if (state.error_log_fd == NO_FILE)
-    state.error_log_fd = open_log(ERROR_LOG_NAME, &state.error_log_fresh);
+    state.error_log_fd =
+        open_kept_log(ERROR_LOG_NAME, &state.error_log_fresh, state.error_log_blocks);
   const char *m = or_blank(message), *s = or_blank(second), *t = or_blank(third);
   if (console_shows_report(number)) std::printf("\n%s %s %s", m, s, t);
   if (state.error_log_fd == NO_FILE) return;
@@ -254,12 +274,14 @@ void report_error(int16_t code, const char *message, const char *second, const c
   e += t;
   e += ' ';
   append_number(e, number);
-  write_entry(state.error_log_fd, e);
+  write_entry(state.error_log_fd, state.error_log_blocks, e);
 }
 
 int16_t journal_open_count() { return state.open_files; }
 
 void journal_reset() {
+  state.journal_blocks.stop();
+  state.error_log_blocks.stop();
   if (state.journal_fd != NO_FILE) close(state.journal_fd);
   if (state.error_log_fd != NO_FILE) close(state.error_log_fd);
   state.open_files = 0;
@@ -273,6 +295,7 @@ void on_indexer_fail(void (*cleanup)()) { fail_cleanup = cleanup; }
 
 void indexer_fail() {
   stop_build_workers();  // before anything is cleaned up or the process ends
+  flush_gathered_files();
   if (void (*cleanup)() = fail_cleanup) {
     fail_cleanup = nullptr;  // once, also if the cleanup itself fails
     cleanup();
@@ -282,6 +305,7 @@ void indexer_fail() {
 }
 
 void console_wait_key() {
+  flush_gathered_files();  // what the user may look at while the build waits
   std::fflush(stdout);
   termios saved;
   if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &saved) != 0) return;

@@ -4,19 +4,26 @@
 // indx_fclose, which append an entry to the journal with a running count of
 // open files. Every numbered report goes through report_error: a console
 // line and a record in the error log. Each log is emptied by its first use in
-// a run and appended to afterwards; an entry is in the file before the call
-// returns. This module also owns the builder's one fatal exit and its
-// "wait for a key" helper.
+// a run and appended to afterwards. In a sequential build (one worker) an
+// entry is in the file before the call returns. On several workers the
+// entries are gathered and written a block at a time (gathered_file.h):
+// every entry is in the file before the build ends in any way it controls
+// (complete, or through indexer_fail), before a key is awaited and before
+// the index files are installed, and the files then hold exactly what the
+// sequential build writes; a build killed by a signal may lack the last
+// block of entries. This module also owns the builder's one fatal exit and
+// its "wait for a key" helper.
 //
 // Both logs are opened as fopenlog opens files for writing: a symbolic
 // link, a named pipe, a device or a file of several links under their names
 // counts as a log that cannot be opened.
 //
 // State: one file-scope record with the open-file count, the two first-use
-// flags and the two logs, each kept open from its first use in a run (every
-// entry goes to the system in one unbuffered write, so the files hold at
-// every moment what opening and closing them around each entry would leave).
-// journal_reset closes them.
+// flags and the two logs, each kept open from its first use in a run (in a
+// sequential build every entry goes to the system in one unbuffered write,
+// so the files hold at every moment what opening and closing them around
+// each entry would leave), with their gathered blocks. journal_reset writes
+// and closes them.
 #pragma once
 
 #include <cstdint>
@@ -81,7 +88,8 @@ int16_t journal_open_count();
 // emptied by their next use. For tests.
 void journal_reset();
 
-// The one fatal exit of the builder: runs the cleanup set with
+// The one fatal exit of the builder: stops the workers, writes the gathered
+// entries and records (flush_gathered_files), runs the cleanup set with
 // on_indexer_fail (if any), flushes the console and ends the process with
 // status 1.
 [[noreturn]] void indexer_fail();
@@ -89,7 +97,8 @@ void journal_reset();
 // CLEANUP runs once in indexer_fail, before the process ends (nullptr: none).
 void on_indexer_fail(void (*cleanup)());
 
-// Waits for one key, read without echo, when standard input is a terminal;
+// Writes the gathered entries and records and the console first; then
+// waits for one key, read without echo, when standard input is a terminal;
 // otherwise returns at once without reading anything (the input may be the
 // caller's data, or a pipe that never ends).
 void console_wait_key();

@@ -3,6 +3,7 @@
 
 #include "format/index_format.h"
 #include "indexer/build_state.h"
+#include "indexer/gathered_file.h"
 #include "indexer/journal.h"
 #include "indexer/line_order.h"
 #include "indexer/noise.h"
@@ -136,7 +137,7 @@ void write_title(FILE *text, const char *index_name) {
 // included) into LIST_LINE.
 FILE *begin_run_file(const run_totals &run, const char *file_name, int32_t reserved,
                      const char *directory, const char *pass_letters, FILE *run_list,
-                     std::string &list_line) {
+                     gathered_file *list_blocks, std::string &list_line) {
   std::string name = next_run_name(directory, pass_letters);
   FILE *out = fopenlog(name.c_str(), "wb", "outfile", name.c_str());
   if (out == nullptr) {
@@ -151,9 +152,17 @@ FILE *begin_run_file(const run_totals &run, const char *file_name, int32_t reser
       format_text("* %-13s %08ld %08ld %08ld %06d %08g %s", file_name, static_cast<long>(reserved),
              run.start_offset, run.end_offset, run.count, run.checksum, name.c_str());
   list_line += "\r\n";
-  // The run list is buffered: a refused write shows at the flush.
-  if (std::fwrite(list_line.data(), 1, list_line.size(), run_list) != list_line.size() ||
-      std::fflush(run_list) != 0) {
+  // The run list is buffered: a refused write shows at the flush (or, for
+  // gathered lines, when the system is handed them).
+  bool listed = false;
+  if (list_blocks != nullptr && list_blocks->gathering()) {
+    list_blocks->put(list_line.data(), list_line.size());
+    listed = !list_blocks->failed();
+  } else {
+    listed = std::fwrite(list_line.data(), 1, list_line.size(), run_list) == list_line.size() &&
+             std::fflush(run_list) == 0;
+  }
+  if (!listed) {
     std::fwrite(list_line.data(), 1, list_line.size(), out);  // the run begins with it
     fail_report(reports::RUN_LIST_WRITE);
   }
@@ -186,8 +195,8 @@ constexpr size_t RUN_LINES_ROOM = RUN_LINES * (WORD_LINE_SIZE + 1);
 void write_run(const run_totals &run, char **lines, const char *file_name, int32_t reserved,
                const char *directory, const char *pass_letters, FILE *run_list) {
   std::string list_line;
-  FILE *out =
-      begin_run_file(run, file_name, reserved, directory, pass_letters, run_list, list_line);
+  FILE *out = begin_run_file(run, file_name, reserved, directory, pass_letters, run_list, nullptr,
+                             list_line);
   // The run-list line and the word lines, each with CR LF, handed over at once.
   static char body[RUN_LIST_LINE_ROOM + RUN_LINES_ROOM];  // scratch of every run
   char *p = body;
@@ -528,10 +537,10 @@ void split_file_apart(const char *file_name, bool separator_entry, split_events 
 
 void write_split_run(const run_totals &run, const std::string &body, const char *file_name,
                      int32_t reserved, const char *pass_letters, FILE *run_list,
-                     const char *out_dir) {
+                     gathered_file *list_blocks, const char *out_dir) {
   std::string list_line;
   FILE *out = begin_run_file(run, file_name, reserved, run_directory(out_dir), pass_letters,
-                             run_list, list_line);
+                             run_list, list_blocks, list_line);
   std::fwrite(list_line.data(), 1, list_line.size(), out);
   std::fwrite(body.data(), 1, body.size(), out);
   end_run_file(out);

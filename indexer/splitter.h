@@ -31,6 +31,8 @@
 #include <string>
 #include <vector>
 
+class gathered_file;
+
 // Word lines per run.
 constexpr int RUN_LINES = 7500;
 // Room of one word line, terminator included.
@@ -145,10 +147,11 @@ void split_file_apart(const char *file_name, bool separator_entry, split_events 
                       split_scratch &scratch);
 
 // Issues a run a worker made, as hackfile writes its runs: the next run
-// name, the run file, report 101, the run-list line, the lines.
+// name, the run file, report 101, the run-list line (to LIST_BLOCKS when
+// they gather RUN_LIST's lines), the lines.
 void write_split_run(const run_totals &run, const std::string &lines, const char *file_name,
                      int32_t reserved, const char *pass_letters, FILE *run_list,
-                     const char *out_dir);
+                     gathered_file *list_blocks, const char *out_dir);
 
 // Ends the build as hackfile does on FAILURE of FILE_NAME.
 [[noreturn]] void split_failure_end(const split_failure &failure, const char *file_name);

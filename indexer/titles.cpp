@@ -1,11 +1,14 @@
 // Title records: the text under the title position, cut to a fixed record.
 // The title file is kept open from the first record of a build; each record
-// goes to it in one unbuffered write and is journalled as an open and a
-// close, so the file and the journal read at every moment as if the file
-// were opened and closed around each record.
+// is journalled as an open and a close and, in a sequential build, goes to
+// it in one unbuffered write, so the file and the journal read at every
+// moment as if the file were opened and closed around each record. On
+// several workers the records are gathered into blocks (gathered_file.h).
 #include "indexer/titles.h"
 
+#include "indexer/gathered_file.h"
 #include "indexer/index_files.h"
+#include "indexer/jobs.h"
 #include "indexer/journal.h"
 #include "indexer/reports.h"
 
@@ -13,6 +16,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <deque>
 #include <string>
 
 namespace {
@@ -23,9 +27,13 @@ struct title_state {
   FILE *out;          // the title file once opened in this build, else nullptr
   std::string name;   // the name OUT was opened under
   bool short_write;   // a record was written short: the title file is incomplete
+  gathered_file blocks;       // the records, gathered on several workers
+  std::deque<long> gathered;  // for each record gathered, the text position to report
 };
 
-title_state titles = {true, nullptr, {}, false};
+title_state titles = {true, nullptr, {}, false, {}, {}};
+
+void block_written(void *, size_t taken, size_t size);
 
 constexpr const char *TITLE_ROLE = "doctitle_out";
 
@@ -38,6 +46,8 @@ FILE *open_title_file(const char *index_name) {
     journal_note_open(titles.out, name.c_str(), "ab", TITLE_ROLE, name.c_str());
     return titles.out;
   }
+  titles.blocks.stop();
+  titles.gathered.clear();
   if (titles.out != nullptr) std::fclose(titles.out);  // its close is journalled already
   titles.out = nullptr;
   const char *mode = titles.first_record ? "wb" : "ab";
@@ -48,19 +58,40 @@ FILE *open_title_file(const char *index_name) {
   titles.first_record = false;
   titles.out = out;
   titles.name = name;
+  if (build_jobs() > 1) {
+    long size = std::ftell(out);
+    titles.blocks.start(fileno(out), size > 0 ? size : 0, block_written);
+  }
   return out;
 }
 
-// Hands RECORD to OUT's file at once; returns the bytes the system took.
+// Hands RECORD to OUT's file at once, or to the gathered block; returns the
+// bytes the system took (all, for a record gathered).
 size_t write_record(FILE *out, const char *record) {
-  size_t done = 0;
-  while (done < INDEX_TITLE_RECORD) {
-    ssize_t n = write(fileno(out), record + done, INDEX_TITLE_RECORD - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
+  if (titles.blocks.gathering()) return titles.blocks.put(record, INDEX_TITLE_RECORD);
+  return write_all(fileno(out), record, INDEX_TITLE_RECORD);
+}
+
+// The console report of a record written short, taken when reading it left
+// the text stream at TEXT_POSITION; a key is awaited.
+void report_short_record(long text_position) {
+  titles.short_write = true;
+  std::fputs(reports::TITLE_SHORT, stdout);
+  std::printf(reports::TITLE_SHORT_AT, text_position, std::ftell(titles.out));
+  console_wait_key();
+}
+
+// A block of gathered records was written: every record the system did not
+// take whole is reported, as it would have been when it was written alone.
+void block_written(void *, size_t taken, size_t size) {
+  size_t records = size / INDEX_TITLE_RECORD;
+  std::deque<long> positions;
+  for (size_t i = 0; i < records && !titles.gathered.empty(); ++i) {
+    positions.push_back(titles.gathered.front());
+    titles.gathered.pop_front();
   }
-  return done;
+  for (size_t i = taken / INDEX_TITLE_RECORD; i < positions.size(); ++i)
+    report_short_record(positions[i]);
 }
 
 // Where reading the title at POSITION through TEXT leaves the stream: the
@@ -84,12 +115,17 @@ constexpr long UNKNOWN_POSITION = -2;
 
 void put_record(char *record, FILE *out, FILE *text, int32_t position, long text_position) {
   std::memcpy(record + INDEX_TITLE_TEXT, INDEX_TITLE_TAIL, sizeof INDEX_TITLE_TAIL);
-  if (write_record(out, record) < INDEX_TITLE_RECORD) {
-    titles.short_write = true;
+  const bool gathering = titles.blocks.gathering();
+  if (gathering) {
+    // kept for the report of a block written short
     if (text_position == UNKNOWN_POSITION) text_position = position_after_title(text, position);
-    std::fputs(reports::TITLE_SHORT, stdout);
-    std::printf(reports::TITLE_SHORT_AT, text_position, std::ftell(out));
-    console_wait_key();
+    titles.gathered.push_back(text_position);
+  }
+  size_t written = write_record(out, record);
+  if (gathering && titles.blocks.writes_alone()) titles.gathered.pop_back();  // in no block
+  if (written < INDEX_TITLE_RECORD) {
+    if (text_position == UNKNOWN_POSITION) text_position = position_after_title(text, position);
+    report_short_record(text_position);
   }
   journal_note_close(out, TITLE_ROLE);
 }
@@ -140,6 +176,11 @@ bool titles_incomplete() { return titles.short_write; }
 const char *titles_file_name() { return titles.name.c_str(); }
 
 void titles_reset() {
+  titles.blocks.stop();
+  titles.gathered.clear();
   if (titles.out != nullptr) std::fclose(titles.out);
-  titles = {true, nullptr, {}, false};
+  titles.first_record = true;
+  titles.out = nullptr;
+  titles.name.clear();
+  titles.short_write = false;
 }

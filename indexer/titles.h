@@ -7,9 +7,13 @@
 //
 // The first record of a build creates the file anew ("wb"); every later one
 // is appended ("ab"). Every record is journalled as an open and a close of
-// the title file and handed to the system in one unbuffered write, so a
-// record is in the file when doctitle_out returns; the file itself stays
-// open between records.
+// the title file; in a sequential build it is handed to the system in one
+// unbuffered write, so a record is in the file when doctitle_out returns. On
+// several workers the records are gathered and written a block at a time
+// (gathered_file.h), the file then holding the same bytes once the block is
+// written; a record the system takes short is reported as it always is (for
+// a block, when the block is written). The file itself stays open between
+// records.
 //
 // State: one file-scope record: the first-record flag and the open title
 // file with its name; titles_reset closes it and sets the flag again.

@@ -1,0 +1,109 @@
+// Appends gathered into blocks.
+#include "indexer/gathered_file.h"
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+gathered_file *started[MAX_GATHERED_FILES] = {};
+
+// The soft file-size limit of the process, or -1 for none; asked once.
+off_t file_size_limit() {
+  static const off_t limit = [] {
+    struct rlimit rl;
+    if (getrlimit(RLIMIT_FSIZE, &rl) != 0 || rl.rlim_cur == RLIM_INFINITY) return off_t{-1};
+    return static_cast<off_t>(rl.rlim_cur);
+  }();
+  return limit;
+}
+
+void enlist(gathered_file *file) {
+  for (gathered_file *&slot : started)
+    if (slot == nullptr || slot == file) {
+      slot = file;
+      return;
+    }
+}
+
+void delist(gathered_file *file) {
+  for (gathered_file *&slot : started)
+    if (slot == file) slot = nullptr;
+}
+
+}  // namespace
+
+size_t write_all(int fd, const void *data, size_t size) {
+  const char *at = static_cast<const char *>(data);
+  size_t done = 0;
+  while (done < size) {
+    ssize_t n = write(fd, at + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return done;
+}
+
+gathered_file::~gathered_file() { delist(this); }
+
+void gathered_file::start(int fd, off_t size, block_written written, void *context) {
+  if (fd_ >= 0) stop();
+  fd_ = fd;
+  size_ = size;
+  direct_ = false;
+  failed_ = false;
+  written_ = written;
+  context_ = context;
+  block_.clear();
+  block_.reserve(GATHERED_BLOCK_SIZE);
+  enlist(this);
+}
+
+void gathered_file::stop() {
+  if (fd_ < 0) return;
+  flush();
+  fd_ = -1;
+  delist(this);
+  std::vector<char>().swap(block_);
+}
+
+bool gathered_file::flush() {
+  if (fd_ < 0 || block_.empty()) return true;
+  size_t taken = write_all(fd_, block_.data(), block_.size());
+  size_t size = block_.size();
+  block_.clear();
+  // the file holds what was taken; the rest is lost, as piece by piece
+  size_ -= static_cast<off_t>(size - taken);
+  if (taken < size) failed_ = true;
+  if (written_ != nullptr) written_(context_, taken, size);
+  return taken == size;
+}
+
+size_t gathered_file::put(const void *data, size_t size) {
+  if (fd_ < 0) return 0;
+  off_t limit = file_size_limit();
+  if (!direct_ && limit >= 0 && size_ + static_cast<off_t>(size) > limit) {
+    flush();
+    direct_ = true;
+  }
+  if (!direct_ && block_.size() + size > GATHERED_BLOCK_SIZE) flush();
+  if (direct_ || size > GATHERED_BLOCK_SIZE) {
+    size_t taken = write_all(fd_, data, size);
+    size_ += static_cast<off_t>(taken);
+    if (taken < size) failed_ = true;
+    return taken;
+  }
+  const char *bytes = static_cast<const char *>(data);
+  block_.insert(block_.end(), bytes, bytes + size);
+  size_ += static_cast<off_t>(size);
+  return size;
+}
+
+void flush_gathered_files() {
+  for (gathered_file *file : started)
+    if (file != nullptr) file->flush();
+}
