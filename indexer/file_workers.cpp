@@ -9,14 +9,17 @@
 #include "indexer/noise.h"
 #include "indexer/reports.h"
 #include "indexer/splitter.h"
+#include "indexer/text_format.h"
 #include "indexer/titles.h"
 
 #include <algorithm>
 #include <climits>
 #include <condition_variable>
+#include <cstdio>
 #include <deque>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <thread>
 #include <utility>
 
@@ -28,8 +31,7 @@ namespace {
 struct file_item {
   enum class kind { noise, title, run } what;
   split_title title;
-  run_totals totals;
-  std::string lines;
+  split_run_file run;  // created and written by the worker
 };
 
 // One listed file between its worker and the issuing thread.
@@ -41,7 +43,9 @@ struct file_slot {
   bool waiting_for_room = false;         // the worker waits for RUNS_WAITING to fall
   int32_t documents = -1;                // known once the scan has ended
   long length = 0;                       // bytes read, once the scan has ended
+  int32_t runs = -1;                     // runs of the file, once the scan has ended
   int32_t first_document = -1;           // known once every earlier file's documents are
+  int32_t first_run = -1;                // the number of its first run: known with FIRST_DOCUMENT
   bool published = false;                // the worker has handed over a first part
   bool finished = false;                 // nothing more comes
   std::optional<split_failure> failure;  // the file's failure, when FINISHED
@@ -59,6 +63,11 @@ struct file_workers::shared {
   std::vector<file_slot> slots;
   bool separator_entry;
   size_t window;
+  int32_t reserved;
+  std::string letters;
+  std::string directory;  // of the run files
+  bool directory_refused;  // hackfile refuses it: no run file is created
+  std::set<std::string> made_ahead;  // run files created and not yet issued
   std::mutex mutex;
   std::condition_variable begin;     // a file may be begun, or the pass stops
   std::condition_variable numbered;  // a file's first document is known, or the pass stops
@@ -84,19 +93,21 @@ class slot_events final : public split_events {
   slot_events(file_workers::shared &pass, size_t index) : pass_(pass), index_(index) {}
 
   void opened(const void *stream) override { stream_ = stream; }
-  void noise_asked() override { gathered_.push_back({file_item::kind::noise, {}, {}, {}}); }
+  void noise_asked() override { gathered_.push_back({file_item::kind::noise, {}, {}}); }
   void document_start(const split_title &title) override {
-    gathered_.push_back({file_item::kind::title, title, {}, {}});
+    gathered_.push_back({file_item::kind::title, title, {}});
   }
-  void documents(int32_t documents, long length) override {
+  void documents(int32_t documents, long length, int32_t runs) override {
     std::lock_guard<std::mutex> lock(pass_.mutex);
     slot().documents = documents;
     slot().length = length;
-    // every file whose first document is now known
+    slot().runs = runs;
+    // every file whose first document (and first run) is now known
     for (size_t i = index_; i + 1 < pass_.slots.size(); ++i) {
       const file_slot &done = pass_.slots[i];
       if (done.first_document < 0 || done.documents < 0) break;
       pass_.slots[i + 1].first_document = done.first_document + done.documents;
+      pass_.slots[i + 1].first_run = done.first_run + done.runs;
     }
     pass_.numbered.notify_all();
   }
@@ -104,17 +115,35 @@ class slot_events final : public split_events {
     std::unique_lock<std::mutex> lock(pass_.mutex);
     pass_.numbered.wait(lock, [&] { return pass_.stopping || slot().first_document >= 0; });
     if (pass_.stopping) throw pass_stopping{};
+    if (next_run_ < 0) next_run_ = slot().first_run;
     return slot().first_document;
   }
+  // The run is written to its file here, once its name is known (its lines
+  // carry the build's document numbers, so FIRST_DOCUMENT has been asked).
   void run(const run_totals &totals, std::string &&lines) override {
-    gathered_.push_back({file_item::kind::run, {}, totals, std::move(lines)});
-    std::unique_lock<std::mutex> lock(pass_.mutex);
-    if (slot().runs_waiting >= RUNS_AHEAD) {
-      slot().waiting_for_room = true;
-      pass_.room.wait(lock, [&] { return pass_.stopping || slot().runs_waiting < RUNS_AHEAD; });
-      slot().waiting_for_room = false;
+    {
+      std::unique_lock<std::mutex> lock(pass_.mutex);
+      if (slot().runs_waiting >= RUNS_AHEAD) {
+        slot().waiting_for_room = true;
+        pass_.room.wait(lock, [&] { return pass_.stopping || slot().runs_waiting < RUNS_AHEAD; });
+        slot().waiting_for_room = false;
+      }
+      if (pass_.stopping) throw pass_stopping{};
     }
-    if (pass_.stopping) throw pass_stopping{};
+    file_item item = {file_item::kind::run, {}, {}};
+    split_run_file &run = item.run;
+    int32_t number = next_run_++;
+    run.name = format_text("%s%08x.%s", pass_.directory.c_str(), static_cast<unsigned>(number),
+                           pass_.letters.c_str());
+    run.list_line = split_run_list_line(totals, pass_.paths[index_].c_str(), pass_.reserved, run.name);
+    // the build's thread refuses a run beyond the counter's range, or in a
+    // directory hackfile refuses, before it would create it
+    if (number < MAX_RUN_FILES && !pass_.directory_refused) split_run_file_write(run, lines);
+    std::string().swap(lines);
+    const bool created = run.created;
+    gathered_.push_back(std::move(item));
+    std::lock_guard<std::mutex> lock(pass_.mutex);
+    if (created) pass_.made_ahead.insert(gathered_.back().run.name);
     ++slot().runs_waiting;
     hand_over(false);
   }
@@ -148,6 +177,7 @@ class slot_events final : public split_events {
   file_workers::shared &pass_;
   size_t index_;
   const void *stream_ = nullptr;
+  int32_t next_run_ = -1;  // the number of the file's next run, once known
   std::vector<file_item> gathered_;
 };
 
@@ -187,6 +217,9 @@ void file_workers::shared::stop() {
   issued.notify_all();
   for (auto &worker : workers)
     if (worker.joinable()) worker.join();
+  // The runs the sequential build would not have written yet.
+  for (const std::string &name : made_ahead) std::remove(name.c_str());
+  made_ahead.clear();
 }
 
 namespace {
@@ -198,12 +231,22 @@ void stop_running_pass() {
 }  // namespace
 
 file_workers::file_workers(std::vector<std::string> paths, int32_t first_document,
-                           bool separator_entry, int jobs)
+                           bool separator_entry, int jobs, int32_t reserved, const char *letters,
+                           const char *out_dir)
     : shared_(new shared) {
   shared_->paths = std::move(paths);
   shared_->slots.resize(shared_->paths.size());
-  if (!shared_->slots.empty()) shared_->slots[0].first_document = first_document;
+  if (!shared_->slots.empty()) {
+    shared_->slots[0].first_document = first_document;
+    shared_->slots[0].first_run = splitter_runs_written();
+  }
   shared_->separator_entry = separator_entry;
+  shared_->reserved = reserved;
+  shared_->letters = letters;
+  const char *directory = split_run_directory(out_dir);
+  shared_->directory = directory != nullptr ? directory : "";
+  shared_->directory_refused = directory == nullptr;
+  out_dir_ = out_dir;
   shared_->window = static_cast<size_t>(jobs) * FILE_WINDOW_PER_JOB;
   for (int i = 0; i < jobs; ++i) shared_->workers.emplace_back([this] { shared_->work(); });
   running = this;
@@ -226,8 +269,7 @@ void file_workers::stop() {
   }
 }
 
-void file_workers::issue(size_t index, int32_t reserved, const char *letters, FILE *run_list,
-                         const char *out_dir, const char *index_name) {
+void file_workers::issue(size_t index, FILE *run_list, const char *index_name) {
   shared &pass = *shared_;
   if (!pass.list_blocks.gathering()) {
     std::fflush(run_list);
@@ -264,8 +306,12 @@ void file_workers::issue(size_t index, int32_t reserved, const char *letters, FI
                              item.title.text_position, index_name);
           break;
         case file_item::kind::run:
-          write_split_run(item.totals, item.lines, path, reserved, letters, run_list,
-                          &pass.list_blocks, out_dir);
+          if (item.run.created) {
+            std::lock_guard<std::mutex> made(pass.mutex);
+            pass.made_ahead.erase(item.run.name);  // from now on the sequential build's too
+          }
+          issue_split_run(item.run, pass.letters.c_str(), run_list, &pass.list_blocks,
+                          out_dir_.c_str());
           ++runs;
           break;
       }

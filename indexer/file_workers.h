@@ -31,21 +31,22 @@ constexpr int RUNS_AHEAD = 2;
 
 class file_workers {
  public:
-  // Starts JOBS workers over the text files PATHS, in list order. The first
-  // file's first document will be FIRST_DOCUMENT; SEPARATOR_ENTRY: its first
-  // run begins with the separator entry. REQUIRES: the marker is set and
-  // the noise words loaded ahead (noise_load_ahead).
+  // Starts JOBS workers over the text files PATHS, in list order, whose
+  // runs hackfile would write with RESERVED, LETTERS and OUT_DIR. The first
+  // file's first document will be FIRST_DOCUMENT and its first run the next
+  // the splitter names; SEPARATOR_ENTRY: its first run begins with the
+  // separator entry. REQUIRES: the marker is set and the noise words loaded
+  // ahead (noise_load_ahead).
   file_workers(std::vector<std::string> paths, int32_t first_document, bool separator_entry,
-               int jobs);
+               int jobs, int32_t reserved, const char *letters, const char *out_dir);
   ~file_workers();
   file_workers(const file_workers &) = delete;
   file_workers &operator=(const file_workers &) = delete;
 
-  // Issues file INDEX (0, 1, ... in turn) as hackfile (its path, RESERVED,
-  // LETTERS, RUN_LIST, OUT_DIR, INDEX_NAME) does. REQUIRES: the document
-  // number is advanced for the file.
-  void issue(size_t index, int32_t reserved, const char *letters, FILE *run_list,
-             const char *out_dir, const char *index_name);
+  // Issues file INDEX (0, 1, ... in turn) as hackfile (its path, RUN_LIST,
+  // INDEX_NAME and the constructor's RESERVED, LETTERS, OUT_DIR) does.
+  // REQUIRES: the document number is advanced for the file.
+  void issue(size_t index, FILE *run_list, const char *index_name);
 
   // Stops the workers and waits for them; nothing more is issued.
   void stop();
@@ -59,4 +60,5 @@ class file_workers {
 
  private:
   std::unique_ptr<shared> shared_;
+  std::string out_dir_;
 };

@@ -316,13 +316,13 @@ void process_file_list(const char *list_name, const char *run_list_name, const c
     std::vector<std::string> paths;
     for (const source_entry &entry : entries) paths.push_back(entry.path);
     file_workers workers(paths, g_build.document_number + 1, split_take_separator_entry(),
-                         build_jobs());
+                         build_jobs(), RESERVED_NUMBER, extension, run_dir);
     for (size_t i = 0; i < entries.size(); ++i) {
       split_path(entries[i].path.c_str(), drive, directory, name);
       advance_document_number();
       write_records(table, section, table_name, section_name, name, drive, directory,
                     entries[i].description);
-      workers.issue(i, RESERVED_NUMBER, extension, run_list, run_dir, index_name);
+      workers.issue(i, run_list, index_name);
       progress_file_done();
     }
     workers.finish();

@@ -49,9 +49,7 @@ bool equal_nocase(const char *a, const char *b) {
 // The directory that prefixes run-file names: OUT_DIR when it ends with a
 // backslash, "" for "DEFAULT_DIR" (any case) or "". Anything else: error 25.
 const char *run_directory(const char *out_dir) {
-  size_t length = std::strlen(out_dir);
-  if (length > 0 && out_dir[length - 1] == '\\') return out_dir;
-  if (length == 0 || equal_nocase(out_dir, DEFAULT_DIRECTORY)) return "";
+  if (const char *directory = split_run_directory(out_dir)) return directory;
   fail_report(reports::RUN_DIRECTORY);
 }
 
@@ -137,7 +135,7 @@ void write_title(FILE *text, const char *index_name) {
 // included) into LIST_LINE.
 FILE *begin_run_file(const run_totals &run, const char *file_name, int32_t reserved,
                      const char *directory, const char *pass_letters, FILE *run_list,
-                     gathered_file *list_blocks, std::string &list_line) {
+                     std::string &list_line) {
   std::string name = next_run_name(directory, pass_letters);
   FILE *out = fopenlog(name.c_str(), "wb", "outfile", name.c_str());
   if (out == nullptr) {
@@ -148,21 +146,10 @@ FILE *begin_run_file(const run_totals &run, const char *file_name, int32_t reser
   std::string note = format_text(reports::RUN_NOTE.text, name.c_str());
   report_error(reports::RUN_NOTE.code, note.c_str(), "  ", "  ", NOTE_NUMBER);
 
-  list_line =
-      format_text("* %-13s %08ld %08ld %08ld %06d %08g %s", file_name, static_cast<long>(reserved),
-             run.start_offset, run.end_offset, run.count, run.checksum, name.c_str());
-  list_line += "\r\n";
-  // The run list is buffered: a refused write shows at the flush (or, for
-  // gathered lines, when the system is handed them).
-  bool listed = false;
-  if (list_blocks != nullptr && list_blocks->gathering()) {
-    list_blocks->put(list_line.data(), list_line.size());
-    listed = !list_blocks->failed();
-  } else {
-    listed = std::fwrite(list_line.data(), 1, list_line.size(), run_list) == list_line.size() &&
-             std::fflush(run_list) == 0;
-  }
-  if (!listed) {
+  list_line = split_run_list_line(run, file_name, reserved, name);
+  // The run list is buffered: a refused write shows at the flush.
+  if (std::fwrite(list_line.data(), 1, list_line.size(), run_list) != list_line.size() ||
+      std::fflush(run_list) != 0) {
     std::fwrite(list_line.data(), 1, list_line.size(), out);  // the run begins with it
     fail_report(reports::RUN_LIST_WRITE);
   }
@@ -195,8 +182,8 @@ constexpr size_t RUN_LINES_ROOM = RUN_LINES * (WORD_LINE_SIZE + 1);
 void write_run(const run_totals &run, char **lines, const char *file_name, int32_t reserved,
                const char *directory, const char *pass_letters, FILE *run_list) {
   std::string list_line;
-  FILE *out = begin_run_file(run, file_name, reserved, directory, pass_letters, run_list, nullptr,
-                             list_line);
+  FILE *out =
+      begin_run_file(run, file_name, reserved, directory, pass_letters, run_list, list_line);
   // The run-list line and the word lines, each with CR LF, handed over at once.
   static char body[RUN_LIST_LINE_ROOM + RUN_LINES_ROOM];  // scratch of every run
   char *p = body;
@@ -406,7 +393,7 @@ class worker_split {
   void entry_at(int index) { entries_.push_back(index); }
   void scan_ended(long length) {
     tell_noise();
-    events_.documents(further_ + 1, length);
+    events_.documents(further_ + 1, length, runs_ + 1);
   }
   // The lines carry document numbers from 0: the build's numbers now.
   void run_formed(char **lines, int count) {
@@ -431,6 +418,7 @@ class worker_split {
     std::string body(size, '\0');
     put_run_lines(body.data(), lines, run.count);
     tell_noise();
+    ++runs_;
     events_.run(run, std::move(body));
   }
   [[noreturn]] void fail(const numbered_report &report, const char *second, const char *third) {
@@ -472,6 +460,7 @@ class worker_split {
   bool separator_entry_;
   split_events &events_;
   int32_t further_ = 0;        // further documents met so far
+  int32_t runs_ = 0;           // runs handed over so far
   std::vector<int> entries_;   // lines of the run that are document-start entries
   bool noise_told_ = false;
 };
@@ -535,15 +524,60 @@ void split_file_apart(const char *file_name, bool separator_entry, split_events 
   events.done();
 }
 
-void write_split_run(const run_totals &run, const std::string &body, const char *file_name,
-                     int32_t reserved, const char *pass_letters, FILE *run_list,
+const char *split_run_directory(const char *out_dir) {
+  size_t length = std::strlen(out_dir);
+  if (length > 0 && out_dir[length - 1] == '\\') return out_dir;
+  if (length == 0 || equal_nocase(out_dir, DEFAULT_DIRECTORY)) return "";
+  return nullptr;
+}
+
+std::string split_run_list_line(const run_totals &run, const char *file_name, int32_t reserved,
+                                const std::string &name) {
+  std::string line =
+      format_text("* %-13s %08ld %08ld %08ld %06d %08g %s", file_name, static_cast<long>(reserved),
+                  run.start_offset, run.end_offset, run.count, run.checksum, name.c_str());
+  line += "\r\n";
+  return line;
+}
+
+void split_run_file_write(split_run_file &run, const std::string &lines) {
+  FILE *out = open_regular_stream(run.name.c_str(), "wb");
+  run.stream = out;
+  run.created = out != nullptr;
+  run.written = false;
+  if (out == nullptr) return;
+  int fd = fileno(out);  // nothing goes through the stream's buffer
+  run.written = write_all(fd, run.list_line.data(), run.list_line.size()) == run.list_line.size() &&
+                write_all(fd, lines.data(), lines.size()) == lines.size();
+  std::fclose(out);
+}
+
+void issue_split_run(const split_run_file &run, const char *pass_letters, FILE *run_list,
                      gathered_file *list_blocks, const char *out_dir) {
-  std::string list_line;
-  FILE *out = begin_run_file(run, file_name, reserved, run_directory(out_dir), pass_letters,
-                             run_list, list_blocks, list_line);
-  std::fwrite(list_line.data(), 1, list_line.size(), out);
-  std::fwrite(body.data(), 1, body.size(), out);
-  end_run_file(out);
+  std::string name = next_run_name(run_directory(out_dir), pass_letters);
+  if (!run.created || name != run.name) fail_console(reports::RUN_CREATE, name.c_str());
+  journal_note_open(run.stream, name.c_str(), "wb", "outfile", name.c_str());
+  note_run_file(name);
+  std::string note = format_text(reports::RUN_NOTE.text, name.c_str());
+  report_error(reports::RUN_NOTE.code, note.c_str(), "  ", "  ", NOTE_NUMBER);
+  bool listed;
+  if (list_blocks != nullptr && list_blocks->gathering()) {
+    list_blocks->put(run.list_line.data(), run.list_line.size());
+    listed = !list_blocks->failed();
+  } else {
+    listed = std::fwrite(run.list_line.data(), 1, run.list_line.size(), run_list) ==
+                 run.list_line.size() &&
+             std::fflush(run_list) == 0;
+  }
+  if (!listed) {
+    // hackfile has written the run-list line alone to the run file by now
+    struct stat info;
+    if (stat(name.c_str(), &info) == 0 && info.st_size > static_cast<off_t>(run.list_line.size()))
+      (void)!truncate(name.c_str(), static_cast<off_t>(run.list_line.size()));
+    fail_report(reports::RUN_LIST_WRITE);
+  }
+  if (!run.written) fail_report(reports::RUN_WRITE);
+  journal_note_close(run.stream, "outfile");
 }
 
 void split_failure_end(const split_failure &failure, const char *file_name) {
@@ -571,3 +605,5 @@ bool split_take_separator_entry() {
 void splitter_reset() { splitter = {0, true}; }
 
 void splitter_set_runs_written(int32_t runs) { splitter.runs_written = runs; }
+
+int32_t splitter_runs_written() { return splitter.runs_written; }

@@ -119,9 +119,10 @@ class split_events {
   // first such test loads the list).
   virtual void noise_asked() = 0;
   virtual void document_start(const split_title &title) = 0;
-  // The scan has reached the end of the text: it holds DOCUMENTS documents
-  // and LENGTH bytes were read.
-  virtual void documents(int32_t documents, long length) = 0;
+  // The scan has reached the end of the text: it holds DOCUMENTS documents,
+  // LENGTH bytes were read and it gives RUNS runs (the last one still to be
+  // formed), unless a check of one of them fails.
+  virtual void documents(int32_t documents, long length, int32_t runs) = 0;
   // The document number of the file's first document in the build.
   virtual int32_t first_document() = 0;
   // A run, checked: its totals and its word lines, each with CR LF.
@@ -146,12 +147,43 @@ struct split_scratch {
 void split_file_apart(const char *file_name, bool separator_entry, split_events &events,
                       split_scratch &scratch);
 
-// Issues a run a worker made, as hackfile writes its runs: the next run
-// name, the run file, report 101, the run-list line (to LIST_BLOCKS when
-// they gather RUN_LIST's lines), the lines.
-void write_split_run(const run_totals &run, const std::string &lines, const char *file_name,
-                     int32_t reserved, const char *pass_letters, FILE *run_list,
+// The directory that prefixes run-file names for OUT_DIR (as hackfile
+// takes it), or nullptr for one hackfile refuses (error 25).
+const char *split_run_directory(const char *out_dir);
+
+// The run-list line of RUN (CR LF included), written to the run list and
+// as the first line of the run file NAME; FILE_NAME and RESERVED as
+// hackfile is given them.
+std::string split_run_list_line(const run_totals &run, const char *file_name, int32_t reserved,
+                                const std::string &name);
+
+// A run file a worker created and wrote (split_run_file_write) before the
+// build's thread issues it.
+struct split_run_file {
+  std::string name;       // "%s%08x.%s" of directory, run number and pass letters
+  std::string list_line;  // its run-list line, CR LF included
+  const void *stream;     // what the journal shows of it
+  bool created;           // it could be created
+  bool written;           // every byte of it was written
+};
+
+// Creates the run file RUN.NAME and writes RUN.LIST_LINE and then LINES
+// (the run's word lines, each with CR LF) to it, as hackfile writes a run,
+// and closes it; sets RUN.STREAM, CREATED and WRITTEN. Nothing of the build
+// is touched: no journal entry, no report.
+void split_run_file_write(split_run_file &run, const std::string &lines);
+
+// Issues RUN as hackfile issues a run it writes: the next run name (which
+// is RUN.NAME), the journalled open, report 101, the run-list line (to
+// LIST_BLOCKS when they gather RUN_LIST's lines), the journalled close; and
+// hackfile's failures there: a run file that could not be created or
+// written, a run-list line the run list refused (the run file then holds
+// its run-list line alone, as hackfile leaves it), too many runs.
+void issue_split_run(const split_run_file &run, const char *pass_letters, FILE *run_list,
                      gathered_file *list_blocks, const char *out_dir);
+
+// Run files named so far in this build.
+int32_t splitter_runs_written();
 
 // Ends the build as hackfile does on FAILURE of FILE_NAME.
 [[noreturn]] void split_failure_end(const split_failure &failure, const char *file_name);
