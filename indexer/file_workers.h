@@ -2,19 +2,22 @@
 //
 // Workers take the listed files in list order and split each one apart
 // (split_file_apart): they read and scan it, count its documents from 0,
-// and form, sort and check its runs; a worker makes the document numbers of
-// its lines the build's own as soon as every earlier file has told how many
-// documents it holds. The pass's own thread issues the files one after the
-// other (issue), each as hackfile would: the journal entries of the text
-// file and of the noise-word list, the document numbers, the title
-// records, the run files with their names, reports and run-list lines, and
-// the first failure, in hackfile's order. What the build's files, journal
-// and console show is therefore the sequential build's, whatever the
-// workers did when.
+// and form, sort and check its runs; as soon as every earlier file has told
+// how many documents and runs it holds, a worker makes the document numbers
+// of its lines the build's own and names its runs from the run counter,
+// and it creates and writes each run file itself. The pass's own thread
+// issues the files one after the other (issue), each as hackfile would: the
+// journal entries of the text file, of the noise-word list and of every run
+// file, the document numbers, the title records, the run names, reports
+// and run-list lines, and the first failure, in hackfile's order (a run
+// file a worker could not create or write is its file's failure there).
+// What the build's files, journal and console show is therefore the
+// sequential build's, whatever the workers did when; run files written
+// ahead of a failure that ends the build are removed.
 //
 // Memory: at most FILE_WINDOW_PER_JOB files per worker are begun ahead of
-// the one being issued, and a file holds at most RUNS_AHEAD runs that are
-// not yet issued (its worker waits for room).
+// the one being issued, and a file has at most RUNS_AHEAD run files written
+// that are not yet issued (its worker waits for room).
 //
 // State: one object per pass; while it lives, a failure of the build
 // (indexer_fail) stops its workers first.
@@ -48,7 +51,8 @@ class file_workers {
   // REQUIRES: the document number is advanced for the file.
   void issue(size_t index, FILE *run_list, const char *index_name);
 
-  // Stops the workers and waits for them; nothing more is issued.
+  // Stops the workers and waits for them, and removes the run files they
+  // wrote that are not issued; nothing more is issued.
   void stop();
 
   // After the last file is issued: stops the workers and writes the

@@ -71,9 +71,10 @@ void splitter_set_runs_written(int32_t runs);
 //
 // A worker splits a text file as hackfile does but touches nothing of the
 // build: it opens and reads the file, forms, sorts and checks the runs and
-// tells what it met to a split_events, in the order hackfile meets it. The
-// thread that owns the build then issues it: document numbers, titles, run
-// files and their names, the run list, journal entries and reports.
+// tells what it met to a split_events, in the order hackfile meets it (the
+// run files themselves it may write with split_run_file_write). The thread
+// that owns the build then issues it: document numbers, titles, run names,
+// the run list, journal entries and reports.
 
 // One run's totals, as its run-list line shows them.
 struct run_totals {

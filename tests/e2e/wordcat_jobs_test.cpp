@@ -7,6 +7,10 @@
 // first failure in list order.
 #include "wordcat_support.h"
 
+#include <sys/resource.h>
+
+#include <csignal>
+#include <functional>
 #include <map>
 #include <random>
 
@@ -34,13 +38,15 @@ class wordcat_jobs_test : public wordcat_test {
   // Builds with ARGS under -j 1, then under every other count, each in the
   // folder as the inputs alone leave it, and expects the same status,
   // console and files. Returns the sequential build's result.
-  run_result expect_same_builds(const std::vector<std::string> &args) {
+  // IN_CHILD, when given, runs in every build's process before it starts.
+  run_result expect_same_builds(const std::vector<std::string> &args,
+                                const std::function<void()> &in_child = {}) {
     const std::set<std::string> inputs = files();
-    run_result sequential = run_with_jobs(1, args);
+    run_result sequential = run_with_jobs(1, args, in_child);
     const std::map<std::string, std::string> expected = snapshot();
     for (int jobs : {2, 3, 8}) {
       remove_all_but(inputs);
-      run_result parallel = run_with_jobs(jobs, args);
+      run_result parallel = run_with_jobs(jobs, args, in_child);
       EXPECT_EQ(parallel.status, sequential.status) << "-j " << jobs;
       EXPECT_EQ(parallel.console, sequential.console) << "-j " << jobs;
       EXPECT_EQ(parallel.errors, sequential.errors) << "-j " << jobs;
@@ -80,10 +86,11 @@ class wordcat_jobs_test : public wordcat_test {
   }
 
  private:
-  run_result run_with_jobs(int jobs, const std::vector<std::string> &args) const {
+  run_result run_with_jobs(int jobs, const std::vector<std::string> &args,
+                           const std::function<void()> &in_child) const {
     std::vector<std::string> all = {"-j", std::to_string(jobs)};
     all.insert(all.end(), args.begin(), args.end());
-    return run(all);
+    return run(all, in_child);
   }
 
   void remove_all_but(const std::set<std::string> &keep) const {
@@ -178,6 +185,102 @@ TEST_F(wordcat_jobs_test, more_than_65535_documents_are_refused_at_the_same_plac
   EXPECT_EQ(result.status, 1);
   EXPECT_NE(result.console.find("more than 65535 documents"), std::string::npos) << result.console;
 }
+
+TEST_F(wordcat_jobs_test, failure_after_many_files_leaves_the_same_logs_and_runs) {
+  // Report 9 for a file whose name no run may begin with, met after enough
+  // files for the journal and the error log to have gathered blocks of
+  // entries, and with later files whose runs workers have made ahead.
+  std::mt19937 random(9);
+  std::vector<std::string> names;
+  for (int f = 0; f < 700; ++f) {
+    names.push_back("f" + std::to_string(f) + ".txt");
+    write_file(names.back(), words(random, 30));
+  }
+  write_file("_bad.txt", words(random, 30));
+  names.push_back("_bad.txt");
+  for (int f = 0; f < 40; ++f) {
+    names.push_back("g" + std::to_string(f) + ".txt");
+    write_file(names.back(), words(random, RUN_LINES / 2));
+  }
+  write_list(names);
+  run_result result = expect_same_builds({"list.lst", "XXXXXXX", "IDX"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.console.find("bad filename in hackfile"), std::string::npos) << result.console;
+  EXPECT_GT(read_file("indxfile.log").size(), 64u * 1024);
+}
+
+// Distinct words of twelve letters, one a line: a run of 7000 of them is
+// about 161,000 bytes.
+std::string distinct_words(int words, int salt) {
+  std::string text;
+  for (int i = 0; i < words; ++i) {
+    int n = i;
+    for (int k = 0; k < 11; ++k, n /= 26) text.push_back(static_cast<char>('a' + n % 26));
+    text.push_back(static_cast<char>('a' + salt % 26));
+    text += "\r\n";
+  }
+  return text;
+}
+
+struct limited_case {
+  const char *name;
+  rlim_t bytes;                                          // the file-size limit
+  std::vector<std::pair<std::string, std::string>> texts;  // listed in this order
+  const char *marker;
+  const char *console;  // what the sequential build's console holds
+};
+
+[[maybe_unused]] void PrintTo(const limited_case &c, std::ostream *os) { *os << c.name; }
+
+std::string documents(int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += "word" + std::to_string(i % 10) + " SEPX ";
+  return text;
+}
+
+const limited_case limited_cases[] = {
+    // 1500 title records, 150,000 bytes: the limit cuts the record it
+    // always cut, and every later one is reported short too; the journal,
+    // cut silently at the same size, holds what it always holds.
+    {"title_records_past_the_limit", 100 * 1024, {{"docs.txt", documents(1500)}}, "SEPX",
+     "\nlow count of chars_written\n"},
+    // The third file's run does not fit: report 20, the runs workers wrote
+    // for the files after it are gone.
+    {"run_write_of_a_later_file",
+     64 * 1024,
+     {{"a.txt", "some words here\r\n"},
+      {"b.txt", "other words there\r\n"},
+      {"c.txt", distinct_words(7000, 2)},
+      {"d.txt", distinct_words(2000, 3)},
+      {"e.txt", distinct_words(2000, 4)},
+      {"f.txt", distinct_words(2000, 5)}},
+     "XXXXXXX",
+     "\nfprintf error in hackfile"},
+};
+
+class limited_builds : public wordcat_jobs_test,
+                       public ::testing::WithParamInterface<limited_case> {};
+
+TEST_P(limited_builds, write_past_a_file_size_limit_shows_as_in_the_sequential_build) {
+  const limited_case &c = GetParam();
+  std::vector<std::string> names;
+  for (const auto &text : c.texts) {
+    write_file(text.first, text.second);
+    names.push_back(text.first);
+  }
+  write_list(names);
+  const rlim_t bytes = c.bytes;
+  run_result result = expect_same_builds({"list.lst", c.marker, "IDX"}, [bytes] {
+    std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = {bytes, bytes};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+  });
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.console.find(c.console), std::string::npos) << result.console;
+}
+
+INSTANTIATE_TEST_SUITE_P(limits, limited_builds, ::testing::ValuesIn(limited_cases),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace
 

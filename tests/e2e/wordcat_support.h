@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <regex>
 #include <set>
@@ -53,8 +54,10 @@ class wordcat_test : public ::testing::Test {
  protected:
   void SetUp() override { write_file("noise.wds", ""); }
 
-  // Runs wordcat with ARGS in the working directory.
-  run_result run(const std::vector<std::string> &args) const {
+  // Runs wordcat with ARGS in the working directory; IN_CHILD, when given,
+  // runs in the child just before wordcat starts (to set a limit).
+  run_result run(const std::vector<std::string> &args,
+                 const std::function<void()> &in_child = {}) const {
     std::filesystem::path out = dir_.parent_path() / (dir_.filename().string() + ".out");
     std::filesystem::path err = dir_.parent_path() / (dir_.filename().string() + ".err");
     program_argv command("wordcat", args);
@@ -67,6 +70,7 @@ class wordcat_test : public ::testing::Test {
       dup2(in, STDIN_FILENO);
       dup2(o, STDOUT_FILENO);
       dup2(e, STDERR_FILENO);
+      if (in_child) in_child();
       execv(command.path.c_str(), command.argv.data());
       _exit(127);
     }
