@@ -119,16 +119,29 @@ void begin_staging(const char *index_name) {
   on_indexer_fail(discard_temporaries);
 }
 
+namespace {
+
+void note_staged(const std::string &final_name) {
+  bool noted = false;
+  for (const std::string &name : staging.staged) noted = noted || name == final_name;
+  if (!noted) staging.staged.push_back(final_name);
+}
+
+}  // namespace
+
 FILE *open_index_file(const std::string &final_name, const char *mode, const char *role,
                       const char *label) {
   if (!staging.on) return fopenlog(final_name.c_str(), mode, role, label);
   std::string temporary = temporary_name(final_name);
   FILE *file = fopenlog_as(temporary.c_str(), final_name.c_str(), mode, role, label);
-  if (file != nullptr) {
-    bool noted = false;
-    for (const std::string &name : staging.staged) noted = noted || name == final_name;
-    if (!noted) staging.staged.push_back(final_name);
-  }
+  if (file != nullptr) note_staged(final_name);
+  return file;
+}
+
+FILE *open_index_file_unjournalled(const std::string &final_name, const char *mode) {
+  if (!staging.on) return open_regular_stream(final_name.c_str(), mode);
+  FILE *file = open_regular_stream(temporary_name(final_name).c_str(), mode);
+  if (file != nullptr) note_staged(final_name);
   return file;
 }
 

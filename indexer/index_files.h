@@ -52,6 +52,10 @@ void begin_staging(const char *index_name);
 FILE *open_index_file(const std::string &final_name, const char *mode, const char *role,
                       const char *label);
 
+// open_index_file without the journal entry (open_regular_stream's rules):
+// for a file whose open is journalled later, in the order of the build.
+FILE *open_index_file_unjournalled(const std::string &final_name, const char *mode);
+
 // Puts every temporary this build wrote in place of its final name (see
 // above). A rename that fails ends the build with a console line naming the
 // file, status 1. Does nothing while staging is off.

@@ -83,10 +83,7 @@ void alpha_add(const char *text, size_t length) {
 // "%-10ld" of VALUE, with TAIL (a zero-terminated text) after it.
 void alpha_add_number(long value, const char *tail) {
   char text[INDEX_ALP_NUMBER_WIDTH + NUMBER_TEXT_ROOM];
-  auto [end, error] = std::to_chars(text, text + NUMBER_TEXT_ROOM, value);
-  (void)error;  // the room holds any long
-  size_t length = static_cast<size_t>(end - text);
-  while (length < INDEX_ALP_NUMBER_WIDTH) text[length++] = ' ';
+  size_t length = index_alp_number(value, text);
   size_t tail_length = std::strlen(tail);
   std::memcpy(text + length, tail, tail_length);
   alpha_add(text, length + tail_length);
@@ -193,10 +190,12 @@ bool read_posting(std::string_view digits, uint32_t *posting) {
   return true;
 }
 
-int16_t write_line(std::string_view line) {
-  if (writer.alpha == nullptr || line.empty()) return -1;
+}  // namespace
+
+bool index_line_fields(std::string_view line, std::string_view &word, uint32_t &posting) {
+  if (line.empty()) return false;
   unsigned char first = static_cast<unsigned char>(line[0]);
-  if (first < LINE_FIRST_MIN || first > LINE_FIRST_MAX) return -1;
+  if (first < LINE_FIRST_MIN || first > LINE_FIRST_MAX) return false;
 
   // the word ends at white space or a zero byte (where the line as a C text
   // ends: nothing after it is read, see read_posting)
@@ -204,10 +203,27 @@ int16_t write_line(std::string_view line) {
   while (start < line.size() && is_white(line[start])) ++start;
   size_t stop = start;
   while (stop < line.size() && !ends_word(line[stop])) ++stop;
-  const char *word = line.data() + start;
-  size_t length = stop - start;
+  word = line.substr(start, stop - start);
+  return read_posting(line.substr(stop), &posting);  // no posting: not a word line
+}
+
+size_t index_alp_number(long value, char *text) {
+  auto [end, error] = std::to_chars(text, text + NUMBER_TEXT_ROOM, value);
+  (void)error;  // the room holds any long
+  size_t length = static_cast<size_t>(end - text);
+  while (length < INDEX_ALP_NUMBER_WIDTH) text[length++] = ' ';
+  return length;
+}
+
+namespace {
+
+int16_t write_line(std::string_view line) {
+  if (writer.alpha == nullptr) return -1;
+  std::string_view word_field;
   uint32_t posting = 0;
-  if (!read_posting(line.substr(stop), &posting)) return -1;  // no posting: not a word line
+  if (!index_line_fields(line, word_field, posting)) return -1;
+  const char *word = word_field.data();
+  size_t length = word_field.size();
 
   if (writer.first_line) {
     start_entry(word, length);

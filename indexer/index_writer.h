@@ -17,6 +17,7 @@
 // start.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -46,6 +47,16 @@ int16_t output_to_index(const char *line, const char *alp, const char *bin, int1
 // the text of LINE up to its first zero byte (all of it when it holds none),
 // without a copy.
 int16_t index_write_line(std::string_view line);
+
+// The word and the posting of the word line LINE as mode 32 reads them
+// (the word points into LINE). False when mode 32 refuses the line for its
+// own sake: it is empty, its first byte lies outside 32..126, or it holds no
+// posting.
+bool index_line_fields(std::string_view line, std::string_view &word, uint32_t &posting);
+
+// "%-10ld" of VALUE into TEXT (room for NUMBER_TEXT_ROOM + 10 bytes, no
+// terminator); returns its length.
+size_t index_alp_number(long value, char *text);
 
 // Back to the program-start state (for tests). Streams left open are not
 // closed.

@@ -1,20 +1,30 @@
 // Merge passes over run lists, and the group merge they share.
 #include "indexer/merge.h"
 
+#include "format/index_format.h"
 #include "indexer/build_state.h"
 #include "indexer/console.h"
 #include "indexer/index_files.h"
 #include "indexer/index_writer.h"
 #include "indexer/jobs.h"
 #include "indexer/journal.h"
+#include "indexer/key_split.h"
 #include "indexer/line_order.h"
 #include "indexer/line_reader.h"
 #include "indexer/reports.h"
 #include "indexer/splitter.h"
 #include "indexer/text_format.h"
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/types.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -554,6 +564,524 @@ bool merge_groups_in_parallel(FILE *in, FILE *out, const char *letters) {
   return true;
 }
 
+// ---- the final pass on several workers ---------------------------------------
+//
+// The group's key range is cut into parts (key_split.h), a few per worker
+// (each worker takes the next part when it is done with one), so that a
+// word's lines all fall into one part. Each part merges its byte
+// range of every run into a piece of the alphabetic and of the binary
+// index: the first part straight into the index files (its place is their
+// beginning), every other one into blocks of its own that go to scratch
+// files once they fill. With every part merged, the places of the pieces
+// are known: each is copied to its place, the offsets of its alphabetic
+// lines raised by the postings of the parts before it. Only then does this
+// thread issue what the sequential pass shows, in its order: the journal
+// entries of the opens and of the closes in the order the runs were used
+// up, the merge log's line, the console line and the deletions.
+//
+// The parts are worth it only when they give the sequential pass's bytes.
+// Whenever anything could differ (a run that cannot be opened or read, lines
+// out of order, a word whose entry would span two parts, the checksums
+// differing, a write refused, an index of more than 2 GB), the parts are
+// dropped before anything is shown and the sequential pass runs from the
+// start: it meets the failure where it always does.
+
+constexpr size_t PART_READ_BLOCK = 32 * 1024;  // bytes a part reads of a run at a time
+constexpr size_t PIECE_BLOCK = 64 * 1024;      // bytes a piece gathers before it is written
+constexpr size_t SCRATCH_COPY_BYTES = 4 * PIECE_BLOCK;  // bytes of a scratch file copied at a time
+constexpr int PARTS_PER_JOB = 2;               // parts per worker, taken as each is done
+constexpr const char *PIECE_LETTERS = "ZZZ";   // scratch files are named as runs of no pass
+constexpr size_t ALP_NUMBERS_BYTES = 2 * INDEX_ALP_NUMBER_WIDTH + 2;  // offset, count, CR LF
+
+// Up to SIZE bytes of FD at POS; -1 on a read error.
+ssize_t pread_fully(int fd, char *bytes, size_t size, uint64_t pos) {
+  size_t got = 0;
+  while (got < size) {
+    ssize_t n = pread(fd, bytes + got, size - got, static_cast<off_t>(pos + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -1;
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  return static_cast<ssize_t>(got);
+}
+
+// All SIZE bytes of BYTES to FD at POS.
+bool pwrite_fully(int fd, const char *bytes, size_t size, uint64_t pos) {
+  while (size > 0) {
+    ssize_t n = pwrite(fd, bytes, size, static_cast<off_t>(pos));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes += n;
+    size -= static_cast<size_t>(n);
+    pos += static_cast<uint64_t>(n);
+  }
+  return true;
+}
+
+// The lines of bytes [begin, end) of a run (END at a line start or the end
+// of the file), read with pread into two buffers in turn: a refill moves
+// the unread bytes into the other buffer, so the line handed out before the
+// current one stays where it is until the next refill. The sink compares
+// each line with the one before it.
+class range_line_source final : public merge_source {
+ public:
+  static constexpr bool LINES_HAVE_SLACK = LINE_READ_SLACK >= LINE_KEY_BYTES;
+
+  range_line_source() = default;
+  ~range_line_source() override {
+    std::free(buffers_[0]);
+    std::free(buffers_[1]);
+  }
+  range_line_source(const range_line_source &) = delete;
+  range_line_source &operator=(const range_line_source &) = delete;
+
+  // False when no buffer can be had.
+  bool start(int fd, uint64_t begin, uint64_t end) {
+    fd_ = fd;
+    next_read_ = begin;
+    stop_ = end;
+    begin_ = end_ = 0;
+    failed_ = false;
+    if (buffer_ == nullptr && !grow(PART_READ_BLOCK)) return false;
+    return true;
+  }
+
+  bool next_line(std::string_view &line) override {
+    const void *lf = std::memchr(buffer_ + begin_, '\n', end_ - begin_);
+    if (lf == nullptr) return read_on(line);
+    take(line, static_cast<size_t>(static_cast<const char *>(lf) - buffer_) + 1);
+    return true;
+  }
+
+  // Every byte of the range was read.
+  bool sound() const { return !failed_ && next_read_ == stop_; }
+
+ private:
+  void take(std::string_view &line, size_t stop) {
+    line = std::string_view(buffer_ + begin_, stop - begin_);
+    begin_ = stop;
+  }
+
+  bool read_on(std::string_view &line) {
+    size_t searched = begin_;
+    for (;;) {
+      const void *lf = std::memchr(buffer_ + searched, '\n', end_ - searched);
+      if (lf != nullptr) {
+        take(line, static_cast<size_t>(static_cast<const char *>(lf) - buffer_) + 1);
+        return true;
+      }
+      size_t seen = end_ - begin_;
+      if (!refill()) break;
+      searched = begin_ + seen;
+    }
+    if (begin_ == end_) return false;
+    take(line, end_);  // the file's last line, without LF
+    return true;
+  }
+
+  // Both buffers of CAPACITY bytes (and the slack), the unread bytes kept.
+  bool grow(size_t capacity) {
+    for (char *&buffer : buffers_) {
+      char *grown = static_cast<char *>(std::malloc(capacity + LINE_READ_SLACK));
+      if (grown == nullptr) return false;
+      std::memset(grown + capacity, 0, LINE_READ_SLACK);
+      if (buffer == buffer_ && buffer != nullptr) std::memcpy(grown, buffer_, end_);
+      std::free(buffer);
+      if (buffer == buffer_) buffer_ = grown;
+      buffer = grown;
+    }
+    if (buffer_ == nullptr) buffer_ = buffers_[0];
+    capacity_ = capacity;
+    return true;
+  }
+
+  // Moves the unread bytes to the front of the other buffer (growing both
+  // when they would fill it) and reads more after them.
+  bool refill() {
+    if (next_read_ >= stop_ || failed_) return false;
+    size_t left = end_ - begin_;
+    if (left == capacity_ && !grow(2 * capacity_)) {
+      failed_ = true;
+      return false;
+    }
+    char *other = buffer_ == buffers_[0] ? buffers_[1] : buffers_[0];
+    std::memcpy(other, buffer_ + begin_, left);
+    buffer_ = other;
+    begin_ = 0;
+    end_ = left;
+    size_t want = static_cast<size_t>(std::min<uint64_t>(capacity_ - end_, stop_ - next_read_));
+    ssize_t got = pread_fully(fd_, buffer_ + end_, want, next_read_);
+    if (got != static_cast<ssize_t>(want)) {  // a read error, or the run shrank
+      failed_ = true;
+      return false;
+    }
+    end_ += want;
+    next_read_ += want;
+    return true;
+  }
+
+  int fd_ = -1;
+  uint64_t next_read_ = 0;  // file position of the next byte to read
+  uint64_t stop_ = 0;       // end of the range
+  char *buffers_[2] = {nullptr, nullptr};  // capacity_ + LINE_READ_SLACK bytes each
+  char *buffer_ = nullptr;  // the one being read
+  size_t capacity_ = 0;
+  size_t begin_ = 0;        // begin_..end_ not yet handed out
+  size_t end_ = 0;
+  bool failed_ = false;
+};
+
+// What one part writes into one index file: a block gathered in memory,
+// written when full to the file itself at its running offset (the first
+// part) or to a scratch file of its own, which is named as a run of no pass
+// and removed at once, so that no name is left behind.
+class index_piece {
+ public:
+  index_piece() = default;
+  ~index_piece() {
+    std::free(block_);
+    if (scratch_ >= 0) close(scratch_);
+  }
+  index_piece(const index_piece &) = delete;
+  index_piece &operator=(const index_piece &) = delete;
+
+  // DIRECT >= 0: the piece is the beginning of that file. NUMBER names the
+  // scratch file. False when no block can be had.
+  bool start(int direct, unsigned number) {
+    direct_ = direct;
+    number_ = number;
+    block_ = static_cast<char *>(std::malloc(PIECE_BLOCK));
+    return block_ != nullptr;
+  }
+
+  char *room(size_t length) {
+    if (length > PIECE_BLOCK - used_) flush();
+    return block_ + used_;
+  }
+  void added(size_t length) { used_ += length; }
+
+  void add(const char *bytes, size_t length) {
+    if (length > PIECE_BLOCK) {  // longer than any block: written on its own
+      flush();
+      write_out(bytes, length);
+      return;
+    }
+    std::memcpy(room(length), bytes, length);
+    used_ += length;
+  }
+
+  uint64_t size() const { return written_ + used_; }
+  bool failed() const { return failed_; }
+
+  // The first part's piece: the bytes still gathered go to their place.
+  void finish_in_place() { flush(); }
+
+  // Copies the piece to FD at BASE. With RAISE, each line's offset (the
+  // alphabetic index: the ten columns before the count) is raised by
+  // OFFSET_BASE on the way.
+  bool copy_to(int fd, uint64_t base, bool raise, uint32_t offset_base) {
+    if (failed_) return false;
+    if (!raise) {
+      if (!copy_scratch(fd, base)) return false;
+      return pwrite_fully(fd, block_, used_, base + written_);
+    }
+    // The scratch file in blocks, then the gathered tail; whole lines are
+    // raised and written, a line cut by a block is carried to the next.
+    std::vector<char> bytes;
+    uint64_t read = 0, out = base;
+    size_t carried = 0;
+    for (;;) {
+      bool last = read == written_;
+      size_t more = last ? used_ : static_cast<size_t>(std::min<uint64_t>(PIECE_BLOCK, written_ - read));
+      bytes.resize(carried + more);
+      if (last) {
+        if (more > 0) std::memcpy(bytes.data() + carried, block_, more);
+      } else if (pread_fully(scratch_, bytes.data() + carried, more, read) != static_cast<ssize_t>(more)) {
+        return false;
+      }
+      read += last ? 0 : more;
+      size_t whole = raise_lines(bytes.data(), carried + more, offset_base);
+      if (!pwrite_fully(fd, bytes.data(), whole, out)) return false;
+      out += whole;
+      carried = carried + more - whole;
+      if (carried > 0) std::memmove(bytes.data(), bytes.data() + whole, carried);
+      if (last) return carried == 0;
+    }
+  }
+
+ private:
+  void flush() {
+    if (used_ > 0) write_out(block_, used_);
+    used_ = 0;
+  }
+
+  void write_out(const char *bytes, size_t length) {
+    if (failed_) return;
+    if (direct_ >= 0) {
+      failed_ = !pwrite_fully(direct_, bytes, length, written_);
+    } else {
+      if (scratch_ < 0 && !open_scratch()) {
+        failed_ = true;
+        return;
+      }
+      failed_ = !pwrite_fully(scratch_, bytes, length, written_);
+    }
+    written_ += length;
+  }
+
+  bool open_scratch() {
+    std::string name = format_text("%08x.%s", number_, PIECE_LETTERS);
+    scratch_ = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (scratch_ < 0) return false;
+    unlink(name.c_str());
+    return true;
+  }
+
+  // The scratch file's bytes to FD at BASE, a few blocks at a time.
+  bool copy_scratch(int fd, uint64_t base) {
+    if (written_ == 0) return true;
+    std::vector<char> bytes(SCRATCH_COPY_BYTES);
+    for (uint64_t at = 0; at < written_;) {
+      size_t n = static_cast<size_t>(std::min<uint64_t>(SCRATCH_COPY_BYTES, written_ - at));
+      if (pread_fully(scratch_, bytes.data(), n, at) != static_cast<ssize_t>(n) ||
+          !pwrite_fully(fd, bytes.data(), n, base + at))
+        return false;
+      at += n;
+    }
+    return true;
+  }
+
+  // Raises the offset of every whole line of BYTES by OFFSET_BASE; returns
+  // the bytes of those lines.
+  static size_t raise_lines(char *bytes, size_t size, uint32_t offset_base) {
+    if (size == 0) return 0;
+    size_t start = 0;
+    for (;;) {
+      char *lf = static_cast<char *>(std::memchr(bytes + start, '\n', size - start));
+      if (lf == nullptr) return start;
+      size_t stop = static_cast<size_t>(lf - bytes) + 1;
+      if (stop - start >= ALP_NUMBERS_BYTES) {
+        char *field = bytes + stop - ALP_NUMBERS_BYTES;
+        long offset = 0;
+        for (size_t i = 0; i < INDEX_ALP_NUMBER_WIDTH && field[i] >= '0' && field[i] <= '9'; ++i)
+          offset = offset * 10 + (field[i] - '0');
+        char text[INDEX_ALP_NUMBER_WIDTH + NUMBER_TEXT_ROOM];
+        index_alp_number(offset + static_cast<long>(offset_base), text);
+        std::memcpy(field, text, INDEX_ALP_NUMBER_WIDTH);
+      }
+      start = stop;
+    }
+  }
+
+  int direct_ = -1;
+  unsigned number_ = 0;
+  char *block_ = nullptr;  // PIECE_BLOCK bytes
+  size_t used_ = 0;
+  uint64_t written_ = 0;   // bytes written to the file or the scratch file
+  int scratch_ = -1;
+  bool failed_ = false;
+};
+
+// One part of the final pass: its keys, and what its merge found.
+struct final_part {
+  // given
+  int index = 0;
+  const std::string *low = nullptr;   // its lines sort at or after this key (nullptr: all)
+  const std::string *high = nullptr;  // and before this one (nullptr: all)
+  // found
+  bool sound = false;       // every read and write done, every line in order
+  uint64_t postings = 0;
+  uint64_t checksum = 0;
+  std::string first_word;   // of its first entry
+  std::string last_word;    // of its last entry
+  index_piece alp;
+  index_piece bin;
+};
+
+// The index writer's work for one part: entries with offsets from the
+// part's beginning, postings as they come.
+class part_index_sink final : public merge_sink {
+ public:
+  explicit part_index_sink(final_part &part) : part_(part) {}
+
+  // Each line is compared with the one before it (still valid: see
+  // range_line_source), the first with the part's lower key and the last
+  // with its upper key: the merge of runs in order is in order.
+  void put_line(std::string_view line) override {
+    line_key key = line_key_of_slack(line);
+    if (seen_) {
+      if (line_key_before(key, previous_, false)) in_order_ = false;
+    } else {
+      seen_ = true;
+      if (part_.low != nullptr && line < *part_.low) in_order_ = false;
+    }
+    previous_ = key;
+    std::string_view word;
+    uint32_t posting = 0;
+    if (!index_line_fields(line, word, posting)) return;
+    if (!in_entry_) {
+      part_.first_word.assign(word);
+      start_entry(word);
+      in_entry_ = true;
+    } else if (word != word_) {
+      end_entry();
+      start_entry(word);
+    }
+    index_put_posting(posting, reinterpret_cast<unsigned char *>(part_.bin.room(INDEX_POSTING_BYTES)));
+    part_.bin.added(INDEX_POSTING_BYTES);
+    ++count_;
+    ++part_.postings;
+  }
+
+  // False when the lines were not in order.
+  bool finish() {
+    if (seen_ && part_.high != nullptr && previous_.line >= *part_.high) in_order_ = false;
+    if (in_entry_) {
+      end_entry();
+      part_.last_word = word_;
+    }
+    return in_order_;
+  }
+
+ private:
+  void start_entry(std::string_view word) {
+    word_.assign(word);
+    part_.alp.add(word.data(), word.size());
+    if (word.size() < INDEX_ALP_WORD_WIDTH) {
+      static const char blanks[INDEX_ALP_WORD_WIDTH + 1] = "                    ";
+      part_.alp.add(blanks, INDEX_ALP_WORD_WIDTH - word.size());
+    }
+    char *text = part_.alp.room(INDEX_ALP_NUMBER_WIDTH + NUMBER_TEXT_ROOM);
+    part_.alp.added(index_alp_number(static_cast<long>(INDEX_POSTING_BYTES * part_.postings), text));
+    count_ = 0;
+  }
+
+  void end_entry() {
+    char *text = part_.alp.room(INDEX_ALP_NUMBER_WIDTH + NUMBER_TEXT_ROOM);
+    size_t length = index_alp_number(count_, text);
+    std::memcpy(text + length, INDEX_LINE_END, 2);
+    part_.alp.added(length + 2);
+  }
+
+  final_part &part_;
+  line_key previous_ = {0, 0, {}};  // of the line passed on last
+  bool seen_ = false;      // a line was passed on
+  bool in_order_ = true;
+  std::string word_;  // of the open entry
+  bool in_entry_ = false;
+  long count_ = 0;    // postings of the open entry
+};
+
+// Merges PART's byte range of every run of EXTENTS; the first part writes
+// into ALP and BIN themselves.
+void merge_final_part(final_part &part, const std::vector<run_extent> &extents, int alp,
+                      int bin) {
+  range_line_source sources[MERGE_FAN_IN];
+  range_line_source *pointers[MERGE_FAN_IN];
+  int count = 0;
+  for (const run_extent &extent : extents) {
+    uint64_t begin = extent.begin, end = extent.end;
+    if ((part.low != nullptr && !run_extent_lower_bound(extent, *part.low, begin)) ||
+        (part.high != nullptr && !run_extent_lower_bound(extent, *part.high, end)))
+      return;
+    if (begin >= end) continue;
+    if (!sources[count].start(extent.fd, begin, end)) return;
+    pointers[count] = &sources[count];
+    ++count;
+  }
+  unsigned number = 2 * static_cast<unsigned>(part.index);
+  if (!part.alp.start(part.index == 0 ? alp : -1, number) ||
+      !part.bin.start(part.index == 0 ? bin : -1, number + 1))
+    return;
+  part_index_sink sink(part);
+  part.checksum = static_cast<uint64_t>(merge_heads(pointers, count, sink).checksum);
+  bool in_order = sink.finish();
+  if (part.index == 0) {
+    part.alp.finish_in_place();
+    part.bin.finish_in_place();
+  }
+  bool sound = in_order && !part.alp.failed() && !part.bin.failed();
+  for (int i = 0; i < count; ++i) sound = sound && sources[i].sound();
+  part.sound = sound;
+}
+
+// Runs WORK(i) for every i in 0..TASKS-1 on at most WORKERS threads (this
+// one among them), each taking the next task when it is done with one: on
+// a machine shared with other work some threads run slower than others.
+template <typename Work>
+void on_workers(int workers, int tasks, const Work &work) {
+  std::atomic<int> next{0};
+  auto take = [&] {
+    for (int task; (task = next.fetch_add(1)) < tasks;) work(task);
+  };
+  std::vector<std::thread> threads;
+  for (int i = 1; i < std::min(workers, tasks); ++i) threads.emplace_back(take);
+  take();
+  for (auto &thread : threads) thread.join();
+}
+
+// The runs of the final group, opened without journal entries: the
+// journal shows their streams once the pass is issued.
+struct final_runs {
+  std::vector<FILE *> streams;
+  std::vector<run_extent> extents;
+  ~final_runs() {
+    for (FILE *stream : streams)
+      if (stream != nullptr) std::fclose(stream);
+  }
+};
+
+// What the parts wrote, put together: the pieces copied to their places in
+// ALP and BIN. False when the parts do not give the sequential pass's bytes
+// or a write failed; IN_CHECKSUM is the group's.
+bool assemble_final_parts(std::vector<final_part> &parts, double in_checksum, int alp, int bin) {
+  uint64_t postings = 0, checksum = 0;
+  const std::string *last_word = nullptr;  // of the last entry before the part
+  std::vector<uint64_t> bin_base, alp_base;
+  uint64_t alp_size = 0;
+  for (final_part &part : parts) {
+    if (!part.sound) return false;
+    // the first entry would continue the one before it: the sequential
+    // writer makes one entry of the two
+    if (part.postings > 0) {
+      if (last_word != nullptr && *last_word == part.first_word) return false;
+      last_word = &part.last_word;
+    }
+    bin_base.push_back(INDEX_POSTING_BYTES * postings);
+    alp_base.push_back(alp_size);
+    postings += part.postings;
+    checksum += part.checksum;
+    alp_size += part.alp.size();
+  }
+  if (static_cast<double>(checksum) != in_checksum) return false;
+  // offsets are 32-bit numbers
+  if (INDEX_POSTING_BYTES * postings > static_cast<uint64_t>(INT32_MAX)) return false;
+  if (postings == 0) {  // no entry: the count that ends none
+    char text[INDEX_ALP_NUMBER_WIDTH + NUMBER_TEXT_ROOM];
+    size_t length = index_alp_number(0, text);
+    std::memcpy(text + length, INDEX_LINE_END, 2);
+    return pwrite_fully(alp, text, length + 2, 0);
+  }
+  // The two files in parallel: the system takes the writes of one file one
+  // after another.
+  const int pieces = static_cast<int>(parts.size()) - 1;
+  std::vector<char> copied(2 * static_cast<size_t>(pieces), 0);
+  // The files at their full sizes first: the system then writes the
+  // pieces without finding room for each.
+  (void)fallocate(bin, 0, 0, static_cast<off_t>(INDEX_POSTING_BYTES * postings));
+  (void)fallocate(alp, 0, 0, static_cast<off_t>(alp_size));
+  on_workers(build_jobs(), 2 * pieces, [&](int task) {
+    size_t p = static_cast<size_t>(task % pieces) + 1;
+    copied[static_cast<size_t>(task)] =
+        task < pieces ? parts[p].bin.copy_to(bin, bin_base[p], false, 0)
+                      : parts[p].alp.copy_to(alp, alp_base[p], true, static_cast<uint32_t>(bin_base[p]));
+  });
+  for (char done : copied)
+    if (!done) return false;
+  return true;
+}
+
 }  // namespace
 
 merge_outcome merge_group(merge_source *const *sources, int count, merge_sink &sink) {
@@ -678,12 +1206,127 @@ class merge_pass {
     return false;
   }
 
+  // The final pass on several workers (assemble_final_parts): false, and
+  // nothing shown, when it is not one or its parts would not give the
+  // sequential pass's bytes (the run list is then read again from the start).
+  bool final_on_workers() {
+    if (mode_ != MERGE_FINAL || build_jobs() <= 1 || file_size_limit_ends_build()) return false;
+    if (final_in_parts()) return true;
+    run_counter_ = 0;
+    std::rewind(in_);
+    list_reader_.start(in_);
+    return false;
+  }
+
   void close_lists() {
     indx_fclose(in_, "in_log_file");
     indx_fclose(out_, "out_log_file");
   }
 
  private:
+  // A write past a file-size limit ends the process unless its signal is
+  // ignored: the parts write in another order, so under such a limit they
+  // could be ended at another point than the sequential pass.
+  static bool file_size_limit_ends_build() {
+    rlimit limit;
+    if (getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return false;
+    struct sigaction action;
+    return sigaction(SIGXFSZ, nullptr, &action) != 0 || action.sa_handler != SIG_IGN;
+  }
+
+  static bool is_ascii_alnum(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+  }
+
+  // The group merged in parts and issued, or false with nothing shown.
+  bool final_in_parts() {
+    // the group as take_group reads it
+    std::vector<run_list_entry> entries;
+    group_totals group;
+    std::string_view line;
+    while (group.size < MERGE_FAN_IN && list_reader_.read(line)) {
+      parse_run_list_line(line, entry_);
+      group.checksum += entry_.checksum;
+      group.line_total = add_line_count(group.line_total, entry_.line_count);
+      entries.push_back(entry_);
+      ++group.size;
+    }
+    std::set<std::string> names;
+    for (const run_list_entry &entry : entries)
+      if (!is_run_file_of_build(entry.run_name) || !names.insert(entry.run_name).second)
+        return false;
+    if (alp_ == nullptr || bin_ == nullptr || !is_ascii_alnum(alp_[0]) || !is_ascii_alnum(bin_[0]))
+      return false;
+    const std::string out_name = next_output_name();
+    progress_merge_group(groups_named());
+
+    final_runs runs;
+    std::vector<std::string> last_lines(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
+      FILE *stream = open_regular_stream(entries[i].run_name.c_str(), "rb");
+      if (stream == nullptr) return false;
+      runs.streams.push_back(stream);
+      run_extent extent;
+      if (!run_extent_of(fileno(stream), extent) ||
+          !run_extent_last_line(extent, last_lines[i]))
+        return false;
+      runs.extents.push_back(extent);
+    }
+    // The order the runs are used up in: by their last lines (a run without
+    // lines first), the earlier run first among equal ones.
+    std::vector<size_t> used_up(entries.size());
+    for (size_t i = 0; i < used_up.size(); ++i) used_up[i] = i;
+    std::stable_sort(used_up.begin(), used_up.end(),
+                     [&](size_t a, size_t b) { return last_lines[a] < last_lines[b]; });
+
+    FILE *alpha = open_index_file_unjournalled(alp_, "wb");
+    FILE *binary = open_index_file_unjournalled(bin_, "wb");
+    auto drop = [&] {
+      if (alpha != nullptr) std::fclose(alpha);
+      if (binary != nullptr) std::fclose(binary);
+      return false;
+    };
+    if (alpha == nullptr || binary == nullptr) return drop();
+    std::vector<std::string> keys;
+    if (!choose_split_keys(runs.extents, PARTS_PER_JOB * build_jobs(), keys)) return drop();
+    std::vector<final_part> parts(keys.size() + 1);
+    for (size_t p = 0; p < parts.size(); ++p) {
+      parts[p].index = static_cast<int>(p);
+      parts[p].low = p > 0 ? &keys[p - 1] : nullptr;
+      parts[p].high = p < keys.size() ? &keys[p] : nullptr;
+    }
+    on_workers(build_jobs(), static_cast<int>(parts.size()), [&](int p) {
+      merge_final_part(parts[static_cast<size_t>(p)], runs.extents, fileno(alpha), fileno(binary));
+    });
+    if (!assemble_final_parts(parts, group.checksum, fileno(alpha), fileno(binary))) return drop();
+
+    // What the sequential pass shows, in its order.
+    journal_note_open(alpha, alp_, "wb", "alpha_index", alp_);
+    journal_note_open(binary, bin_, "wb", "binary_index", bin_);
+    for (size_t i = 0; i < entries.size(); ++i) {
+      const char *name = entries[i].run_name.c_str();
+      journal_note_open(runs.streams[i], name, "rb", "FileData[count].handle", name);
+    }
+    list_group(group, nullptr, out_name);
+    std::vector<const char *> deleted;
+    for (size_t i : used_up) {
+      journal_note_close(runs.streams[i], "FileDataPoint[0]->handle");
+      std::fclose(runs.streams[i]);
+      runs.streams[i] = nullptr;
+      if (forget_run_file(entries[i].run_name)) deleted.push_back(entries[i].run_name.c_str());
+    }
+    // Nothing can fail between the deletions: they are made together (a
+    // large file takes a while to delete).
+    on_workers(build_jobs(), static_cast<int>(deleted.size()),
+               [&](int i) { std::remove(deleted[static_cast<size_t>(i)]); });
+    journal_note_close(alpha, "alpha_index");
+    journal_note_close(binary, "binary_index");
+    std::fclose(alpha);
+    std::fclose(binary);
+    done_ = true;
+    return true;
+  }
+
   const char *letters_;
   int16_t mode_;
   const char *alp_;
@@ -705,7 +1348,7 @@ class merge_pass {
 void merge_files(const char *in_list, const char *letters, const char *out_list, int16_t mode,
                  const char *alp, const char *bin) {
   merge_pass pass(in_list, letters, out_list, mode, alp, bin);
-  if (!pass.merged_on_workers()) {
+  if (!pass.merged_on_workers() && !pass.final_on_workers()) {
     for (;;) {
       std::string out_name = pass.next_output_name();
       if (pass.done()) break;

@@ -12,6 +12,13 @@
 // the list has no more runs. The final pass names its group
 // "00000000.(null)" and writes the index through output_to_index.
 //
+// With more than one worker (jobs.h), an intermediate pass merges its
+// groups on the workers, and the final pass cuts its group's lines into key
+// ranges (key_split.h) merged on the workers into pieces of the index files
+// that are then put together; the files, the journal and the console are
+// the sequential pass's, and whenever the pieces could differ from them the
+// final pass is made as the sequential one.
+//
 // Run-list line: eight fields separated by white space; fields 6 to 8 are
 // read (line count, checksum, run file name), whole at any length. A run
 // file is its run-list line and then its word lines in ascending unsigned

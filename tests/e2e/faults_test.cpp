@@ -321,6 +321,176 @@ INSTANTIATE_TEST_SUITE_P(changes, run_changed_between_passes,
                          ::testing::ValuesIn(run_change_cases),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// ---- the final pass on workers -------------------------------------------------
+//
+// The final pass of a build on several workers merges its runs in parts and
+// shows nothing until all of them are done; when anything could come out
+// differently it merges as the sequential build does. Either way a build
+// under 8 workers ends as the sequential one: same status, console and
+// files, for the faults above met in the final pass and for runs changed
+// so that they still pass the checksums.
+
+// Adds LINES to the run RUN, keeping its lines in order, and mends the line
+// of the run list beside it that names the run (line count and checksum),
+// so that the change passes the checksums.
+void add_lines_mended(const std::filesystem::path &run, std::vector<std::string> lines) {
+  std::string bytes = wordcat_e2e::slurp(run);
+  size_t first = bytes.find("\r\n") + 2;
+  for (size_t at = first; at < bytes.size();) {
+    size_t lf = bytes.find('\n', at);
+    size_t stop = lf == std::string::npos ? bytes.size() : lf + 1;
+    lines.push_back(bytes.substr(at, stop - at));
+    at = stop;
+  }
+  std::sort(lines.begin(), lines.end());
+  long checksum = 0;
+  std::string text = bytes.substr(0, first);
+  for (const std::string &line : lines) {
+    checksum += static_cast<unsigned char>(line[0]);
+    text += line;
+  }
+  rewrite(run, text);
+  std::filesystem::path list = run.parent_path() / "log.000";
+  std::string listed = wordcat_e2e::slurp(list), mended;
+  const std::string name = run.filename().string();
+  for (size_t at = 0; at < listed.size();) {
+    size_t stop = listed.find('\n', at) + 1;
+    std::string line = listed.substr(at, stop - at);
+    if (line.find(name) != std::string::npos) {
+      char text_line[128];
+      std::snprintf(text_line, sizeof text_line, "* 000 000 000 000 %06ld %ld %s\r\n",
+                    static_cast<long>(lines.size()), checksum, name.c_str());
+      line = text_line;
+    }
+    mended += line;
+    at = stop;
+  }
+  rewrite(list, mended);
+}
+
+const run_change_case mended_change_cases[] = {
+    // lines the index writer refuses (a first byte below 32 or above 126,
+    // no posting), a word of more than 20 characters, bytes above 127
+    {"odd_lines",
+     [](const auto &run) {
+       add_lines_mended(run, {"\x01LOW 00010001\r\n", "NOPOSTING\r\n", "ZZTOP zz\r\n",
+                              "\xc3\xa9T\xc3\xa9 00010002\r\n",
+                              "XQXAVERYLONGSEPARATORWORDOFMANY 00010003\r\n",
+                              "CAF\xc3\xa9 00010004\r\n"});
+     },
+     0},
+    {"word_ending_at_a_tab",
+     [](const auto &run) { add_lines_mended(run, {"CAT\t00010005\r\n", "CAT\t00010006\r\n"}); },
+     0},
+    // two lines swapped: the checksums hold, the run is out of order
+    {"lines_swapped",
+     [](const auto &run) {
+       std::string bytes = wordcat_e2e::slurp(run);
+       size_t cat = bytes.find("CAT "), mat = bytes.find("MAT ");
+       std::swap_ranges(bytes.begin() + static_cast<long>(cat), bytes.begin() + static_cast<long>(cat) + 3,
+                        bytes.begin() + static_cast<long>(mat));
+       rewrite(run, bytes);
+     },
+     0},
+};
+
+class final_pass_on_workers : public faults,
+                              public ::testing::WithParamInterface<run_change_case> {
+ protected:
+  struct outcome {
+    run_result result;
+    file_map files;
+  };
+
+  // Removes everything but the inputs, a stepped run's journal folder too.
+  void clear_outputs() const {
+    for (const auto &entry : std::filesystem::directory_iterator(dir()))
+      if (inputs_.count(entry.path().filename().string()) == 0) std::filesystem::remove_all(entry.path());
+  }
+
+  outcome taken(const run_result &result) const {
+    outcome o{result, snapshot()};
+    if (o.files.count("indxfile.log")) o.files["indxfile.log"] = masked_journal(o.files["indxfile.log"]);
+    return o;
+  }
+
+  static void expect_same(const outcome &sequential, const outcome &parallel) {
+    EXPECT_EQ(parallel.result.status, sequential.result.status);
+    EXPECT_EQ(parallel.result.console, sequential.result.console);
+    std::set<std::string> names_sequential, names_parallel;
+    for (const auto &file : sequential.files) names_sequential.insert(file.first);
+    for (const auto &file : parallel.files) names_parallel.insert(file.first);
+    EXPECT_EQ(names_parallel, names_sequential);
+    for (const auto &[name, bytes] : sequential.files) {
+      auto found = parallel.files.find(name);
+      if (found == parallel.files.end()) continue;
+      EXPECT_TRUE(found->second == bytes) << name << " differs";
+    }
+  }
+};
+
+TEST_P(final_pass_on_workers, ends_as_the_sequential_pass_after_a_run_changed) {
+  // Stepped runs under 1 and 8 workers, the second run changed where the
+  // final pass waits after it has created the merge log.
+  const run_change_case &c = GetParam();
+  write_texts(2);
+  std::vector<outcome> outcomes;
+  for (const char *jobs : {"1", "8"}) {
+    clear_outputs();
+    start_stepped({"-j", jobs, "list", "XXXXXXX", "IDX"});
+    ASSERT_TRUE(step_until_exists("IDX.LGF.tmp"));
+    c.change(dir() / "00000001.AAA");
+    release();
+    outcomes.push_back(taken(finish()));
+  }
+  expect_same(outcomes[0], outcomes[1]);
+  expect_inputs_kept();
+}
+
+std::vector<run_change_case> every_change_case() {
+  std::vector<run_change_case> all(std::begin(run_change_cases), std::end(run_change_cases));
+  all.insert(all.end(), std::begin(mended_change_cases), std::end(mended_change_cases));
+  return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(changes, final_pass_on_workers, ::testing::ValuesIn(every_change_case()),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(final_pass_on_workers, index_past_the_file_size_limit_ends_as_the_sequential_pass) {
+  // The alphabetic index (7000 distinct words, about 294,000 bytes) or the
+  // binary index (40,000 postings of one word in six runs of at most
+  // 113,000 bytes, 160,000 bytes) meets the limit first.
+  std::string one_word;
+  for (int i = 0; i < 40000; ++i) one_word += i % 10 == 9 ? "word\r\n" : "word ";
+  const struct {
+    std::string text;
+    rlim_t bytes;
+    const char *console;
+  } limits[] = {
+      {distinct_words(7000, 12), 200 * 1024, "\n ERROR printing to alpha_index_file"},
+      {one_word, 128 * 1024, "\n ERROR writing to binary_index_file"},
+  };
+  for (const auto &limit : limits) {
+    SCOPED_TRACE(limit.console);
+    for (const auto &entry : std::filesystem::directory_iterator(dir())) std::filesystem::remove_all(entry.path());
+    write_file("noise.wds", "");
+    write_file("words.txt", limit.text);
+    write_file("list", "words.txt\r\n");
+    inputs_ = snapshot();
+    std::vector<outcome> outcomes;
+    rlim_t bytes = limit.bytes;
+    for (const char *jobs : {"1", "8"}) {
+      clear_outputs();
+      outcomes.push_back(taken(run_with({"-j", jobs, "list", "XXXXXXX", "IDX"},
+                                        [bytes] { faults_e2e::limit_file_size(bytes); })));
+    }
+    EXPECT_EQ(outcomes[0].result.status, 1);
+    EXPECT_THAT(outcomes[0].result.console, EndsWith(limit.console));
+    expect_same(outcomes[0], outcomes[1]);
+    expect_inputs_kept();
+  }
+}
+
 // ---- the noise-word file -------------------------------------------------------
 
 TEST_F(faults, missing_noise_file_ends_the_build_before_it_starts) {

@@ -171,6 +171,47 @@ TEST_F(wordcat_jobs_test, files_of_many_runs_and_passes_of_many_groups) {
   EXPECT_TRUE(file_exists("log.002"));
 }
 
+TEST_F(wordcat_jobs_test, final_pass_cut_into_parts) {
+  // The final pass on workers is cut into key ranges of the words: a few
+  // words of thousands of postings each, where the cuts must fall between
+  // them, in ten runs; a pass of one run; a handful of lines, which leave
+  // most parts empty; the separator entry of a 19-character marker (a word
+  // of 22) and one of bytes above 127.
+  struct final_case {
+    const char *name;
+    std::vector<std::string> texts;
+    std::string marker;
+  };
+  std::mt19937 random(11);
+  std::string heavy;
+  const char *const heavy_words[] = {"alpha", "bravo", "charlie", "delta", "echo", "foxtrot"};
+  for (int i = 0; i < 72000; ++i) heavy += std::string(heavy_words[i % 6]) + (i % 9 == 0 ? "\r\n" : " ");
+  std::string long_marker = "ABCDEFGHIJKLMNOPQRS";
+  const std::vector<final_case> cases = {
+      {"few_words_in_ten_runs", {heavy}, "SEPX"},
+      {"one_run", {words(random, 3000)}, "SEPX"},
+      {"a_handful_of_lines", {"cat dog", "dog\r\n"}, "SEPX"},
+      {"long_separator_entry",
+       {words(random, 4000) + " " + long_marker + " " + words(random, 50), words(random, 9000)},
+       long_marker},
+      {"high_bytes", {"caf\xc3\xa9 na\xc3\xafve \xe2\x82\xac" + words(random, 5000)}, "\\195\\137\\200"},
+  };
+  for (const final_case &c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto &name : files()) std::filesystem::remove_all(dir() / name);
+    write_file("noise.wds", "");
+    std::vector<std::string> names;
+    for (const std::string &text : c.texts) {
+      names.push_back("t" + std::to_string(names.size()) + ".txt");
+      write_file(names.back(), text);
+    }
+    write_list(names);
+    run_result result = expect_same_builds({"list.lst", c.marker, "IDX"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_FALSE(file_exists("log.001"));  // the runs went straight to the final pass
+  }
+}
+
 TEST_F(wordcat_jobs_test, more_than_65535_documents_are_refused_at_the_same_place) {
   // The refusal comes in the second file, whose numbers follow from the
   // first one's documents; the third is never reached.
