@@ -276,6 +276,10 @@ merge_outcome merge_heads(Source *const *sources, int count, Sink &sink) {
 // but not yet deleted stay few.
 
 constexpr int GROUP_WINDOW_PER_JOB = 2;
+// Threads that delete used-up runs: one per this many workers. The system
+// deletes the files of a folder one at a time but frees their contents
+// side by side, which takes longer.
+constexpr int DELETERS_PER_JOBS = 2;
 
 // A run file a worker reads: opened without a journal entry, closed (not
 // deleted) when used up; the order of the closes is noted for the journal.
@@ -457,6 +461,68 @@ class group_scheduler {
   static inline group_scheduler *running_ = nullptr;  // whose workers indexer_fail stops
 };
 
+// Deletes the used-up runs of a pass on threads of their own, so that the
+// issuing thread does not wait for the system (a pass may use up
+// thousands). Nothing looks at the files between the deletions: before the
+// pass ends, and before the build ends at a failure, every run handed over
+// is deleted, so the files left are the sequential pass's.
+class run_deleter {
+ public:
+  explicit run_deleter(int threads) {
+    for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { work(); });
+  }
+  ~run_deleter() { finish(); }
+  run_deleter(const run_deleter &) = delete;
+  run_deleter &operator=(const run_deleter &) = delete;
+
+  // Deletes the files NAMES (taken over).
+  void remove(std::vector<std::string> &names) {
+    if (names.empty()) return;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      for (std::string &name : names) waiting_.push_back(std::move(name));
+    }
+    names.clear();
+    more_.notify_all();
+  }
+
+  // Returns once every file handed over is deleted and the thread has ended.
+  void finish() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      ending_ = true;
+    }
+    more_.notify_all();
+    for (std::thread &thread : threads_)
+      if (thread.joinable()) thread.join();
+  }
+
+ private:
+  void work() {
+    std::vector<std::string> taken;
+    for (;;) {
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        more_.wait(lock, [&] { return ending_ || !waiting_.empty(); });
+        if (waiting_.empty()) return;  // ending, and nothing left
+        // a share of what waits, so that the other threads find some too
+        size_t share = std::max<size_t>(1, waiting_.size() / threads_.size());
+        taken.assign(std::make_move_iterator(waiting_.end() - static_cast<long>(share)),
+                     std::make_move_iterator(waiting_.end()));
+        waiting_.resize(waiting_.size() - share);
+      }
+      for (const std::string &name : taken) std::remove(name.c_str());
+      taken.clear();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable more_;     // names handed over, or the end
+  std::vector<std::string> waiting_;
+  bool ending_ = false;
+  std::vector<std::thread> threads_;
+};
+
 // The intermediate pass over the open run list IN into the open run list
 // OUT, on build_jobs() workers, with the bytes of the sequential pass. False
 // (IN rewound, nothing done) when the list names a run twice or a run of the
@@ -507,10 +573,15 @@ bool merge_groups_in_parallel(FILE *in, FILE *out, const char *letters) {
   }
 
   group_scheduler scheduler(groups, runs, owned, build_jobs());
-  // Before the build ends at group G: the workers stop, and the groups
-  // after it, which the sequential pass never reached, leave no output run.
+  run_deleter deleter(std::max(1, build_jobs() / DELETERS_PER_JOBS));
+  std::vector<std::string> used_up;  // the group's runs to delete
+  // Before the build ends at group G: the workers stop, the runs used up so
+  // far are deleted, and the groups after it, which the sequential pass
+  // never reached, leave no output run.
   auto end_at = [&](size_t g) {
     scheduler.stop();
+    deleter.remove(used_up);
+    deleter.finish();
     for (size_t later = g + 1; later < group_count; ++later)
       if (groups[later].done && groups[later].out_stream != nullptr)
         std::remove(groups[later].out_name.c_str());
@@ -544,8 +615,9 @@ bool merge_groups_in_parallel(FILE *in, FILE *out, const char *letters) {
     for (int closed : group.closes) {
       const std::string &run = runs[group.first + static_cast<size_t>(closed)].run_name;
       journal_note_close(group.in_streams[closed], "FileDataPoint[0]->handle");
-      if (forget_run_file(run)) std::remove(run.c_str());
+      if (forget_run_file(run)) used_up.push_back(run);
     }
+    deleter.remove(used_up);
     if (group.merged.checksum != group.in_checksum) {
       end_at(g);
       std::printf(reports::CHECKSUMS_DIFFER, group.in_checksum, group.merged.checksum);
@@ -561,6 +633,7 @@ bool merge_groups_in_parallel(FILE *in, FILE *out, const char *letters) {
       fail_console(reports::RUN_FILE_WRITE, name);
     }
   }
+  deleter.finish();
   return true;
 }
 

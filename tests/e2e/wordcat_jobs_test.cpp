@@ -279,6 +279,14 @@ std::string documents(int count) {
   return text;
 }
 
+// Ten runs of 150 distinct words, ten of 400, five of 50.
+std::vector<std::pair<std::string, std::string>> intermediate_texts() {
+  std::vector<std::pair<std::string, std::string>> texts;
+  for (int f = 0; f < 25; ++f)
+    texts.push_back({"i" + std::to_string(f) + ".txt", distinct_words(f < 10 ? 150 : f < 20 ? 400 : 50, f)});
+  return texts;
+}
+
 const limited_case limited_cases[] = {
     // 1500 title records, 150,000 bytes: the limit cuts the record it
     // always cut, and every later one is reported short too; the journal,
@@ -297,6 +305,11 @@ const limited_case limited_cases[] = {
       {"f.txt", distinct_words(2000, 5)}},
      "XXXXXXX",
      "\nfprintf error in hackfile"},
+    // 25 runs: the intermediate pass's first output run fits, its second
+    // does not; the runs of both groups are deleted before the build ends,
+    // those of the third are left.
+    {"intermediate_run_past_the_limit", 64 * 1024, intermediate_texts(), "XXXXXXX",
+     "\n ERROR writing to run file 00000001.BBB"},
 };
 
 class limited_builds : public wordcat_jobs_test,
