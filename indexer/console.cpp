@@ -147,6 +147,12 @@ void progress_count_file(std::FILE *stream) {
   if (fstat(fileno(stream), &info) == 0 && S_ISREG(info.st_mode)) state.totals.bytes += info.st_size;
 }
 
+void progress_count_bytes(int64_t bytes) {
+  if (!state.progress) return;
+  ++state.totals.files;
+  state.totals.bytes += bytes;
+}
+
 void progress_file_done() {
   if (!state.progress) return;
   ++state.totals.files_done;

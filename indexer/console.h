@@ -52,6 +52,8 @@ bool progress_shown();
 // The checking loop has opened one more listed file, STREAM (its size counts
 // towards the bytes to read).
 void progress_count_file(std::FILE *stream);
+// The same for a listed file of BYTES bytes opened elsewhere.
+void progress_count_bytes(int64_t bytes);
 // One more listed file has been indexed.
 void progress_file_done();
 // BYTES more bytes of text have been read.

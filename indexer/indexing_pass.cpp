@@ -8,6 +8,7 @@
 #include "indexer/jobs.h"
 #include "indexer/journal.h"
 #include "indexer/line_reader.h"
+#include "indexer/listed_opens.h"
 #include "indexer/noise.h"
 #include "indexer/splitter.h"
 
@@ -293,10 +294,28 @@ void process_file_list(const char *list_name, const char *run_list_name, const c
   const std::vector<source_entry> entries = source.entries;
 
   std::string drive, directory, name;
+  std::vector<std::string> paths;
+  for (const source_entry &entry : entries) paths.push_back(entry.path);
 
   // Checking loop: every listed file must open before the first is indexed.
+  // On workers the opens are made on threads, and journalled here in order.
   int file_count = 0;
-  for (const source_entry &entry : entries) {
+  if (build_jobs() > 1 && !entries.empty()) {
+    const std::vector<listed_open> opens =
+        open_listed_files(paths, build_jobs(), true, progress_shown());
+    for (size_t i = 0; i < entries.size(); ++i) {
+      const std::string &path = entries[i].path;
+      split_path(path.c_str(), drive, directory, name);
+      if (!opens[i].opened) fail_report(reports::LISTED_FILE, path.c_str());
+      journal_note_open(opens[i].stream, path.c_str(), "rb", "testfile", name.c_str());
+      progress_count_bytes(opens[i].size);
+      journal_note_close(opens[i].stream, "testfile");
+      ++file_count;
+      if (console_shows_steps()) std::printf(reports::TESTING_FILE, file_count);
+    }
+  }
+  for (size_t i = static_cast<size_t>(file_count); i < entries.size(); ++i) {
+    const source_entry &entry = entries[i];
     const std::string &path = entry.path;
     split_path(path.c_str(), drive, directory, name);
     FILE *test = fopenlog(path.c_str(), "rb", "testfile", name.c_str());
@@ -313,8 +332,6 @@ void process_file_list(const char *list_name, const char *run_list_name, const c
   // list order, or file by file.
   const bool on_workers = build_jobs() > 1 && !entries.empty() && noise_load_ahead();
   if (on_workers) {
-    std::vector<std::string> paths;
-    for (const source_entry &entry : entries) paths.push_back(entry.path);
     file_workers workers(paths, g_build.document_number + 1, split_take_separator_entry(),
                          build_jobs(), RESERVED_NUMBER, extension, run_dir);
     for (size_t i = 0; i < entries.size(); ++i) {

@@ -5,7 +5,9 @@
 #include "indexer/console.h"
 #include "indexer/index_files.h"
 #include "indexer/indexing_pass.h"
+#include "indexer/jobs.h"
 #include "indexer/journal.h"
+#include "indexer/listed_opens.h"
 #include "indexer/noise.h"
 #include "indexer/reports.h"
 #include "indexer/splitter.h"
@@ -117,7 +119,20 @@ void check_build_inputs(const char *list_name, const char *index_name) {
   if (!load_source_list(list_name)) fail_report(reports::SOURCE_LIST, list_name);
 
   int files = 0;
-  for (const source_entry &entry : source_list_entries()) {
+  const std::vector<source_entry> &entries = source_list_entries();
+  if (build_jobs() > 1 && !entries.empty()) {
+    // the opens on threads, the first failure in list order
+    std::vector<std::string> paths;
+    for (const source_entry &entry : entries) paths.push_back(entry.path);
+    size_t first = first_unopenable(paths, build_jobs());
+    if (first < paths.size()) {
+      print_tested(static_cast<int>(first));
+      fail_report(reports::LISTED_FILE, paths[first].c_str());
+    }
+    files = static_cast<int>(paths.size());
+  }
+  for (size_t i = static_cast<size_t>(files); i < entries.size(); ++i) {
+    const source_entry &entry = entries[i];
     int fd = open_regular_file(entry.path.c_str(), "rb");
     if (fd < 0) {
       print_tested(files);

@@ -25,10 +25,15 @@ constexpr int RUN_LINES = 7500;
 
 class wordcat_jobs_test : public wordcat_test {
  protected:
-  // Every file of the folder by name, the journal masked.
+  // Every file of the folder by name, the journal masked (a directory
+  // stands for itself).
   std::map<std::string, std::string> snapshot() const {
     std::map<std::string, std::string> contents;
     for (const auto &name : files()) {
+      if (std::filesystem::is_directory(dir() / name)) {
+        contents[name] = "(a directory)";
+        continue;
+      }
       std::string bytes = read_file(name);
       contents[name] = name == "indxfile.log" ? masked_journal(bytes) : bytes;
     }
@@ -248,6 +253,27 @@ TEST_F(wordcat_jobs_test, failure_after_many_files_leaves_the_same_logs_and_runs
   EXPECT_EQ(result.status, 1);
   EXPECT_NE(result.console.find("bad filename in hackfile"), std::string::npos) << result.console;
   EXPECT_GT(read_file("indxfile.log").size(), 64u * 1024);
+}
+
+TEST_F(wordcat_jobs_test, first_listed_file_that_cannot_be_opened_is_the_one_reported) {
+  // The opens are made on several threads: the report names the first in
+  // list order, after the lines of the files before it.
+  std::vector<std::string> names;
+  for (int f = 0; f < 300; ++f) {
+    names.push_back("f" + std::to_string(f) + ".txt");
+    if (f == 180) continue;  // missing
+    if (f == 240) {
+      std::filesystem::create_directory(dir() / names.back());
+      continue;
+    }
+    write_file(names.back(), "words of file " + std::to_string(f) + "\r\n");
+  }
+  write_list(names);
+  run_result result = expect_same_builds({"list.lst", "XXXXXXX", "IDX"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.console.find("Testing file number: 180\ncan't open textfile  f180.txt"),
+            std::string::npos)
+      << result.console;
 }
 
 // Distinct words of twelve letters, one a line: a run of 7000 of them is
