@@ -12,6 +12,7 @@
 #include "indexer/journal.h"
 #include "indexer/reports.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -59,8 +60,9 @@ FILE *open_title_file(const char *index_name) {
   titles.out = out;
   titles.name = name;
   if (build_jobs() > 1) {
-    long size = std::ftell(out);
-    titles.blocks.start(fileno(out), size > 0 ? size : 0, block_written);
+    struct stat info;
+    titles.blocks.start(fileno(out), fstat(fileno(out), &info) == 0 ? info.st_size : 0,
+                        block_written);
   }
   return out;
 }
