@@ -9,6 +9,7 @@ namespace {
 
 int jobs_of_build = 1;
 void (*workers_stop)() = nullptr;
+void (*deletions_drain)() = nullptr;
 std::thread::id workers_owner;  // the thread that set WORKERS_STOP
 
 constexpr int LARGEST_TAKEN = 1000000;  // digits beyond this are still a count, held at the top
@@ -52,4 +53,9 @@ void stop_build_workers() {
   void (*stop)() = workers_stop;
   workers_stop = nullptr;
   if (stop != nullptr) stop();
+  void (*drain)() = deletions_drain;
+  deletions_drain = nullptr;
+  if (drain != nullptr) drain();
 }
+
+void set_build_deletions_drain(void (*drain)()) { deletions_drain = drain; }

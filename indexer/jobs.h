@@ -34,3 +34,9 @@ bool parse_build_jobs(const char *text, int *jobs);
 // them; called on a worker it does nothing.
 void set_build_workers_stop(void (*stop)());
 void stop_build_workers();
+
+// Deletions the merge passes have handed to threads of their own, which may
+// still be under way after a pass has ended: DRAIN waits for them (nullptr:
+// none). stop_build_workers calls it after the workers have stopped, so a
+// build that fails leaves the files it would leave without the threads.
+void set_build_deletions_drain(void (*drain)());

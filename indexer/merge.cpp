@@ -30,6 +30,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -461,11 +462,11 @@ class group_scheduler {
   static inline group_scheduler *running_ = nullptr;  // whose workers indexer_fail stops
 };
 
-// Deletes the used-up runs of a pass on threads of their own, so that the
-// issuing thread does not wait for the system (a pass may use up
-// thousands). Nothing looks at the files between the deletions: before the
-// pass ends, and before the build ends at a failure, every run handed over
-// is deleted, so the files left are the sequential pass's.
+// Deletes the used-up runs of the passes on threads of their own, so that
+// the issuing thread does not wait for the system (a pass may use up
+// thousands). Nothing looks at those files again, and no later pass writes
+// their names: before the build ends, done or failed, every run handed
+// over is deleted, so the files left are the sequential build's.
 class run_deleter {
  public:
   explicit run_deleter(int threads) {
@@ -523,6 +524,25 @@ class run_deleter {
   std::vector<std::thread> threads_;
 };
 
+// The deleting threads of the build's intermediate passes: they go on
+// deleting while the next passes merge, and are waited for when the final
+// pass ends or the build fails (stop_build_workers).
+std::unique_ptr<run_deleter> build_deletions;
+
+void finish_build_deletions() {
+  set_build_deletions_drain(nullptr);
+  if (build_deletions != nullptr) build_deletions->finish();
+  build_deletions.reset();
+}
+
+run_deleter &build_deleter() {
+  if (build_deletions == nullptr) {
+    build_deletions = std::make_unique<run_deleter>(std::max(1, build_jobs() / DELETERS_PER_JOBS));
+    set_build_deletions_drain(finish_build_deletions);
+  }
+  return *build_deletions;
+}
+
 // The intermediate pass over the open run list IN into the open run list
 // OUT, on build_jobs() workers, with the bytes of the sequential pass. False
 // (IN rewound, nothing done) when the list names a run twice or a run of the
@@ -573,7 +593,7 @@ bool merge_groups_in_parallel(FILE *in, FILE *out, const char *letters) {
   }
 
   group_scheduler scheduler(groups, runs, owned, build_jobs());
-  run_deleter deleter(std::max(1, build_jobs() / DELETERS_PER_JOBS));
+  run_deleter &deleter = build_deleter();
   std::vector<std::string> used_up;  // the group's runs to delete
   // Before the build ends at group G: the workers stop, the runs used up so
   // far are deleted, and the groups after it, which the sequential pass
@@ -581,7 +601,7 @@ bool merge_groups_in_parallel(FILE *in, FILE *out, const char *letters) {
   auto end_at = [&](size_t g) {
     scheduler.stop();
     deleter.remove(used_up);
-    deleter.finish();
+    finish_build_deletions();
     for (size_t later = g + 1; later < group_count; ++later)
       if (groups[later].done && groups[later].out_stream != nullptr)
         std::remove(groups[later].out_name.c_str());
@@ -633,7 +653,6 @@ bool merge_groups_in_parallel(FILE *in, FILE *out, const char *letters) {
       fail_console(reports::RUN_FILE_WRITE, name);
     }
   }
-  deleter.finish();
   return true;
 }
 
@@ -1435,4 +1454,5 @@ void merge_files(const char *in_list, const char *letters, const char *out_list,
     }
   }
   pass.close_lists();
+  if (mode == MERGE_FINAL) finish_build_deletions();
 }

@@ -313,6 +313,13 @@ std::vector<std::pair<std::string, std::string>> intermediate_texts() {
   return texts;
 }
 
+// COUNT texts of WORDS distinct words each (of salt F for text F).
+std::vector<std::pair<std::string, std::string>> many_texts(int count, int words) {
+  std::vector<std::pair<std::string, std::string>> texts;
+  for (int f = 0; f < count; ++f) texts.push_back({"m" + std::to_string(f) + ".txt", distinct_words(words, f)});
+  return texts;
+}
+
 const limited_case limited_cases[] = {
     // 1500 title records, 150,000 bytes: the limit cuts the record it
     // always cut, and every later one is reported short too; the journal,
@@ -336,6 +343,14 @@ const limited_case limited_cases[] = {
     // those of the third are left.
     {"intermediate_run_past_the_limit", 64 * 1024, intermediate_texts(), "XXXXXXX",
      "\n ERROR writing to run file 00000001.BBB"},
+    // 110 runs: the second intermediate pass's first output run does not
+    // fit, while the first pass's runs are still being deleted.
+    {"second_intermediate_pass_past_the_limit", 64 * 1024, many_texts(110, 40), "XXXXXXX",
+     "\n ERROR writing to run file 00000000.CCC"},
+    // 12 runs and 7,200 words: the alphabetic index of the final pass does
+    // not fit, while the intermediate pass's runs are still being deleted.
+    {"final_pass_after_an_intermediate_one_past_the_limit", 200 * 1024, many_texts(12, 600),
+     "XXXXXXX", "\n ERROR printing to alpha_index_file"},
 };
 
 class limited_builds : public wordcat_jobs_test,
