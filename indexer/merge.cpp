@@ -245,7 +245,11 @@ merge_outcome merge_heads(Source *const *sources, int count, Sink &sink) {
     merge_key_head &head = heads[least];
     if (head.used_up) break;
     std::string_view &line = head.key.line;
-    sink.put_line(line);
+    if constexpr (requires { sink.put_keyed(head.key); }) {
+      sink.put_keyed(head.key);  // a sink that looks at the order takes the key made already
+    } else {
+      sink.put_line(line);
+    }
     if (!line.empty()) checksum += static_cast<unsigned char>(line[0]);
     if (!sources[least]->next_line(line)) {
       line = END_MARK;
@@ -997,11 +1001,13 @@ class part_index_sink final : public merge_sink {
  public:
   explicit part_index_sink(final_part &part) : part_(part) {}
 
+  void put_line(std::string_view line) override { put_keyed(line_key_of(line)); }
+
   // Each line is compared with the one before it (still valid: see
   // range_line_source), the first with the part's lower key and the last
   // with its upper key: the merge of runs in order is in order.
-  void put_line(std::string_view line) override {
-    line_key key = line_key_of_slack(line);
+  void put_keyed(const line_key &key) {
+    std::string_view line = key.line;
     if (seen_) {
       if (line_key_before(key, previous_, false)) in_order_ = false;
     } else {
