@@ -46,6 +46,7 @@ struct file_slot {
   int32_t runs = -1;                     // runs of the file, once the scan has ended
   int32_t first_document = -1;           // known once every earlier file's documents are
   int32_t first_run = -1;                // the number of its first run: known with FIRST_DOCUMENT
+  int numbered_waiter = -1;              // the worker waiting for FIRST_DOCUMENT, if one is
   bool published = false;                // the worker has handed over a first part
   bool finished = false;                 // nothing more comes
   std::optional<split_failure> failure;  // the file's failure, when FINISHED
@@ -70,7 +71,9 @@ struct file_workers::shared {
   std::set<std::string> made_ahead;  // run files created and not yet issued
   std::mutex mutex;
   std::condition_variable begin;     // a file may be begun, or the pass stops
-  std::condition_variable numbered;  // a file's first document is known, or the pass stops
+  // per worker: the first document of the file it waits on is known, or the
+  // pass stops (only the worker waiting is woken)
+  std::condition_variable numbered[MAX_BUILD_JOBS];
   std::condition_variable room;      // a run was issued, or the pass stops
   std::condition_variable issued;    // the file being issued has more, or the pass stops
   size_t next = 0;                  // the next file to begin
@@ -79,7 +82,7 @@ struct file_workers::shared {
   std::vector<std::thread> workers;
   gathered_file list_blocks;  // the run-list lines (issuing thread only)
 
-  void work();
+  void work(int worker);
   void stop();
 };
 
@@ -90,7 +93,8 @@ namespace {
 // run rather than once per document.
 class slot_events final : public split_events {
  public:
-  slot_events(file_workers::shared &pass, size_t index) : pass_(pass), index_(index) {}
+  slot_events(file_workers::shared &pass, size_t index, int worker)
+      : pass_(pass), index_(index), worker_(worker) {}
 
   void opened(const void *stream) override { stream_ = stream; }
   void noise_asked() override { gathered_.push_back({file_item::kind::noise, {}, {}}); }
@@ -106,14 +110,20 @@ class slot_events final : public split_events {
     for (size_t i = index_; i + 1 < pass_.slots.size(); ++i) {
       const file_slot &done = pass_.slots[i];
       if (done.first_document < 0 || done.documents < 0) break;
-      pass_.slots[i + 1].first_document = done.first_document + done.documents;
-      pass_.slots[i + 1].first_run = done.first_run + done.runs;
+      file_slot &next = pass_.slots[i + 1];
+      next.first_document = done.first_document + done.documents;
+      next.first_run = done.first_run + done.runs;
+      if (next.numbered_waiter >= 0) pass_.numbered[next.numbered_waiter].notify_one();
     }
-    pass_.numbered.notify_all();
   }
   int32_t first_document() override {
     std::unique_lock<std::mutex> lock(pass_.mutex);
-    pass_.numbered.wait(lock, [&] { return pass_.stopping || slot().first_document >= 0; });
+    if (!pass_.stopping && slot().first_document < 0) {
+      slot().numbered_waiter = worker_;
+      pass_.numbered[worker_].wait(lock,
+                                   [&] { return pass_.stopping || slot().first_document >= 0; });
+      slot().numbered_waiter = -1;
+    }
     if (pass_.stopping) throw pass_stopping{};
     if (next_run_ < 0) next_run_ = slot().first_run;
     return slot().first_document;
@@ -176,6 +186,7 @@ class slot_events final : public split_events {
 
   file_workers::shared &pass_;
   size_t index_;
+  int worker_;  // the worker splitting the file, 0..jobs - 1
   const void *stream_ = nullptr;
   int32_t next_run_ = -1;  // the number of the file's next run, once known
   std::vector<file_item> gathered_;
@@ -185,7 +196,7 @@ void stop_running_pass();
 
 }  // namespace
 
-void file_workers::shared::work() {
+void file_workers::shared::work(int worker) {
   split_scratch scratch;
   for (;;) {
     size_t index;
@@ -197,7 +208,7 @@ void file_workers::shared::work() {
       if (stopping) return;
       index = next++;
     }
-    slot_events events(*this, index);
+    slot_events events(*this, index, worker);
     try {
       split_file_apart(paths[index].c_str(), separator_entry && index == 0, events, scratch);
     } catch (const pass_stopping &) {
@@ -212,7 +223,7 @@ void file_workers::shared::stop() {
     stopping = true;
   }
   begin.notify_all();
-  numbered.notify_all();
+  for (std::condition_variable &waiting : numbered) waiting.notify_all();
   room.notify_all();
   issued.notify_all();
   for (auto &worker : workers)
@@ -247,8 +258,9 @@ file_workers::file_workers(std::vector<std::string> paths, int32_t first_documen
   shared_->directory = directory != nullptr ? directory : "";
   shared_->directory_refused = directory == nullptr;
   out_dir_ = out_dir;
+  jobs = std::min(jobs, MAX_BUILD_JOBS);  // one waiting condition per worker
   shared_->window = static_cast<size_t>(jobs) * FILE_WINDOW_PER_JOB;
-  for (int i = 0; i < jobs; ++i) shared_->workers.emplace_back([this] { shared_->work(); });
+  for (int i = 0; i < jobs; ++i) shared_->workers.emplace_back([this, i] { shared_->work(i); });
   running = this;
   set_build_workers_stop(stop_running_pass);
 }
