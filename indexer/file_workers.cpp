@@ -17,6 +17,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -27,11 +28,26 @@
 
 namespace {
 
+// A run a worker formed. Its file is written once its file's first
+// document and first run are known: by the worker that formed it when they
+// are known by then, else (PARKED) by the first worker free to take it once
+// they are, or by the issuing thread when it gets there first.
+struct pending_run {
+  enum class state { parked, writing, written };
+  state now = state::parked;
+  size_t slot = 0;             // the listed file's index
+  int32_t index_in_file = 0;   // 0 for the file's first run
+  run_totals totals = {};
+  split_run_lines lines;       // freed once written
+  split_run_file file = {};    // name, list line, stream, created, written
+  size_t held = 0;             // bytes of LINES counted in the pass's HELD while parked
+};
+
 // What a worker met in a file, in its order, not yet issued.
 struct file_item {
   enum class kind { noise, title, run } what;
   split_title title;
-  split_run_file run;  // created and written by the worker
+  std::shared_ptr<pending_run> run;
 };
 
 // One listed file between its worker and the issuing thread.
@@ -46,7 +62,8 @@ struct file_slot {
   int32_t runs = -1;                     // runs of the file, once the scan has ended
   int32_t first_document = -1;           // known once every earlier file's documents are
   int32_t first_run = -1;                // the number of its first run: known with FIRST_DOCUMENT
-  int numbered_waiter = -1;              // the worker waiting for FIRST_DOCUMENT, if one is
+  // its runs formed before FIRST_DOCUMENT was known, not yet taken to be written
+  std::vector<std::shared_ptr<pending_run>> parked;
   bool published = false;                // the worker has handed over a first part
   bool finished = false;                 // nothing more comes
   std::optional<split_failure> failure;  // the file's failure, when FINISHED
@@ -70,21 +87,64 @@ struct file_workers::shared {
   bool directory_refused;  // hackfile refuses it: no run file is created
   std::set<std::string> made_ahead;  // run files created and not yet issued
   std::mutex mutex;
-  std::condition_variable begin;     // a file may be begun, or the pass stops
-  // per worker: the first document of the file it waits on is known, or the
-  // pass stops (only the worker waiting is woken)
-  std::condition_variable numbered[MAX_BUILD_JOBS];
+  std::condition_variable begin;     // a file may be begun, a run written, or the pass stops
   std::condition_variable room;      // a run was issued, or the pass stops
   std::condition_variable issued;    // the file being issued has more, or the pass stops
+  std::deque<std::shared_ptr<pending_run>> ready;  // parked runs whose names are known now
+  size_t held = 0;  // bytes of parked runs and of titles not yet issued
   size_t next = 0;                  // the next file to begin
   size_t issuing = 0;               // the file being issued
   bool stopping = false;
   std::vector<std::thread> workers;
   gathered_file list_blocks;  // the run-list lines (issuing thread only)
 
-  void work(int worker);
+  void work();
   void stop();
+
+  // Under the lock: claims RUN, parked, to be written by the caller, with
+  // its file's first document and first run.
+  void claim(pending_run &run, int32_t &first_document, int32_t &first_run) {
+    run.now = pending_run::state::writing;
+    first_document = slots[run.slot].first_document;
+    first_run = slots[run.slot].first_run;
+  }
+  // Without the lock: numbers, names and writes the claimed RUN.
+  void write_run(pending_run &run, int32_t first_document, int32_t first_run);
+  // Under the lock: RUN is written.
+  void written(pending_run &run) {
+    run.now = pending_run::state::written;
+    held -= run.held;
+    run.held = 0;
+    if (run.file.created) made_ahead.insert(run.file.name);
+    if (issuing == run.slot) issued.notify_one();
+  }
+  // Without the lock: claims and writes RUN when it is still parked.
+  void write_if_parked(pending_run &run, std::unique_lock<std::mutex> &lock);
 };
+
+void file_workers::shared::write_run(pending_run &run, int32_t first_document, int32_t first_run) {
+  split_number_run(run.lines, static_cast<uint32_t>(first_document));
+  int32_t number = first_run + run.index_in_file;
+  split_run_file &file = run.file;
+  file.name = format_text("%s%08x.%s", directory.c_str(), static_cast<unsigned>(number),
+                          letters.c_str());
+  file.list_line = split_run_list_line(run.totals, paths[run.slot].c_str(), reserved, file.name);
+  // the build's thread refuses a run beyond the counter's range, or in a
+  // directory hackfile refuses, before it would create it
+  if (number < MAX_RUN_FILES && !directory_refused) split_run_file_write(file, run.lines.body);
+  std::string().swap(run.lines.body);
+  std::vector<uint32_t>().swap(run.lines.entries);
+}
+
+void file_workers::shared::write_if_parked(pending_run &run, std::unique_lock<std::mutex> &lock) {
+  if (run.now != pending_run::state::parked || slots[run.slot].first_document < 0) return;
+  int32_t first_document, first_run;
+  claim(run, first_document, first_run);
+  lock.unlock();
+  write_run(run, first_document, first_run);
+  lock.lock();
+  written(run);
+}
 
 namespace {
 
@@ -93,8 +153,7 @@ namespace {
 // run rather than once per document.
 class slot_events final : public split_events {
  public:
-  slot_events(file_workers::shared &pass, size_t index, int worker)
-      : pass_(pass), index_(index), worker_(worker) {}
+  slot_events(file_workers::shared &pass, size_t index) : pass_(pass), index_(index) {}
 
   void opened(const void *stream) override { stream_ = stream; }
   void noise_asked() override { gathered_.push_back({file_item::kind::noise, {}, {}}); }
@@ -113,47 +172,44 @@ class slot_events final : public split_events {
       file_slot &next = pass_.slots[i + 1];
       next.first_document = done.first_document + done.documents;
       next.first_run = done.first_run + done.runs;
-      if (next.numbered_waiter >= 0) pass_.numbered[next.numbered_waiter].notify_one();
+      if (next.parked.empty()) continue;
+      for (auto &run : next.parked) pass_.ready.push_back(std::move(run));
+      next.parked.clear();
+      pass_.begin.notify_all();
     }
   }
-  int32_t first_document() override {
-    std::unique_lock<std::mutex> lock(pass_.mutex);
-    if (!pass_.stopping && slot().first_document < 0) {
-      slot().numbered_waiter = worker_;
-      pass_.numbered[worker_].wait(lock,
-                                   [&] { return pass_.stopping || slot().first_document >= 0; });
-      slot().numbered_waiter = -1;
-    }
-    if (pass_.stopping) throw pass_stopping{};
-    if (next_run_ < 0) next_run_ = slot().first_run;
+  int32_t known_first_document() override {
+    std::lock_guard<std::mutex> lock(pass_.mutex);
     return slot().first_document;
   }
-  // The run is written to its file here, once its name is known (its lines
-  // carry the build's document numbers, so FIRST_DOCUMENT has been asked).
-  void run(const run_totals &totals, std::string &&lines) override {
-    {
-      std::unique_lock<std::mutex> lock(pass_.mutex);
-      if (slot().runs_waiting >= RUNS_AHEAD) {
-        slot().waiting_for_room = true;
-        pass_.room.wait(lock, [&] { return pass_.stopping || slot().runs_waiting < RUNS_AHEAD; });
-        slot().waiting_for_room = false;
-      }
-      if (pass_.stopping) throw pass_stopping{};
+  // The run's file is written here when its name is known; else the run
+  // waits, parked, and the worker goes on.
+  void run(const run_totals &totals, split_run_lines &&lines) override {
+    auto run = std::make_shared<pending_run>();
+    run->slot = index_;
+    run->index_in_file = runs_told_++;
+    run->totals = totals;
+    run->lines = std::move(lines);
+    std::unique_lock<std::mutex> lock(pass_.mutex);
+    if (slot().runs_waiting >= RUNS_AHEAD) {
+      slot().waiting_for_room = true;
+      pass_.room.wait(lock, [&] { return pass_.stopping || slot().runs_waiting < RUNS_AHEAD; });
+      slot().waiting_for_room = false;
     }
-    file_item item = {file_item::kind::run, {}, {}};
-    split_run_file &run = item.run;
-    int32_t number = next_run_++;
-    run.name = format_text("%s%08x.%s", pass_.directory.c_str(), static_cast<unsigned>(number),
-                           pass_.letters.c_str());
-    run.list_line = split_run_list_line(totals, pass_.paths[index_].c_str(), pass_.reserved, run.name);
-    // the build's thread refuses a run beyond the counter's range, or in a
-    // directory hackfile refuses, before it would create it
-    if (number < MAX_RUN_FILES && !pass_.directory_refused) split_run_file_write(run, lines);
-    std::string().swap(lines);
-    const bool created = run.created;
-    gathered_.push_back(std::move(item));
-    std::lock_guard<std::mutex> lock(pass_.mutex);
-    if (created) pass_.made_ahead.insert(gathered_.back().run.name);
+    if (pass_.stopping) throw pass_stopping{};
+    if (slot().first_document < 0) {
+      run->held = run->lines.body.size();
+      pass_.held += run->held;
+      slot().parked.push_back(run);
+    } else {
+      int32_t first_document, first_run;
+      pass_.claim(*run, first_document, first_run);
+      lock.unlock();
+      pass_.write_run(*run, first_document, first_run);
+      lock.lock();
+      pass_.written(*run);
+    }
+    gathered_.push_back({file_item::kind::run, {}, std::move(run)});
     ++slot().runs_waiting;
     hand_over(false);
   }
@@ -177,7 +233,10 @@ class slot_events final : public split_events {
       to.stream = stream_;
       to.opened = stream_ != nullptr;
     }
-    for (file_item &item : gathered_) to.items.push_back(std::move(item));
+    for (file_item &item : gathered_) {
+      if (item.what == file_item::kind::title) pass_.held += sizeof item.title;
+      to.items.push_back(std::move(item));
+    }
     gathered_.clear();
     to.finished = finished;
     to.published = true;
@@ -186,9 +245,8 @@ class slot_events final : public split_events {
 
   file_workers::shared &pass_;
   size_t index_;
-  int worker_;  // the worker splitting the file, 0..jobs - 1
   const void *stream_ = nullptr;
-  int32_t next_run_ = -1;  // the number of the file's next run, once known
+  int32_t runs_told_ = 0;  // runs of the file formed so far
   std::vector<file_item> gathered_;
 };
 
@@ -196,19 +254,27 @@ void stop_running_pass();
 
 }  // namespace
 
-void file_workers::shared::work(int worker) {
+void file_workers::shared::work() {
   split_scratch scratch;
   for (;;) {
     size_t index;
     {
       std::unique_lock<std::mutex> lock(mutex);
       begin.wait(lock, [&] {
-        return stopping || (next < paths.size() && next < issuing + window);
+        return stopping || !ready.empty() ||
+               (next < paths.size() && next < issuing + window &&
+                (held < HELD_BUDGET || next == issuing));
       });
       if (stopping) return;
+      if (!ready.empty()) {  // a parked run first: the issuing thread may wait for it
+        std::shared_ptr<pending_run> run = std::move(ready.front());
+        ready.pop_front();
+        write_if_parked(*run, lock);
+        continue;
+      }
       index = next++;
     }
-    slot_events events(*this, index, worker);
+    slot_events events(*this, index);
     try {
       split_file_apart(paths[index].c_str(), separator_entry && index == 0, events, scratch);
     } catch (const pass_stopping &) {
@@ -223,7 +289,6 @@ void file_workers::shared::stop() {
     stopping = true;
   }
   begin.notify_all();
-  for (std::condition_variable &waiting : numbered) waiting.notify_all();
   room.notify_all();
   issued.notify_all();
   for (auto &worker : workers)
@@ -258,9 +323,8 @@ file_workers::file_workers(std::vector<std::string> paths, int32_t first_documen
   shared_->directory = directory != nullptr ? directory : "";
   shared_->directory_refused = directory == nullptr;
   out_dir_ = out_dir;
-  jobs = std::min(jobs, MAX_BUILD_JOBS);  // one waiting condition per worker
   shared_->window = static_cast<size_t>(jobs) * FILE_WINDOW_PER_JOB;
-  for (int i = 0; i < jobs; ++i) shared_->workers.emplace_back([this, i] { shared_->work(i); });
+  for (int i = 0; i < jobs; ++i) shared_->workers.emplace_back([this] { shared_->work(); });
   running = this;
   set_build_workers_stop(stop_running_pass);
 }
@@ -307,30 +371,39 @@ void file_workers::issue(size_t index, FILE *run_list, const char *index_name) {
     items.swap(slot.items);
     lock.unlock();
     int runs = 0;
+    size_t titles = 0;
     for (file_item &item : items) {
       switch (item.what) {
         case file_item::kind::noise:
           noise_journal_load();
           break;
         case file_item::kind::title:
+          ++titles;
           if (item.title.further) advance_document_number();
           doctitle_out_taken(item.title.position, item.title.text, item.title.count,
                              item.title.text_position, index_name);
           break;
-        case file_item::kind::run:
-          if (item.run.created) {
-            std::lock_guard<std::mutex> made(pass.mutex);
-            pass.made_ahead.erase(item.run.name);  // from now on the sequential build's too
+        case file_item::kind::run: {
+          pending_run &run = *item.run;
+          {
+            std::unique_lock<std::mutex> made(pass.mutex);
+            pass.write_if_parked(run, made);
+            pass.issued.wait(made, [&] { return run.now == pending_run::state::written; });
+            if (run.file.created)
+              pass.made_ahead.erase(run.file.name);  // from now on the sequential build's too
           }
-          issue_split_run(item.run, pass.letters.c_str(), run_list, &pass.list_blocks,
+          issue_split_run(run.file, pass.letters.c_str(), run_list, &pass.list_blocks,
                           out_dir_.c_str());
           ++runs;
           break;
+        }
       }
     }
     items.clear();
     lock.lock();
     slot.runs_waiting -= runs;
+    pass.held -= titles * sizeof(split_title);
+    if (titles > 0) pass.begin.notify_all();
     if (runs > 0 && slot.waiting_for_room) pass.room.notify_all();
   }
   std::optional<split_failure> failure = std::move(slot.failure);

@@ -15,21 +15,29 @@
 // sequential build's, whatever the workers did when; run files written
 // ahead of a failure that ends the build are removed.
 //
+// A worker that has formed a run before the earlier files have told their
+// counts parks it and goes on; the first worker free after they have (or
+// the issuing thread, when it gets there first) numbers, names and writes
+// it.
+//
 // Memory: at most FILE_WINDOW_PER_JOB files per worker are begun ahead of
-// the one being issued, and a file has at most RUNS_AHEAD run files written
-// that are not yet issued (its worker waits for room).
+// the one being issued, none while the parked runs and unissued titles hold
+// HELD_BUDGET bytes, and a file has at most RUNS_AHEAD runs formed that are
+// not yet issued (its worker waits for room).
 //
 // State: one object per pass; while it lives, a failure of the build
 // (indexer_fail) stops its workers first.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
-constexpr int FILE_WINDOW_PER_JOB = 2;
+constexpr int FILE_WINDOW_PER_JOB = 8;
+constexpr size_t HELD_BUDGET = 4 << 20;
 constexpr int RUNS_AHEAD = 2;
 
 class file_workers {

@@ -346,6 +346,44 @@ struct build_split {
   }
 };
 
+// Where the digits of a document-start entry's number begin in its line.
+constexpr int ENTRY_DIGITS_AT = sizeof INDEX_DOC_START_PREFIX - 1;
+constexpr int ENTRY_DIGITS = static_cast<int>(INDEX_DOC_START_DIGITS);
+
+// Adds FIRST to the document half of the posting that ends at END (its
+// last eight digits, the first four of them).
+void add_to_posting_end(char *end, uint32_t first) {
+  static const char hex_digits[] = "0123456789abcdef";
+  char *digits = end - POSTING_DIGITS;
+  uint32_t half = 0;
+  for (int d = 0; d < POSTING_DIGITS / 2; ++d) {
+    char c = digits[d];
+    half = half * 16 + static_cast<uint32_t>(c <= '9' ? c - '0' : c - 'a' + 10);
+  }
+  half = (half + first) & INDEX_LOW_16_BITS;
+  for (int d = POSTING_DIGITS / 2 - 1; d >= 0; --d) {
+    digits[d] = hex_digits[half & 0xF];
+    half >>= 4;
+  }
+}
+
+// The same for a word line in its slot.
+void add_to_document_half(char *line, uint32_t first) {
+  add_to_posting_end(line + strnlen(line, WORD_LINE_SIZE - 1), first);
+}
+
+// Adds FIRST to the document number spelled by the entry's DIGITS.
+void add_to_entry_digits(char *digits, uint32_t first) {
+  unsigned number = 0;
+  for (int d = 0; d < ENTRY_DIGITS; ++d)
+    number = number * 10 + static_cast<unsigned>(digits[d] - '0');
+  number = (number + first) & INDEX_LOW_16_BITS;
+  for (int d = ENTRY_DIGITS - 1; d >= 0; --d) {
+    digits[d] = static_cast<char>('0' + number % 10);
+    number /= 10;
+  }
+}
+
 // Ends a worker's splitting of a file early.
 struct split_stopped {};
 
@@ -395,31 +433,38 @@ class worker_split {
     tell_noise();
     events_.documents(further_ + 1, length, runs_ + 1);
   }
-  // The lines carry document numbers from 0: the build's numbers now.
+  // The lines carry document numbers from 0: the build's numbers now when
+  // the file's first document is known, else where the entries are, so
+  // that the numbers can be added once the run is sorted.
   void run_formed(char **lines, int count) {
-    uint32_t first = static_cast<uint32_t>(events_.first_document());
-    for (int i = 0; i < count; ++i) add_to_document_half(lines[i], first);
-    for (int index : entries_) {
-      char *digits = lines[index] + ENTRY_DIGITS_AT;
-      unsigned number = 0;
-      for (int d = 0; d < ENTRY_DIGITS; ++d)
-        number = number * 10 + static_cast<unsigned>(digits[d] - '0');
-      number = (number + first) & INDEX_LOW_16_BITS;
-      for (int d = ENTRY_DIGITS - 1; d >= 0; --d) {
-        digits[d] = static_cast<char>('0' + number % 10);
-        number /= 10;
-      }
+    int32_t known = events_.known_first_document();
+    numbered_ = known >= 0;
+    entry_lines_.clear();
+    if (numbered_) {
+      uint32_t first = static_cast<uint32_t>(known);
+      for (int i = 0; i < count; ++i) add_to_document_half(lines[i], first);
+      for (int index : entries_) add_to_entry_digits(lines[index] + ENTRY_DIGITS_AT, first);
+    } else {
+      for (int index : entries_) entry_lines_.push_back(lines[index]);
+      std::sort(entry_lines_.begin(), entry_lines_.end());
     }
     entries_.clear();
   }
   void run_sorted(const run_totals &run, char **lines) {
+    split_run_lines formed;
+    formed.numbered = numbered_;
     size_t size = 0;
-    for (int i = 0; i < run.count; ++i) size += strnlen(lines[i], WORD_LINE_SIZE - 1) + 2;
-    std::string body(size, '\0');
-    put_run_lines(body.data(), lines, run.count);
+    for (int i = 0; i < run.count; ++i) {
+      if (!entry_lines_.empty() &&
+          std::binary_search(entry_lines_.begin(), entry_lines_.end(), lines[i]))
+        formed.entries.push_back(static_cast<uint32_t>(size));
+      size += strnlen(lines[i], WORD_LINE_SIZE - 1) + 2;
+    }
+    formed.body.assign(size, '\0');
+    put_run_lines(formed.body.data(), lines, run.count);
     tell_noise();
     ++runs_;
-    events_.run(run, std::move(body));
+    events_.run(run, std::move(formed));
   }
   [[noreturn]] void fail(const numbered_report &report, const char *second, const char *third) {
     tell_noise();
@@ -435,33 +480,14 @@ class worker_split {
   }
 
  private:
-  static constexpr int ENTRY_DIGITS_AT = sizeof INDEX_DOC_START_PREFIX - 1;
-  static constexpr int ENTRY_DIGITS = static_cast<int>(INDEX_DOC_START_DIGITS);
-
-  // Adds FIRST to the document half of LINE's posting (its last eight
-  // digits, the first four of them).
-  static void add_to_document_half(char *line, uint32_t first) {
-    static const char hex_digits[] = "0123456789abcdef";
-    size_t length = strnlen(line, WORD_LINE_SIZE - 1);
-    char *digits = line + length - POSTING_DIGITS;
-    uint32_t half = 0;
-    for (int d = 0; d < POSTING_DIGITS / 2; ++d) {
-      char c = digits[d];
-      half = half * 16 + static_cast<uint32_t>(c <= '9' ? c - '0' : c - 'a' + 10);
-    }
-    half = (half + first) & INDEX_LOW_16_BITS;
-    for (int d = POSTING_DIGITS / 2 - 1; d >= 0; --d) {
-      digits[d] = hex_digits[half & 0xF];
-      half >>= 4;
-    }
-  }
-
   const char *file_name_;
   bool separator_entry_;
   split_events &events_;
   int32_t further_ = 0;        // further documents met so far
   int32_t runs_ = 0;           // runs handed over so far
   std::vector<int> entries_;   // lines of the run that are document-start entries
+  std::vector<const char *> entry_lines_;  // the same lines, by place, while unnumbered
+  bool numbered_ = true;       // the run being formed carries the build's numbers
   bool noise_told_ = false;
 };
 
@@ -490,6 +516,39 @@ split_scratch::split_scratch()
       sorter(RUN_LINES), block(READ_BLOCK_SIZE) {
   for (size_t i = 0; i < static_cast<size_t>(RUN_LINES); ++i)
     lines[i] = &line_store[i * WORD_LINE_SIZE];
+}
+
+void split_number_run(split_run_lines &lines, uint32_t first) {
+  if (lines.numbered) return;
+  lines.numbered = true;
+  std::string &body = lines.body;
+  for (uint32_t entry : lines.entries)
+    add_to_entry_digits(body.data() + entry + ENTRY_DIGITS_AT, first);
+  lines.entries.clear();
+  // each line ends with its posting and CR LF
+  std::vector<std::string_view> views;
+  bool ordered = true;
+  std::string_view previous;
+  for (size_t at = 0; at < body.size();) {
+    size_t end = body.find('\n', at);
+    if (end == std::string::npos) end = body.size() - 1;
+    char *posting_end = body.data() + end - 1;  // at the CR
+    add_to_posting_end(posting_end, first);
+    std::string_view line(body.data() + at, end - 1 - at);
+    if (ordered && !views.empty() && line < previous) ordered = false;
+    views.push_back(line);
+    previous = line;
+    at = end + 1;
+  }
+  if (ordered) return;
+  std::sort(views.begin(), views.end());
+  std::string sorted;
+  sorted.reserve(body.size());
+  for (std::string_view line : views) {
+    sorted.append(line);
+    sorted.append("\r\n");
+  }
+  body.swap(sorted);
 }
 
 void split_file_apart(const char *file_name, bool separator_entry, split_events &events,

@@ -108,8 +108,27 @@ struct split_failure {
   std::string message, second, third;
 };
 
+// A run's word lines, each with CR LF, in the run's order. NUMBERED: their
+// document numbers are the build's; else they count from the file's first
+// document (0), and ENTRIES holds the byte offsets of the lines that are
+// document-start entries, whose digits count likewise (split_number_run
+// makes them the build's).
+struct split_run_lines {
+  std::string body;
+  bool numbered = true;
+  std::vector<uint32_t> entries;
+};
+
+// Makes the document numbers of LINES the build's: FIRST (the file's first
+// document in the build) added to each posting's document half and to the
+// digits of each document-start entry, as hackfile numbers them; the lines
+// are put in order again where that changes it (a text word of an entry's
+// shape can sort between entries). Nothing else changes: a line's length,
+// its first byte and the run's totals stay.
+void split_number_run(split_run_lines &lines, uint32_t first);
+
 // What a worker tells about one file, in the order hackfile meets it.
-// first_document and run may wait; either may end the worker's splitting
+// run may wait; either may end the worker's splitting
 // of the file by throwing (the file is then closed and nothing more comes).
 class split_events {
  public:
@@ -124,10 +143,11 @@ class split_events {
   // LENGTH bytes were read and it gives RUNS runs (the last one still to be
   // formed), unless a check of one of them fails.
   virtual void documents(int32_t documents, long length, int32_t runs) = 0;
-  // The document number of the file's first document in the build.
-  virtual int32_t first_document() = 0;
-  // A run, checked: its totals and its word lines, each with CR LF.
-  virtual void run(const run_totals &totals, std::string &&lines) = 0;
+  // The document number of the file's first document in the build, or -1
+  // while an earlier file has not told its documents yet. Never waits.
+  virtual int32_t known_first_document() = 0;
+  // A run, checked: its totals and its word lines. May wait for room.
+  virtual void run(const run_totals &totals, split_run_lines &&lines) = 0;
   // The last call for a file that failed, or for one that was split whole.
   virtual void failed(split_failure &&failure) = 0;
   virtual void done() = 0;

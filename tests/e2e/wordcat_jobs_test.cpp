@@ -176,6 +176,30 @@ TEST_F(wordcat_jobs_test, files_of_many_runs_and_passes_of_many_groups) {
   EXPECT_TRUE(file_exists("log.002"));
 }
 
+TEST_F(wordcat_jobs_test, runs_formed_before_their_numbers_are_known) {
+  // Behind a long first file, the small files' runs are formed and sorted
+  // while their documents' numbers are still unknown. Their texts hold
+  // words of the document-start entries' shape (DSS and five digits) that
+  // sort among the entries by the file's own numbers but elsewhere by the
+  // build's.
+  std::mt19937 random(65535);
+  std::vector<std::string> names = {"long.txt"};
+  std::string long_text;
+  for (int part = 0; part < 6; ++part) long_text += words(random, RUN_LINES) + " SEPX ";
+  write_file("long.txt", long_text);
+  for (int f = 0; f < 40; ++f) {
+    std::string text;
+    for (int d = 0; d < 4; ++d)
+      text += "dss0000" + std::to_string(d) + " " + words(random, 5) + " dss" +
+              std::to_string(10000 + f) + " SEPX ";
+    names.push_back("d" + std::to_string(f) + ".txt");
+    write_file(names.back(), text);
+  }
+  write_list(names);
+  run_result result = expect_same_builds({"list.lst", "SEPX", "IDX"});
+  EXPECT_EQ(result.status, 0);
+}
+
 TEST_F(wordcat_jobs_test, final_pass_cut_into_parts) {
   // The final pass on workers is cut into key ranges of the words: a few
   // words of thousands of postings each, where the cuts must fall between

@@ -441,3 +441,35 @@ INSTANTIATE_TEST_SUITE_P(splitter, split_failures, ::testing::ValuesIn(failure_c
                          [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// A run's lines told with the file's own document numbers, numbered as the
+// build's: the same bytes as lines formed with the build's numbers and
+// sorted, also where a text word of an entry's shape changes places.
+TEST(split_number_run_test, adds_the_first_document_and_keeps_the_order) {
+  struct line {
+    std::string text;
+    bool entry;
+  };
+  // sorted by the file's own numbers (documents 0 and 1)
+  const std::vector<line> own = {
+      {"APPLE 00000003", false}, {"APPLE 00010001", false}, {"DSS00000 00000000", true},
+      {"DSS00001 00010000", true}, {"DSS00005 00000002", false}, {"ZEBRA 0001ffff", false}};
+  split_run_lines lines;
+  lines.numbered = false;
+  for (const line &l : own) {
+    if (l.entry) lines.entries.push_back(static_cast<uint32_t>(lines.body.size()));
+    lines.body += l.text + "\r\n";
+  }
+  split_number_run(lines, 4);
+  EXPECT_TRUE(lines.numbered);
+  EXPECT_EQ(lines.body, crlf_lines({"APPLE 00040003", "APPLE 00050001", "DSS00004 00040000",
+                                    "DSS00005 00040002", "DSS00005 00050000", "ZEBRA 0005ffff"}));
+
+  // numbered lines stay as they are
+  split_number_run(lines, 9);
+  EXPECT_EQ(lines.body.substr(0, 16), "APPLE 00040003\r\n");
+}
+
+}  // namespace
