@@ -1243,16 +1243,26 @@ class merge_pass {
     return out_run;
   }
 
-  // Opens the next (up to MERGE_FAN_IN) runs of the list.
-  group_totals take_group() {
+  // The next (up to MERGE_FAN_IN) lines of the list: their totals, and
+  // their entries appended to ENTRIES.
+  group_totals read_group(std::vector<run_list_entry> &entries) {
     group_totals group;
     std::string_view line;
     while (group.size < MERGE_FAN_IN && list_reader_.read(line)) {
       parse_run_list_line(line, entry_);
       group.checksum += entry_.checksum;
       group.line_total = add_line_count(group.line_total, entry_.line_count);
-      runs_[group.size++].open(entry_.run_name);
+      entries.push_back(entry_);
+      ++group.size;
     }
+    return group;
+  }
+
+  // Opens the next (up to MERGE_FAN_IN) runs of the list.
+  group_totals take_group() {
+    std::vector<run_list_entry> entries;
+    group_totals group = read_group(entries);
+    for (int i = 0; i < group.size; ++i) runs_[i].open(entries[static_cast<size_t>(i)].run_name);
     return group;
   }
 
@@ -1340,15 +1350,7 @@ class merge_pass {
   bool final_in_parts() {
     // the group as take_group reads it
     std::vector<run_list_entry> entries;
-    group_totals group;
-    std::string_view line;
-    while (group.size < MERGE_FAN_IN && list_reader_.read(line)) {
-      parse_run_list_line(line, entry_);
-      group.checksum += entry_.checksum;
-      group.line_total = add_line_count(group.line_total, entry_.line_count);
-      entries.push_back(entry_);
-      ++group.size;
-    }
+    group_totals group = read_group(entries);
     std::set<std::string> names;
     for (const run_list_entry &entry : entries)
       if (!is_run_file_of_build(entry.run_name) || !names.insert(entry.run_name).second)
