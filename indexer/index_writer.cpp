@@ -6,6 +6,7 @@
 #include "format/index_format.h"
 #include "indexer/index_files.h"
 #include "indexer/journal.h"
+#include "indexer/line_order.h"
 #include "indexer/reports.h"
 #include "indexer/text_format.h"
 
@@ -20,7 +21,6 @@ namespace {
 constexpr unsigned char LINE_FIRST_MIN = 32;   // a line beginning outside 32..126 is refused
 constexpr unsigned char LINE_FIRST_MAX = 126;
 constexpr int HEX_BASE = 16;
-constexpr size_t POSTING_DIGITS = 8; // the posting of a word line as the splitter writes it
 constexpr size_t INDEX_BLOCK = 64 * 1024;  // bytes gathered per file before a write
 
 // Bytes gathered for one index file.
@@ -168,11 +168,12 @@ void end_entry() { alpha_add_number(writer.posting_count, INDEX_LINE_END); }
 // no hexadecimal number.
 bool read_posting(std::string_view digits, uint32_t *posting) {
   // The form every word line has: one blank and eight digits, then no digit.
-  if (digits.size() > POSTING_DIGITS && digits[0] == ' ' &&
-      (digits.size() == POSTING_DIGITS + 1 || hex_value(digits[POSTING_DIGITS + 1]) == NOT_HEX)) {
+  constexpr size_t count = WORD_LINE_POSTING_DIGITS;
+  if (digits.size() > count && digits[0] == ' ' &&
+      (digits.size() == count + 1 || hex_value(digits[count + 1]) == NOT_HEX)) {
     uint32_t value = 0;
     unsigned seen = 0;  // all bits of NOT_HEX once a byte is no digit
-    for (size_t i = 1; i <= POSTING_DIGITS; ++i) {
+    for (size_t i = 1; i <= count; ++i) {
       unsigned v = hex_value(digits[i]);
       seen |= v;
       value = (value << 4) | (v & 0xF);

@@ -22,6 +22,10 @@
 #include <string_view>
 #include <vector>
 
+// A word line: its word, a blank and its posting in this many lower-case
+// hexadecimal digits ("%s %08lx"), the document half first.
+constexpr int WORD_LINE_POSTING_DIGITS = 8;
+
 // Bytes of one number of the key, and of the whole key.
 constexpr size_t LINE_KEY_WORD_BYTES = sizeof(uint64_t);
 constexpr size_t LINE_KEY_BYTES = 2 * LINE_KEY_WORD_BYTES;

@@ -31,7 +31,6 @@ struct splitter_state {
 
 splitter_state splitter = {0, true};
 
-constexpr int POSTING_DIGITS = 8;
 constexpr const char *DEFAULT_DIRECTORY = "DEFAULT_DIR";
 constexpr size_t RUN_LIST_LINE_ROOM = 256;  // a run-list line gathered with the run's lines
 
@@ -77,7 +76,7 @@ void form_word_line(char *line, const char *word, size_t length, uint32_t postin
   // Eight digits always, one per four bits (faster here than a general
   // conversion and a fill: this runs once per word).
   static const char hex_digits[] = "0123456789abcdef";
-  for (int i = POSTING_DIGITS - 1; i >= 0; --i) {
+  for (int i = WORD_LINE_POSTING_DIGITS - 1; i >= 0; --i) {
     p[i] = hex_digits[posting & 0xF];
     posting >>= 4;
   }
@@ -354,14 +353,14 @@ constexpr int ENTRY_DIGITS = static_cast<int>(INDEX_DOC_START_DIGITS);
 // last eight digits, the first four of them).
 void add_to_posting_end(char *end, uint32_t first) {
   static const char hex_digits[] = "0123456789abcdef";
-  char *digits = end - POSTING_DIGITS;
+  char *digits = end - WORD_LINE_POSTING_DIGITS;
   uint32_t half = 0;
-  for (int d = 0; d < POSTING_DIGITS / 2; ++d) {
+  for (int d = 0; d < WORD_LINE_POSTING_DIGITS / 2; ++d) {
     char c = digits[d];
     half = half * 16 + static_cast<uint32_t>(c <= '9' ? c - '0' : c - 'a' + 10);
   }
   half = (half + first) & INDEX_LOW_16_BITS;
-  for (int d = POSTING_DIGITS / 2 - 1; d >= 0; --d) {
+  for (int d = WORD_LINE_POSTING_DIGITS / 2 - 1; d >= 0; --d) {
     digits[d] = hex_digits[half & 0xF];
     half >>= 4;
   }
