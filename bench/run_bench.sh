@@ -131,34 +131,29 @@ if [ ! -f "$si_input" ] || [ "$si_input" -ot "$corpora/c50/stamp" ]; then
   mv "$si_input.tmp" "$si_input"
 fi
 
+# browse_text FILE LINES: the first LINES lines of the 50 MB corpus that are
+# not empty (160 characters at most, each numbered), the search word once,
+# at line LINES - 999; made again when the corpus is newer.
+browse_text() {
+  local file=$1 lines=$2
+  if [ -f "$file" ] && [ ! "$file" -ot "$corpora/c50/stamp" ]; then return 0; fi
+  say "writing the $lines-line file for the browser ..."
+  (cd "$corpora/c50" && cat $(sed 's|^corpus/||' list.txt)) | tr -d '\r\032' |
+    awk -v word="$search_word" -v lines="$lines" '
+    length($0) > 0 && n < lines {
+      n++;
+      text = substr($0, 1, 160);
+      if (n == lines - 999) printf "ln%05d %s %s\n", n, word, text;
+      else printf "ln%05d %s\n", n, text;
+    }' > "$file.tmp"
+  [ "$(wc -l < "$file.tmp")" = "$lines" ] || die "the corpus gives fewer than $lines lines for $file"
+  [ "$(grep -ci "$search_word" "$file.tmp")" = 1 ] || die "the search word is not unique in $file"
+  mv "$file.tmp" "$file"
+}
 browse_file=$corpora/browse-15000.txt
-if [ ! -f "$browse_file" ] || [ "$browse_file" -ot "$corpora/c50/stamp" ]; then
-  say "writing the 15,000-line file for the browser ..."
-  (cd "$corpora/c50" && cat $(sed 's|^corpus/||' list.txt)) | tr -d '\r\032' | awk -v word="$search_word" '
-    length($0) > 0 && n < 15000 {
-      n++;
-      text = substr($0, 1, 160);
-      if (n == 14001) printf "ln%05d %s %s\n", n, word, text;
-      else printf "ln%05d %s\n", n, text;
-    }' > "$browse_file.tmp"
-  [ "$(grep -ci "$search_word" "$browse_file.tmp")" = 1 ] || die "the search word is not unique in $browse_file"
-  mv "$browse_file.tmp" "$browse_file"
-fi
-
+browse_text "$browse_file" 15000
 browse_file40=$corpora/browse-40000.txt
-if [ ! -f "$browse_file40" ] || [ "$browse_file40" -ot "$corpora/c50/stamp" ]; then
-  say "writing the 40,000-line file for the browser ..."
-  (cd "$corpora/c50" && cat $(sed 's|^corpus/||' list.txt)) | tr -d '\r\032' | awk -v word="$search_word" '
-    length($0) > 0 && n < 40000 {
-      n++;
-      text = substr($0, 1, 160);
-      if (n == 39001) printf "ln%05d %s %s\n", n, word, text;
-      else printf "ln%05d %s\n", n, text;
-    }' > "$browse_file40.tmp"
-  [ "$(wc -l < "$browse_file40.tmp")" = 40000 ] || die "the corpus gives fewer than 40,000 lines for $browse_file40"
-  [ "$(grep -ci "$search_word" "$browse_file40.tmp")" = 1 ] || die "the search word is not unique in $browse_file40"
-  mv "$browse_file40.tmp" "$browse_file40"
-fi
+browse_text "$browse_file40" 40000
 
 files50=$(wc -l < "$corpora/c50/list.txt")
 bytes50=$(cd "$corpora/c50" && cat $(sed 's|^corpus/||' list.txt) | wc -c)
