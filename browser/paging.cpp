@@ -318,6 +318,21 @@ void draw_line_marked(int row, const char *text, int length, int end, int mark_l
   }
 }
 
+// The FILLED rows from line FIRST are the page: noted, the window cleared
+// and each row drawn by DRAW_ROW(row) from its start, the cursor left at
+// the first.
+template <typename DrawRow>
+void show_page_rows(int first, int filled, DrawRow draw_row) {
+  browse_view.rows_shown = filled;
+  browse_view.bottom_line = first + filled - 1;
+  window_clear(PAGE_TEXT_ATTR);
+  for (int r = 0; r < filled; ++r) {
+    window_goto(r, PAGE_TEXT_COLUMN);
+    draw_row(r);
+  }
+  window_goto(0, PAGE_TEXT_COLUMN);
+}
+
 // fill_page for lines laid out in cells: each line read whole.
 void fill_page_in_cells(int first, int wanted, line_file *file) {
   static char slots[PAGE_ROWS][LINE_BUFFER_SIZE];
@@ -325,14 +340,7 @@ void fill_page_in_cells(int first, int wanted, line_file *file) {
   int filled = 0;
   while (filled < wanted && read_search_line(slots[filled], first + filled, file, &lengths[filled]))
     ++filled;
-  browse_view.rows_shown = filled;
-  browse_view.bottom_line = first + filled - 1;
-  window_clear(PAGE_TEXT_ATTR);
-  for (int r = 0; r < filled; ++r) {
-    window_goto(r, PAGE_TEXT_COLUMN);
-    draw_cells(r, slots[r], lengths[r], 0, 0);
-  }
-  window_goto(0, PAGE_TEXT_COLUMN);
+  show_page_rows(first, filled, [](int r) { draw_cells(r, slots[r], lengths[r], 0, 0); });
 }
 
 // Reads line N as the page shows it and draws it on ROW; false (nothing
@@ -369,14 +377,7 @@ void fill_page(int first, line_file *file) {
     prepare_display_line(slots[filled], length);
     ++filled;
   }
-  browse_view.rows_shown = filled;
-  browse_view.bottom_line = first + filled - 1;
-  window_clear(PAGE_TEXT_ATTR);
-  for (int r = 0; r < filled; ++r) {
-    window_goto(r, PAGE_TEXT_COLUMN);
-    draw_line(r, slots[r], DISPLAY_TEXT_CHARS);
-  }
-  window_goto(0, PAGE_TEXT_COLUMN);
+  show_page_rows(first, filled, [](int r) { draw_line(r, slots[r], DISPLAY_TEXT_CHARS); });
 }
 
 void redraw_line(int n, line_file *file) {
