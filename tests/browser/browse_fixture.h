@@ -20,6 +20,7 @@
 #include <initializer_list>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 // The screen as the kit holds it at one moment.
@@ -103,10 +104,17 @@ class BrowseFixture : public ::testing::Test {
     std::fclose(f);
     return path;
   }
-  // "line 1\n" ... "line N\n".
-  static std::string numbered_lines(int n) {
+  // "line 1\n" ... "line N\n", the lines named in SPECIAL holding its text
+  // instead.
+  static std::string numbered_lines(
+      int n, std::initializer_list<std::pair<int, std::string>> special = {}) {
     std::string out;
-    for (int i = 1; i <= n; ++i) out += "line " + std::to_string(i) + "\n";
+    for (int i = 1; i <= n; ++i) {
+      std::string line = "line " + std::to_string(i);
+      for (const auto &s : special)
+        if (s.first == i) line = s.second;
+      out += line + "\n";
+    }
     return out;
   }
   // Queues KEYS, one every KEY_SPACING ticks after the last queued one.

@@ -24,14 +24,7 @@ class BrowseOptionsScreenTest : public BrowseFixture {
   }
   // The numbered file with TEXT on the lines given.
   void write_with(int lines, std::initializer_list<std::pair<int, std::string>> special) {
-    std::string bytes;
-    for (int i = 1; i <= lines; ++i) {
-      std::string line = "line " + std::to_string(i);
-      for (const auto &s : special)
-        if (s.first == i) line = s.second;
-      bytes += line + "\n";
-    }
-    write_file(bytes);
+    write_file(numbered_lines(lines, special));
   }
   static browse_settings at_line(int n, const char *pattern = nullptr) {
     browse_settings s;

@@ -30,13 +30,7 @@ class ViewTest : public BrowseFixture {
   }
   // The file of NUMBERED lines with TEXT on the lines given.
   std::string open_with(int lines, std::initializer_list<std::pair<int, std::string>> special) {
-    std::string bytes;
-    for (int i = 1; i <= lines; ++i) {
-      std::string line = "line " + std::to_string(i);
-      for (const auto &s : special)
-        if (s.first == i) line = s.second;
-      bytes += line + "\n";
-    }
+    std::string bytes = numbered_lines(lines, special);
     write_file(bytes);
     EXPECT_EQ(view_open(path.c_str()), VIEW_OPENED);
     view_attach({page, legend_window, 0});
