@@ -83,7 +83,8 @@ constexpr const char help_text[] =
     "          marker holding a lower-case letter, such as none, matches no\n"
     "          word of any text: give one when the texts hold no separator.\n"
     "          (XXXXXXX would split a text at the word xxxxxxx.)\n"
-    "  NAME    the index name, any length: NAME.ALP, NAME.BIN, NAME.TIB and\n"
+    "  NAME    the index name, any length but without '/' (the index is made\n"
+    "          in the current folder): NAME.ALP, NAME.BIN, NAME.TIB and\n"
     "          NAME.LGF; the table and section files BASE.tbl and BASE.sec use\n"
     "          its first 8 characters up to the first that is not a letter,\n"
     "          digit or '_'.\n"
@@ -171,8 +172,9 @@ namespace {
 
 // The marker of SEPARATOR decoded into g_build.marker, after the checks
 // that come before anything is written: the marker's length (usage,
-// status 2), one build per folder, the inputs and the output names; then a
-// quoted or out-of-range marker (reports 21 and 7).
+// status 2), one build per folder, an index name without a folder, the
+// inputs and the output names; then a quoted or out-of-range marker
+// (reports 21 and 7).
 void take_marker(const char *list_name, const char *separator, const char *index_name) {
   // The limit holds for the marker as decoded: "\65\66\67\68\69\70\71" is
   // seven characters.
@@ -187,6 +189,7 @@ void take_marker(const char *list_name, const char *separator, const char *index
   // One build at a time in a folder; then, before the first report or
   // open (both write files), the inputs and the names written.
   lock_working_directory();
+  refuse_index_name_with_folder(index_name);
   refuse_overwritten_inputs(list_name, index_name);
   refuse_unsafe_outputs(index_name);
 

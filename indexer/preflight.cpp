@@ -20,6 +20,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,10 @@ bool is_ascii_alnum(char c) {
 }
 
 }  // namespace
+
+void refuse_index_name_with_folder(const char *index_name) {
+  if (std::strchr(index_name, '/') != nullptr) fail_console(reports::INDEX_NAME_FOLDER, index_name);
+}
 
 void refuse_unsafe_outputs(const char *index_name) {
   std::vector<std::string> names = index_file_names_staged(index_name);

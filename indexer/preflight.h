@@ -7,6 +7,14 @@
 // State: none; the source list is read (once) through load_source_list.
 #pragma once
 
+// Refuses the build when INDEX_NAME holds a '/': every file of the index
+// is made in the working directory, under the folder lock, and a name with
+// a folder in it would put the index files elsewhere (and the table and
+// section files, named by the name's first part, here). The console line
+// is "\n ERROR -- the index name %s holds a '/' (...): nothing is done",
+// and the process ends with status 1.
+void refuse_index_name_with_folder(const char *index_name);
+
 // Refuses the build when a name it writes or deletes is not a plain file of
 // its own: a symbolic link, a named pipe, a device or a socket, or a regular
 // file with more than one link (writing would reach a file of another

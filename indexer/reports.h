@@ -61,6 +61,9 @@ inline constexpr char MARKER_TOO_LONG[] =
 inline constexpr char INPUT_WRITTEN[] =
     "\n ERROR -- the %s %s is %s, which this run writes or deletes: nothing is done";
 inline constexpr char UNSAFE_OUTPUT[] = "\n ERROR -- the output file %s is %s: nothing is done";
+inline constexpr char INDEX_NAME_FOLDER[] =
+    "\n ERROR -- the index name %s holds a '/' (the index is made in the current folder): nothing "
+    "is done";
 inline constexpr char FOLDER_BUSY[] =
     "\n ERROR -- another wordcat is building in this folder: nothing is done";
 inline constexpr char NO_READ_BUFFER[] = "\n not enough memory to run indexer";

@@ -123,16 +123,23 @@ TEST_P(input_among_outputs, is_refused_before_anything_is_written) {
 INSTANTIATE_TEST_SUITE_P(clashes, input_among_outputs, ::testing::ValuesIn(clash_cases),
                          [](const auto &info) { return std::string(info.param.name); });
 
-TEST_F(fault_test, outputs_under_a_folder_of_the_index_name_are_compared_too) {
+TEST_F(fault_test, an_index_name_with_a_folder_is_refused_before_anything_is_written) {
+  // "out/IDX" would write IDX's files into out/, over the listed input
+  // out/IDX.ALP, and the table and section files (base name "out") here.
+  // The refusal is a console line: not even the error log is written.
   std::filesystem::create_directory(dir() / "out");
   write_file("out/IDX.ALP", "not an index\r\n");
   write_file("list", "out/IDX.ALP\r\n");
   file_map before = snapshot();
+  std::set<std::string> names = files();
   run_result r = run({"list", "XXXXXXX", "out/IDX"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.console, refusal("textfile", "out/IDX.ALP", "out/IDX.ALP"));
+  EXPECT_EQ(r.console, banner + "\n ERROR -- the index name out/IDX holds a '/' (the index is made "
+                                "in the current folder): nothing is done");
   EXPECT_EQ(read_file("out/IDX.ALP"), "not an index\r\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir() / "out"), {}), 1);
   EXPECT_EQ(snapshot(), before);
+  EXPECT_EQ(files(), names);
 }
 
 TEST_F(fault_test, names_like_outputs_elsewhere_and_the_noise_file_are_indexed) {
