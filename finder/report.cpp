@@ -494,8 +494,9 @@ void report_print_browse(std::FILE *out, std::FILE *err, const lookup_result &re
     }
     if (document.hits.empty()) continue;
     std::string path = report_text_path(options.index_dir, document.path);
-    // A path that begins with '-' would be taken for an option.
-    if (path.front() == '-') path = "./" + path;
+    // A path that begins with '-' would be taken for an option, one that
+    // begins with '+' for a line number.
+    if (!path.empty() && (path.front() == '-' || path.front() == '+')) path = "./" + path;
     const lookup_hit &hit = document.hits.front();
     std::string word(index_word_of_entry(result.words[hit.word]));
     std::string command = "browse ";

@@ -16,8 +16,10 @@
 // The browse form instead prints one command line per document, for its
 // first hit:
 //   browse +LINE-NUMBER -p WORD PATH
-// WORD and PATH quoted for the shell where they need it, "+LINE-NUMBER"
-// left out when the text cannot be read.
+// WORD and PATH quoted for the shell where they need it, a PATH that
+// begins with '-' or '+' given as "./PATH" (browse would take it for an
+// option or a line number), "+LINE-NUMBER" left out when the text cannot
+// be read.
 //
 // Reads the text files only for the line and browse forms; writes nothing
 // but the two streams it is given. No process-wide state.

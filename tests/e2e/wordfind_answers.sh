@@ -3,7 +3,8 @@
 # text word shaped like a document-start entry, a hit past 1 MiB, query
 # words wordcat never indexes or cuts into pieces, prefixes that must not
 # reach the index's own entries, a long table record and an index of no
-# documents. Each case builds its index in a fresh folder.
+# documents, and -b commands run by sh. Each case builds its index in a
+# fresh folder.
 set -u
 build=$(cd "${1:-build}" && pwd)
 wordcat=$build/wordcat
@@ -113,5 +114,32 @@ printf 'empty1.txt\nempty2.txt\n' > r.lst
 build_index r.lst XXXXXXX NONE
 [ ! -e NONE.TIB ] || fail "an index of no documents has a title file"
 expect "index of no documents" 1 "" "wordfind: no document holds 'ANYTHING'" -- "$wordfind" NONE anything
+
+# -b prints commands that sh runs as they read: each reaches browse with
+# +N, -p, the word and the file's path as four arguments, and a path from a
+# folder named like an option or a line number (-d +idx, -d -idx) is given
+# as ./PATH, so that browse takes it for the file. A stub browse on PATH
+# prints what it got. Odd bytes in a name are quoted.
+fresh
+odd="o'dd\$x;*~"$'\x01\xe9'"&(|) \"\\q.txt"
+odd=${odd// /}  # a listed path holds no blank
+mkdir stub
+printf '#!/bin/sh\nprintf "%%s|" "$@"; [ -f "$4" ] && echo file || echo missing\n' > stub/browse
+chmod +x stub/browse
+for folder in +idx -idx; do
+  mkdir -- "$folder" "$folder/t"
+  printf 'findme here\n' > "$folder/t/--help.txt"
+  printf 'one\nfindme there\n' > "$folder/t/$odd"
+  printf 't/--help.txt\nt/%s\n' "$odd" > "$folder/l.lst"
+  : > "$folder/noise.wds"
+  (cd -- "$folder" && build_index l.lst none NM)
+  got=$("$wordfind" -d "$folder" -b NM findme | PATH="$PWD/stub:$PATH" sh 2>&1)
+  want="+1|-p|FINDME|./$folder/t/--help.txt|file
++2|-p|FINDME|./$folder/t/$odd|file"
+  [ "$got" = "$want" ] || fail "-b from -d $folder: sh ran
+$got
+expected
+$want"
+done
 
 exit $status
