@@ -441,7 +441,6 @@ std::vector<lookup_query> lookup_cut(std::string_view word) {
   while (word_cut_next(cursor, nullptr, 0, cut, &position, &length, any)) {
     lookup_query piece;
     piece.key.assign(cut, static_cast<size_t>(length));
-    piece.key = std::string(index_entry_of_word(piece.key));
     pieces.push_back(std::move(piece));
   }
   if (prefix) {
@@ -450,9 +449,7 @@ std::vector<lookup_query> lookup_cut(std::string_view word) {
     bool last_runs_to_end = !word.empty() && !pieces.empty() &&
                             (word_class_of(static_cast<unsigned char>(word.back())) & WORD_CLASS_WORD);
     if (!last_runs_to_end) pieces.push_back({});
-    lookup_query &last = pieces.back();
-    last.key = std::string(index_word_of_entry(last.key));
-    last.prefix = true;
+    pieces.back().prefix = true;
   }
   return pieces;
 }
@@ -462,19 +459,39 @@ lookup_query lookup_fold(std::string_view word) {
   return pieces.empty() ? lookup_query{} : pieces.front();
 }
 
-std::vector<index_entry> lookup_entries(index_set &index, const lookup_query &query) {
-  std::vector<index_entry> entries;
-  int64_t at = index_find(index, query.key);
+namespace {
+
+// The entries from the one at or after KEY's place that KEY matches: the
+// one equal to it, or every one starting with it for a PREFIX.
+void entries_from(index_set &index, std::string_view key, bool prefix,
+                  std::vector<index_entry> &entries) {
+  int64_t at = index_find(index, key);
   while (at < index.alp.size) {
     index_entry entry;
     int64_t next = 0;
     index_entry_at(index, at, entry, next);
-    bool match = query.prefix ? entry.word.compare(0, query.key.size(), query.key) == 0
-                              : entry.word == query.key;
+    bool match = prefix ? entry.word.compare(0, key.size(), key) == 0 : entry.word == key;
     if (!match) break;
     entries.push_back(std::move(entry));
     at = next;
   }
+}
+
+}  // namespace
+
+std::vector<index_entry> lookup_entries(index_set &index, const lookup_query &query) {
+  std::vector<index_entry> entries;
+  if (!query.prefix) {
+    entries_from(index, index_entry_of_word(query.key), false, entries);
+    return entries;
+  }
+  // The word DOCSTRT is filed under its own entry, which sorts before every
+  // letter: a prefix it begins with takes that entry first. ("" matches it
+  // among all the others.)
+  const std::string_view docstrt = INDEX_DOCSTRT_WORD;
+  if (!query.key.empty() && docstrt.starts_with(query.key))
+    entries_from(index, INDEX_DOCSTRT_ENTRY, false, entries);
+  entries_from(index, query.key, true, entries);
   return entries;
 }
 

@@ -35,9 +35,10 @@ struct lookup_query {
 // "a"-"z" become "A"-"Z"; "north-east" gives NORTH and EAST, "don't" DON
 // and T, "U.S.A." U.S.A; a run of word characters is cut at 18 characters;
 // a byte above 127 or a control byte right after a word drops it.
-// "DOCSTRT" becomes "@^@", the entry under which wordcat files that word.
-// A trailing '*' makes the last piece a prefix ("" for "*" alone). Pieces
-// too short to be indexed are kept: the caller says why it leaves them out.
+// The pieces are words as the scanner delivers them, also DOCSTRT (which
+// lookup_entries finds under its entry). A trailing '*' makes the last
+// piece a prefix ("" for "*" alone). Pieces too short to be indexed are
+// kept: the caller says why it leaves them out.
 std::vector<lookup_query> lookup_cut(std::string_view word);
 
 // The first piece lookup_cut gives (an empty exact key when none).
@@ -119,8 +120,9 @@ std::vector<lookup_hit> lookup_document_hits(index_set &index,
 // title) from its number, as lookup_run does. Throws index_error on damage.
 void lookup_name(index_set &index, lookup_document &document);
 
-// The entries QUERY matches, in index order: the entry equal to its key, or
-// every entry starting with it. Throws index_error on damage.
+// The entries QUERY matches, in index order: the entry its key is filed
+// under ("@^@" for DOCSTRT), or every entry starting with it, and "@^@"
+// when DOCSTRT starts with it. Throws index_error on damage.
 std::vector<index_entry> lookup_entries(index_set &index, const lookup_query &query);
 
 // The size of each of DOCUMENTS (ascending numbers) in bytes, from the

@@ -95,6 +95,27 @@ expect "dotted" 0 "1${T}lic.txt${T}1${T}The warranty of merchantability." "" -- 
 expect "words no document holds" 1 "" "wordfind: no document holds 'ZEBRA'
 wordfind: no document holds 'QUAGGA*'" -- "$wordfind" LIC warranty zebra 'quagga*'
 
+# The text word DOCSTRT, which wordcat files under an entry of its own, is
+# found by the word and by every prefix it begins with; as a noise word it
+# is left out as typed, as wordcat leaves it out.
+fresh
+printf 'the docstrt here\ndocstrts dock\n' > d.txt
+printf 'd.txt\n' > r.lst
+build_index r.lst none D
+expect "docstrt" 0 "1${T}d.txt${T}1${T}the docstrt here" "" -- "$wordfind" D DocStrt
+expect "a prefix of docstrt" 0 "1${T}d.txt${T}2${T}the docstrt here" "" -- "$wordfind" D 'docs*'
+expect "docstrt as a prefix" 0 "1${T}d.txt${T}2${T}the docstrt here" "" -- "$wordfind" D 'docstrt*'
+expect "a prefix beyond docstrt" 0 "1${T}d.txt${T}1${T}the docstrt here" "" -- "$wordfind" D 'docstrts*'
+expect "every prefix of docstrt" 0 "1${T}d.txt${T}3${T}the docstrt here" "" -- "$wordfind" D 'd*'
+printf 'docstrt\n' > noise.wds
+build_index r.lst none D
+expect "docstrt as a noise word" 2 "" "wordfind: 'docstrt' is left out: it is a noise word of noise.wds
+wordfind: no word of the query is ever indexed
+Usage: wordfind [-o] [-r] [-n|-b|-c] [-d DIR] NAME WORD...
+Try 'wordfind --help' for more information." -- "$wordfind" D docstrt
+expect "a prefix of a noise docstrt" 0 "1${T}d.txt${T}1${T}the docstrt here" "" -- "$wordfind" D 'docs*'
+expect "docstrt as a prefix of a noise docstrt" 0 "1${T}d.txt${T}1${T}the docstrt here" "" -- "$wordfind" D 'docstrt*'
+
 # The index's own entries are no words; every table record is read back.
 fresh
 printf 'dawn light\n###\ndusk and dark\n' > a.txt

@@ -44,8 +44,9 @@ const cut_case cut_cases[] = {
     {"punctuation_around", "(quarry),", {{"QUARRY", false}}},
     {"prefix_of_last_piece", "north-ea*", {{"NORTH", false}, {"EA", true}}},
     {"star_after_punctuation", "north-*", {{"NORTH", false}, {"", true}}},
-    {"docstrt_entry", "docstrt", {{"@^@", false}}},
-    {"docstrt_prefix_stays", "docstrt*", {{"DOCSTRT", true}}},
+    // the word as the scanner delivers it: lookup_entries finds its entry
+    {"docstrt_is_the_word", "docstrt", {{"DOCSTRT", false}}},
+    {"docstrt_prefix_is_the_word", "docstrt*", {{"DOCSTRT", true}}},
     {"high_byte_drops_the_word", "caf\xe9", {}},
     {"high_byte_between_words", "caf\xe9 ok", {{"OK", false}}},
     {"marker_bytes_only", "###", {}},
@@ -85,6 +86,42 @@ TEST_F(three_files, exact_and_prefix_entries) {
   EXPECT_EQ(words("xqx*"), v{"XQX###"});
   EXPECT_EQ(words("zebra*"), v{});
   EXPECT_EQ(words("*").size(), 12u);
+}
+
+// wordcat files the text word DOCSTRT under "@^@", which sorts before the
+// letters: the word finds it, and so does every prefix DOCSTRT begins with,
+// once, in index order.
+class docstrt_entry : public scratch_test {};
+
+TEST_F(docstrt_entry, found_by_the_word_and_by_its_prefixes) {
+  write_index("DOC",
+              {{"@^@", {1u << 16 | 2}},
+               {"DOCK", {1u << 16 | 3}},
+               {"DOCSTRTS", {1u << 16 | 4}},
+               {"DSS00001", {1u << 16}},
+               {"EDOCSTRT", {1u << 16 | 5}}},
+              {title_record("docstrt dock docstrts edocstrt\r\n", 0)}, table_line(1, "d.txt"));
+  index_set index;
+  index_open(index, index_file_names(dir_, "DOC"));
+  auto words = [&](const char *typed) {
+    std::vector<std::string> found;
+    for (const index_entry &e : lookup_entries(index, lookup_fold(typed))) found.push_back(e.word);
+    return found;
+  };
+  using v = std::vector<std::string>;
+  EXPECT_EQ(words("docstrt"), v{"@^@"});
+  EXPECT_EQ(words("DocStrt"), v{"@^@"});
+  EXPECT_EQ(words("d*"), (v{"@^@", "DOCK", "DOCSTRTS", "DSS00001"}));
+  EXPECT_EQ(words("docs*"), (v{"@^@", "DOCSTRTS"}));
+  EXPECT_EQ(words("docstrt*"), (v{"@^@", "DOCSTRTS"}));
+  EXPECT_EQ(words("docstrts*"), v{"DOCSTRTS"});
+  EXPECT_EQ(words("docstrts"), v{"DOCSTRTS"});
+  EXPECT_EQ(words("e*"), v{"EDOCSTRT"});
+  EXPECT_EQ(words("*").front(), "@^@");
+  EXPECT_EQ(words("*").size(), 5u);
+  EXPECT_EQ(lookup_run(index, {lookup_fold("doc*")}, lookup_mode::all).documents.at(0).hits.size(),
+            3u);
+  index_close(index);
 }
 
 // Documents 1-3 lie in the first file, document 4 is the file without
