@@ -56,6 +56,25 @@ std::vector<std::string> query_noise_words(const std::string &path) {
   return words;
 }
 
+std::vector<std::string> query_field_words(const std::string &text, bool open_end) {
+  constexpr char prefix_mark = '*';
+  std::vector<std::string> words;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t start = text.find_first_not_of(' ', at);
+    if (start == std::string::npos) break;
+    size_t end = text.find(' ', start);
+    if (end == std::string::npos) end = text.size();
+    words.push_back(text.substr(start, end - start));
+    at = end;
+  }
+  if (open_end && !words.empty() &&
+      (word_class_of(static_cast<unsigned char>(words.back().back())) & WORD_CLASS_WORD)) {
+    words.back() += prefix_mark;
+  }
+  return words;
+}
+
 std::vector<lookup_term> query_terms(const std::vector<std::string> &typed,
                                      const std::vector<std::string> &noise,
                                      const std::string &noise_path,

@@ -22,6 +22,15 @@ std::string query_noise_path(const std::string &dir);
 // file.
 std::vector<std::string> query_noise_words(const std::string &path);
 
+// The words of a query typed into a field: TEXT cut at blanks. With
+// OPEN_END the last word is still being typed and stands for every word it
+// begins: a '*' is put after it, as WORD* on wordfind's command line, when
+// it ends in a word character (a letter, a digit, '_' or '!'). A word that
+// ends in any other byte is taken as it is: the piece before a stray
+// punctuation mark or quote is a whole word, and a mark alone gives no
+// piece, never a prefix that matches every word.
+std::vector<std::string> query_field_words(const std::string &text, bool open_end);
+
 // The terms of the TYPED words: every word cut as wordcat cuts text, its
 // pieces that wordcat would never index left out, with a note for each
 // (and for a word that gives no piece at all) appended to NOTES. NOISE and

@@ -2,6 +2,7 @@
 #include "quarry/screen.h"
 
 #include "browser/util/list.h"
+#include "finder/query.h"
 #include "quarry/document.h"
 #include "quarry/legend_row.h"
 
@@ -141,7 +142,7 @@ void draw_status() {
   std::string left;
   std::string notes;
   for (const std::string &note : search.notes) notes += (notes.empty() ? "" : "; ") + note;
-  if (quarry_words(search.query_text, false).empty()) {
+  if (query_field_words(search.query_text, false).empty()) {
     left = EMPTY_QUERY;
   } else if (!search.looked_up) {
     left = notes;

@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr char PREFIX_MARK = '*';
 constexpr int64_t LINE_REACH = REPORT_LINE_REACH;  // bytes shown on each side of a hit
 constexpr size_t COUNT_BLOCK = 65536;              // bytes read at a time to count lines
 constexpr char END_OF_TEXT = 26;                    // Ctrl-Z ends a text file
@@ -44,23 +43,6 @@ int64_t count_line_feeds(std::FILE *text, int64_t from, int64_t to) {
 
 }  // namespace
 
-std::vector<std::string> quarry_words(const std::string &text, bool prefix_last) {
-  std::vector<std::string> words;
-  size_t at = 0;
-  while (at < text.size()) {
-    size_t start = text.find_first_not_of(' ', at);
-    if (start == std::string::npos) break;
-    size_t end = text.find(' ', start);
-    if (end == std::string::npos) end = text.size();
-    words.push_back(text.substr(start, end - start));
-    at = end;
-  }
-  if (prefix_last && !words.empty() && words.back().back() != PREFIX_MARK) {
-    words.back() += PREFIX_MARK;
-  }
-  return words;
-}
-
 void quarry_sort_rows(quarry_search &search) {
   std::vector<quarry_row> &rows = search.rows;
   if (search.by_relevance) {
@@ -82,7 +64,7 @@ void quarry_look_up(quarry_search &search, const std::string &text, bool prefix_
   search.total_hits = 0;
   search.notes.clear();
   std::vector<lookup_term> terms =
-      query_terms(quarry_words(text, prefix_last), search.noise, search.noise_path, search.notes);
+      query_terms(query_field_words(text, prefix_last), search.noise, search.noise_path, search.notes);
   search.looked_up = !terms.empty();
   if (!terms.empty()) {
     lookup_result result = lookup_run_terms(*search.index, terms,

@@ -25,10 +25,6 @@ struct quarry_row {
   float score = 0;
 };
 
-// The words of TEXT (blank-separated); when PREFIX_LAST is set the last
-// word is a prefix (as WORD*).
-std::vector<std::string> quarry_words(const std::string &text, bool prefix_last);
-
 struct quarry_search {
   index_set *index = nullptr;
   std::string index_dir;        // where the index was opened ("" for here)
@@ -49,8 +45,9 @@ struct quarry_search {
   std::vector<std::string> notes;    // wordfind's notes: pieces left out, pieces no document holds
 };
 
-// Looks TEXT up (PREFIX_LAST as for quarry_words) in SEARCH's mode and
-// order, replacing its rows and notes: each word cut as wordcat cuts text,
+// Looks TEXT up (its words and PREFIX_LAST as for query_field_words) in
+// SEARCH's mode and order, replacing its rows and notes: each word cut as
+// wordfind cuts its arguments (query_terms), and so as wordcat cuts text,
 // pieces it never indexes left out with a note (query.h), and when nothing
 // is found a note for each piece no document holds. An empty query gives
 // no rows. Throws index_error when the index turns out damaged.
