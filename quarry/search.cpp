@@ -108,7 +108,9 @@ quarry_document quarry_open_document(quarry_search &search, uint32_t number) {
   shown.doc = quarry_name(search, number);
   std::vector<lookup_hit> hits = lookup_document_hits(*search.index, search.entries, number);
   for (const lookup_hit &h : hits) {
-    shown.hits.push_back({h.position, -1, static_cast<uint32_t>(search.entries[h.word].word.size())});
+    // the word's length in the text: "@^@" stands for DOCSTRT
+    std::string_view word = index_word_of_entry(search.entries[h.word].word);
+    shown.hits.push_back({h.position, -1, static_cast<uint32_t>(word.size())});
   }
   if (!shown.doc.in_table) return shown;
   index_table_place place;

@@ -2,7 +2,8 @@
 // documents, hits and notes of quarry's look-up are those of wordfind over
 // the field's words, and those expected. The last word, while it is being
 // typed, is a prefix only when it ends in a word character: a stray mark or
-// a quote after a word never stands for every word.
+// a quote after a word never stands for every word. The word DOCSTRT is
+// found by its beginning and marked whole.
 #include "quarry_fixture.h"
 
 #include "finder/cli.h"
@@ -116,5 +117,22 @@ TEST_P(query_words, as_wordfind_cuts_its_arguments) {
 
 INSTANTIATE_TEST_SUITE_P(fields, query_words, ::testing::ValuesIn(field_cases),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// The word DOCSTRT (filed under "@^@") is found while its beginning is
+// typed and marked whole in its line.
+class docstrt_typed : public QuarryFixture {};
+
+TEST_F(docstrt_typed, found_by_its_beginning_and_marked_whole) {
+  build({{"d.txt", "the docstrt here\ndocstrts dock\n"}});
+  quarry_look_up(search, "docs", true);
+  ASSERT_EQ(search.rows.size(), 1u);
+  EXPECT_EQ(search.rows[0].hits, 2u);
+  quarry_document shown = quarry_open_document(search, 1);
+  EXPECT_FALSE(shown.changed);
+  std::vector<quarry_line> lines = quarry_hit_lines(shown, 5);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].marks, (std::vector<std::pair<int, int>>{{4, 7}}));
+  EXPECT_EQ(lines[1].marks, (std::vector<std::pair<int, int>>{{0, 8}}));
+}
 
 }  // namespace
