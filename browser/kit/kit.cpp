@@ -201,6 +201,8 @@ int window_close() {
   if (w == nullptr) return -1;
   int row = w->opened_cursor_row, col = w->opened_cursor_col;
   if (kit.form.window == w->handle) kit.form.window = 0;
+  for (kit_form *f = kit.running; f != nullptr; f = f->outer)
+    if (f->window == w->handle) f->window = 0;
   delete[] w->cells;
   *w = kit_window{};
   --kit.count;

@@ -153,6 +153,9 @@ void form_key_source(form_key_routine routine);
 // field, Shift-Tab / Up to the one before; other keys are ignored. The
 // cursor is shown while editing and left as it was afterwards. Returns 0, or
 // -1 when the form has no field or its window is gone (nothing edited).
+// The key source may begin and run a form of its own (a box asking for a
+// text); the outer form goes on editing its own fields afterwards, and ends
+// when its window has been closed meanwhile.
 int form_run();
 
 // ---- keys, cursor, screen, clock --------------------------------------------

@@ -108,8 +108,8 @@ int edit(edit_state &e, uint16_t key) {
   return 0;
 }
 
-void start_field(edit_state &e, int number) {
-  e.field = &kit.form.fields[number];
+void start_field(edit_state &e, kit_form &form, int number) {
+  e.field = &form.fields[number];
   e.positions = positions_of(*e.field);
   e.index = 0;
 }
@@ -150,14 +150,27 @@ void form_field(int row, int col, char *buffer, const char *templ, int keep) {
 void form_key_source(form_key_routine routine) { kit.form.routine = routine; }
 
 int form_run() {
-  kit_form &form = kit.form;
+  // The form runs on its own copy: its key source may begin and run a form
+  // of its own (a box asking for a text over the window of this one), which
+  // takes the kit's form; this one carries on with its fields afterwards.
+  // While it runs it stands in the kit's chain of running forms, so that
+  // closing its window ends it (window_close), however deep it lies.
+  kit_form form = kit.form;
   if (form.count == 0 || kit_find_window(form.window) == nullptr) return -1;
+  struct running_guard {
+    kit_form &form;
+    explicit running_guard(kit_form &f) : form(f) {
+      form.outer = kit.running;
+      kit.running = &form;
+    }
+    ~running_guard() { kit.running = form.outer; }
+  } running(form);
   bool was_visible = kit_cursor_visible();
   cursor_show();
   edit_state e{};
   e.insert = true;
   int number = 0;
-  start_field(e, number);
+  start_field(e, form, number);
   for (;;) {
     kit_window *w = kit_find_window(form.window);
     if (w == nullptr) break;  // the key source closed the form's window
@@ -173,18 +186,20 @@ int form_run() {
       done = key == KC_ESC || (key == KC_ENTER && number == form.count - 1);
     }
     if (done) break;
-    if (kit_find_window(form.window) == nullptr) break;
+    if (form.window == 0) break;
 
     int move = edit(e, key);
     if (move != 0) {
       draw_field(*kit_find_window(form.window), *e.field, form.idle_attr);
       number = (number + move + form.count) % form.count;
-      start_field(e, number);
+      start_field(e, form, number);
     }
   }
   if (kit_window *w = kit_find_window(form.window)) {
     for (int i = 0; i < form.count; ++i) draw_field(*w, form.fields[i], form.idle_attr);
   }
   if (!was_visible) cursor_hide();
+  kit.form = form;  // the form of the kit is again the one that ran
+  kit.form.outer = nullptr;
   return 0;
 }

@@ -43,6 +43,7 @@ struct kit_form {
   int count;                    // fields in use
   kit_form_field fields[KIT_FORM_MAX_FIELDS];
   form_key_routine routine;     // nullptr: key_get
+  kit_form *outer;              // while it runs: the running form it runs in
 };
 
 // The kit's process-wide state.
@@ -57,7 +58,8 @@ struct kit_state {
   bool cursor_visible;
   bool changed;                     // grid or cursor changed since present
   int allocations_before_failure;   // -1: no failure planned
-  kit_form form;
+  kit_form form;                    // the form begun last
+  kit_form *running;                // the innermost form running; nullptr: none
 };
 
 extern kit_state kit;

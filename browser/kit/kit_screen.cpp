@@ -31,6 +31,7 @@ void initialise(kit_state &s) {
   s.changed = true;
   s.allocations_before_failure = -1;
   s.form = kit_form{};
+  s.running = nullptr;
 }
 
 struct kit_state_holder {

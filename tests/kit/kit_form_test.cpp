@@ -187,6 +187,87 @@ TEST_F(form_test, WithoutAKeySourceEscOrEnterOnTheLastFieldEnds) {
   EXPECT_EQ(backend.keys_left(), 0);
 }
 
+// A key source that, on F1, opens a box over the form's window and runs a
+// form of its own in it (Esc or Enter end it), as a search box over a list
+// does; with close_outer the inner form's source closes the outer form's
+// window at its first key.
+struct nested_log {
+  char inner[6];
+  bool close_outer = false;  // the inner form's source closes the outer window
+  window_handle outer_window = 0;
+} nested_;
+
+uint16_t inner_keys(int *done) {
+  uint16_t key = key_get();
+  if (key == KC_ESC || key == KC_ENTER) *done = 1;
+  if (nested_.close_outer) {
+    window_handle box = window_active();
+    window_activate(nested_.outer_window);
+    window_close();
+    if (box != nested_.outer_window) window_activate(box);
+    *done = 1;
+  }
+  return key;
+}
+
+uint16_t outer_keys(int *done) {
+  for (;;) {
+    uint16_t key = key_get();
+    if (key == KC_ESC) {
+      *done = 1;
+      return key;
+    }
+    if (key != KC_F1) return key;
+    window_open(10, 10, 14, 40, BORDER_DOUBLE, 27, 87);
+    form_begin(27, 112);
+    form_field(1, 1, nested_.inner, "*****", 0);
+    form_key_source(inner_keys);
+    form_run();
+    window_close();
+  }
+}
+
+TEST_F(form_test, AFormRunFromTheKeySourceLeavesTheOuterFormRunning) {
+  struct nested_case {
+    const char *name;
+    std::vector<uint16_t> inner_keys;  // keys typed into the box, ending it
+  };
+  const nested_case cases[] = {
+      {"the box cancelled", {KC_ESC}},
+      {"a text typed and accepted", {0x2267, KC_ENTER}},
+      {"a text typed, then cancelled", {0x2267, 0x1E61, KC_ESC}},
+  };
+  for (const nested_case &t : cases) {
+    SCOPED_TRACE(t.name);
+    nested_ = nested_log{};
+    form_begin(27, 112);
+    form_field(1, 15, buffer, FORTY_STARS, 0);
+    form_key_source(outer_keys);
+    type("w");
+    backend.push_key(KC_F1);
+    for (uint16_t k : t.inner_keys) backend.push_key(k);
+    type("xqa");
+    backend.push_key(KC_ESC);
+    EXPECT_EQ(form_run(), 0);
+    EXPECT_EQ(std::string(buffer), padded("wxqa"));
+    EXPECT_EQ(backend.keys_left(), 0);
+  }
+}
+
+TEST_F(form_test, ClosingTheOuterWindowFromAnInnerFormEndsTheOuterForm) {
+  nested_ = nested_log{};
+  nested_.outer_window = window_active();
+  nested_.close_outer = true;
+  form_field(1, 15, buffer, FORTY_STARS, 0);
+  form_key_source(outer_keys);
+  type("w");
+  backend.push_key(KC_F1);
+  backend.push_key(0x2267);  // the inner source closes the outer window at this key
+  type("x");
+  EXPECT_EQ(form_run(), 0);
+  EXPECT_EQ(std::string(buffer), padded("w"));  // the x came after the outer form ended
+}
+
 TEST_F(form_test, CursorVisibilityComesBack) {
   cursor_hide();
   form_field(1, 15, buffer, FORTY_STARS, 0);
