@@ -6,6 +6,7 @@
 #include <curses.h>
 #include <langinfo.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -62,11 +63,18 @@ struct terminal_state {
 };
 terminal_state term;
 
-// The signals that end the program from outside beside SIGINT and SIGTERM
-// (which curses catches itself, ending curses mode before the program ends):
-// a hung-up terminal and Ctrl-\. Curses mode is ended the same way, and the
-// process then dies of the signal, so that its parent sees what ended it.
-constexpr int ENDING_SIGNALS[] = {SIGHUP, SIGQUIT};
+// Signals whose default action does not end the process (or that cannot
+// be caught); every other signal ends it, and curses mode must be ended
+// first, or the shell gets back a terminal without echo, in the alternate
+// screen and with the cursor hidden.
+constexpr int LASTING_SIGNALS[] = {SIGCHLD, SIGCONT, SIGSTOP, SIGTSTP, SIGTTIN,
+                                   SIGTTOU, SIGURG,  SIGWINCH, SIGKILL};
+
+bool ends_the_process(int sig) {
+  for (int lasting : LASTING_SIGNALS)
+    if (sig == lasting) return false;
+  return true;
+}
 
 void end_and_die(int sig) {
   if (term.running) {
@@ -78,18 +86,36 @@ void end_and_die(int sig) {
   raise(sig);
 }
 
-// Catches the ending signals that are not ignored (a program started with
-// SIGHUP ignored keeps it so).
+// Catches every signal that ends the process and is at its default action
+// now: SIGINT and SIGTERM have curses' own handler by now (it ends curses
+// mode and exits with status 1), a signal that was ignored when the
+// program started stays ignored, and a handler already set (by a sanitizer
+// of a test build) is left to do its work. The process dies of the signal
+// after curses mode has ended, so that its parent sees what ended it.
 void catch_ending_signals() {
-  for (int sig : ENDING_SIGNALS) {
+  for (int sig = 1; sig < NSIG; ++sig) {
+    if (!ends_the_process(sig)) continue;
     struct sigaction old;
-    if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
+    if (sigaction(sig, nullptr, &old) != 0) continue;  // one the C library keeps for itself
+    if ((old.sa_flags & SA_SIGINFO) != 0 || old.sa_handler != SIG_DFL) continue;
     struct sigaction act = {};
     act.sa_handler = end_and_die;
     sigemptyset(&act.sa_mask);
     act.sa_flags = SA_RESETHAND;
     sigaction(sig, &act, nullptr);
   }
+}
+
+// Takes the terminal out of flow control for the run: Ctrl-S would freeze
+// the screen until Ctrl-Q, and a full-screen program has no use for it. The
+// modes are curses' program modes from now on (kept over a resize and any
+// return to curses mode); endwin gives back the user's modes, flow control
+// with them.
+void leave_flow_control() {
+  struct termios modes;
+  if (tcgetattr(STDOUT_FILENO, &modes) != 0 || (modes.c_iflag & IXON) == 0) return;
+  modes.c_iflag &= ~static_cast<tcflag_t>(IXON);
+  if (tcsetattr(STDOUT_FILENO, TCSANOW, &modes) == 0) def_prog_mode();
 }
 
 // Keys curses reports as key codes.
@@ -436,6 +462,7 @@ kit_backend *curses_backend_start(const char *program) {
   intrflush(stdscr, FALSE);
   keypad(stdscr, TRUE);
   set_escdelay(ESCAPE_DELAY_MS);
+  leave_flow_control();
   set_up_colours();
   return &term.backend;
 }

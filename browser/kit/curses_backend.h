@@ -9,8 +9,9 @@
 // terminal's alternate screen holds the whole run, so the user's screen and
 // cursor come back as they were when the backend ends. A resize redraws the
 // grid. SIGINT and SIGTERM end curses mode before the program ends (curses
-// catches them); so do SIGHUP and SIGQUIT, after which the process dies of
-// that signal.
+// catches them); so does every other signal that ends the process (SIGHUP,
+// SIGQUIT, SIGPIPE, SIGUSR1, SIGALRM, ...), after which the process dies of
+// that signal. Flow control (Ctrl-S, Ctrl-Q) is off while curses mode lasts.
 //
 // State kept here: one backend at a time (curses has a single screen), with
 // its colour-pair table and its read-ahead key; file-scope in
