@@ -7,6 +7,7 @@
 #include "browser/util/util_memory.h"
 #include "browser/view.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -26,6 +27,9 @@ constexpr char FILE_NOT_FOUND[] = "file not found";
 constexpr uint16_t CHARACTER_MASK = 0x00FF;  // the character code of a key
 constexpr char FILE_TOO_BIG[] = "File too big, Only the first 15,000 lines are displayed";
 constexpr char SYSTEM_ERROR[] = "System Error, browser cannot proceed";
+constexpr char MORE_COMING[] = "More input is coming: End shows the latest lines";
+constexpr int NOTE_COLUMN = 1, NOTE_WIDTH = 64;  // in the status window, as the search status
+constexpr uint8_t NOTE_ATTR = 87;     // light grey on magenta, not blinking
 
 // Browse state: one browse per run.
 struct browse_state {
@@ -33,6 +37,8 @@ struct browse_state {
   int saved_row, saved_column;    // the user's cursor
   record_list legend;             // legend_entry records
   uint8_t current_group, highest_group;
+  const browse_feed *feed;        // the file's source while it is being written
+  bool note_shown;                // MORE_COMING is on the status row
 };
 browse_state state;
 
@@ -48,10 +54,34 @@ void take_in_growth() {
   }
 }
 
+// Writes TEXT, blank-padded, on the status row in ATTR.
+void write_status_note(const char *text, uint8_t attr) {
+  window_handle previous = window_active();
+  window_activate(browse_windows.status_window);
+  char row[NOTE_WIDTH + 1];
+  std::snprintf(row, sizeof row, "%-*s", NOTE_WIDTH, text);
+  window_print_at(0, NOTE_COLUMN, attr, row);
+  window_activate(previous);
+}
+
+// After a key on a file that is being written: the source hears how far
+// the page came, and a page at the last line taken in says whether more is
+// to come.
+void tell_feed() {
+  const browse_feed *feed = state.feed;
+  if (feed == nullptr) return;
+  if (feed->viewed != nullptr) feed->viewed(view_page_end_offset());
+  bool note = view_shows_last_line() && feed->goes_on != nullptr && feed->goes_on();
+  if (note == state.note_shown) return;
+  write_status_note(note ? MORE_COMING : "", note ? NOTE_ATTR : STATUS_ATTR);
+  state.note_shown = note;
+}
+
 // Keys until Esc, q or Q, each given to the view.
 void key_loop() {
   view_key_reset();
   for (;;) {
+    tell_feed();
     uint16_t key = key_get();
     char typed = static_cast<char>(key & CHARACTER_MASK);
     if (key == KC_ESC || typed == 'q' || typed == 'Q') return;
@@ -129,6 +159,8 @@ browse_result browse_file(const char *path, const browse_settings &settings) {
     restore_screen_state();
     return BROWSE_READ_ERROR;
   }
+  state.feed = settings.grows ? settings.feed : nullptr;
+  state.note_shown = false;
   list_init(&state.legend);
   open_legend();
   browse_windows.view_window = view_open_page_window();

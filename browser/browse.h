@@ -39,6 +39,16 @@ void save_screen_state();
 // its normal shape.
 void restore_screen_state();
 
+// The source of a file that is still being written (standard input's
+// copy), kept a bounded distance ahead of what has been viewed.
+struct browse_feed {
+  // The page has shown the file up to byte OFFSET (where its last line
+  // ends); the source may run on ahead of it.
+  void (*viewed)(int64_t offset) = nullptr;
+  // More of the file is still to come.
+  bool (*goes_on)() = nullptr;
+};
+
 // What the command line asks beyond the file; the default is `browse FILE`.
 struct browse_settings {
   int start_line = 0;              // +N: line N at the top of the first page; 0: line 1
@@ -48,9 +58,13 @@ struct browse_settings {
   bool all_lines = false;          // -a
   int fd = -1;                     // a descriptor to browse instead of PATH (standard input's copy)
   bool grows = false;              // FD is still being written: what comes is taken in at every key
+  const browse_feed *feed = nullptr;  // with GROWS: told after every key how far the page came
 };
 
-// Browses the file at PATH (or SETTINGS.fd) until Esc or q. Returns
+// Browses the file at PATH (or SETTINGS.fd) until Esc or q. With a feed,
+// a page that shows the last line taken in while more is to come carries
+// the note "More input is coming: End shows the latest lines" on the
+// bottom row until the next key. Returns
 // BROWSE_DONE after Esc, BROWSE_NOT_FOUND when it cannot be opened as a
 // regular readable file (after the "file not found" box), BROWSE_READ_ERROR
 // after a read error while indexing; the screen and cursor are restored in

@@ -12,9 +12,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <algorithm>
+#include <atomic>
+#include <new>
 #include <csignal>
 #include <fcntl.h>
 #include <string>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -64,6 +67,18 @@ bool option_text_written() {
   return false;
 }
 
+// How far the copier may write, shared with it: the copy keeps at most
+// COPY_AHEAD bytes ahead of where the page has come, so that an endless
+// input (yes | browse -a -) neither fills the disk nor makes the line index
+// grow without end; the page going further (End to the last line copied)
+// lets it run on.
+constexpr int64_t COPY_AHEAD = 16 << 20;
+constexpr useconds_t HELD_WAIT_US = 5000;  // the copier looks at the gate again after this
+struct copy_gate {
+  std::atomic<int64_t> allowed;  // bytes of the copy it may have written
+};
+static_assert(std::atomic<int64_t>::is_always_lock_free, "the gate is shared between processes");
+
 // The copy of standard input: a temporary file that has no name (removed at
 // once, so that nothing is left behind however browse ends), written by a
 // child process as the input comes, while browse reads it.
@@ -72,6 +87,7 @@ struct input_copy {
   pid_t copier = -1;   // the child that writes it
   bool ended = false;  // the copier has ended, with
   int status = 0;      // this status
+  copy_gate *gate = nullptr;  // shared with the copier
 };
 
 // Exit statuses of the copier, told after the browse.
@@ -112,15 +128,36 @@ struct line_counter {
   }
 };
 
+// Writes the COUNT bytes at BYTES to FD, the copy being WRITTEN bytes long,
+// never past what GATE allows (waiting for more room); false after a
+// write error.
+bool write_gated(int fd, const char *bytes, ssize_t count, int64_t &written, copy_gate *gate) {
+  for (ssize_t done = 0; done < count;) {
+    int64_t room = gate->allowed.load(std::memory_order_acquire) - written;
+    if (room <= 0) {
+      usleep(HELD_WAIT_US);
+      continue;
+    }
+    size_t size = static_cast<size_t>(std::min<int64_t>(count - done, room));
+    ssize_t put = write(fd, bytes + done, size);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
+    done += put;
+    written += put;
+  }
+  return true;
+}
+
 // The copier: standard input to FD until its end, or until the copy holds
-// more lines than the index takes (LIMIT; none when it is below 0); never
-// returns.
-[[noreturn]] void copy_until_end(int fd, long long limit) {
+// more lines than the index takes (LIMIT; none when it is below 0), as far
+// as GATE lets it at a time; never returns.
+[[noreturn]] void copy_until_end(int fd, long long limit, copy_gate *gate) {
   // A file size limit must end the copy with a write error, not the process.
   signal(SIGXFSZ, SIG_IGN);
   prctl(PR_SET_PDEATHSIG, SIGTERM);
   static char block[COPY_BLOCK];
   line_counter counter;
+  int64_t written = 0;
   for (;;) {
     ssize_t got = read(STDIN_FILENO, block, sizeof block);
     if (got == 0) _exit(COPIED_WHOLE);
@@ -134,12 +171,7 @@ struct line_counter {
       enough = needed < static_cast<size_t>(got) || counter.text_ended || counter.lines > limit;
       got = static_cast<ssize_t>(needed);
     }
-    for (ssize_t done = 0; done < got;) {
-      ssize_t put = write(fd, block + done, static_cast<size_t>(got - done));
-      if (put < 0 && errno == EINTR) continue;
-      if (put <= 0) _exit(COPY_WRITE_FAILED);
-      done += put;
-    }
+    if (!write_gated(fd, block, got, written, gate)) _exit(COPY_WRITE_FAILED);
     if (enough) _exit(COPIED_WHOLE);
   }
 }
@@ -178,16 +210,27 @@ bool start_input_copy(input_copy *copy, long long limit) {
     return false;
   }
   unlink(name.c_str());
-  std::fflush(nullptr);
-  pid_t child = fork();
-  if (child < 0) {
+  void *shared = mmap(nullptr, sizeof(copy_gate), PROT_READ | PROT_WRITE,
+                      MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  if (shared == MAP_FAILED) {
     std::fprintf(stderr, "%s: cannot copy standard input: %s\n", PROGRAM, std::strerror(errno));
     close(fd);
     return false;
   }
-  if (child == 0) copy_until_end(fd, limit);
+  auto *gate = new (shared) copy_gate{};
+  gate->allowed.store(COPY_AHEAD);
+  std::fflush(nullptr);
+  pid_t child = fork();
+  if (child < 0) {
+    std::fprintf(stderr, "%s: cannot copy standard input: %s\n", PROGRAM, std::strerror(errno));
+    munmap(shared, sizeof(copy_gate));
+    close(fd);
+    return false;
+  }
+  if (child == 0) copy_until_end(fd, limit, gate);
   copy->fd = fd;
   copy->copier = child;
+  copy->gate = gate;
   return true;
 }
 
@@ -209,6 +252,26 @@ bool finish_input_copy(input_copy &copy) {
                WEXITSTATUS(status) == COPY_READ_FAILED ? "read" : "copied to a temporary file");
   return false;
 }
+
+// The copy being browsed, for the feed's functions.
+input_copy *browsed_copy = nullptr;
+
+// The page came to byte OFFSET: the copy may run on to COPY_AHEAD past it.
+void copy_viewed(int64_t offset) {
+  copy_gate *gate = browsed_copy->gate;
+  int64_t wanted = offset + COPY_AHEAD;
+  int64_t allowed = gate->allowed.load(std::memory_order_relaxed);
+  if (wanted > allowed) gate->allowed.store(wanted, std::memory_order_release);
+}
+
+// The copier still runs: more of the input may come.
+bool copy_goes_on() {
+  input_copy &copy = *browsed_copy;
+  if (!copy.ended && waitpid(copy.copier, &copy.status, WNOHANG) == copy.copier) copy.ended = true;
+  return !copy.ended;
+}
+
+constexpr browse_feed COPY_FEED = {copy_viewed, copy_goes_on};
 
 // Standard input (the copier has its own) is replaced by the terminal, from
 // which the keys then come. False, after a message, when there is none.
@@ -262,6 +325,8 @@ int main(int argc, char **argv) {
     wait_for_first_page(copy);
     settings.fd = copy.fd;
     settings.grows = true;
+    browsed_copy = &copy;
+    settings.feed = &COPY_FEED;
   }
   kit_backend *backend = curses_backend_start(PROGRAM);
   if (!backend) {

@@ -339,6 +339,13 @@ int view_grow() {
   return added;
 }
 
+int64_t view_page_end_offset() {
+  if (!view.open || browse_view.rows_shown == 0) return 0;
+  return std::max<int64_t>(line_offset(browse_view.bottom_line + 1), 0);
+}
+
+bool view_shows_last_line() { return view.open && browse_view.bottom_line >= line_count(); }
+
 int view_top_line_number() { return view_top_line(); }
 
 int view_line_count() { return line_count(); }

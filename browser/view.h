@@ -149,6 +149,11 @@ void view_show_span(const view_span &span);
 // without the option, when nothing came, after a read error).
 int view_grow();
 
+// Where the page's last line ends in the file (0 before anything is shown).
+int64_t view_page_end_offset();
+// The page shows the last line indexed (or the file has none).
+bool view_shows_last_line();
+
 // The top line of the page, the lines of the file, and whether the file
 // held more lines than the view can index.
 int view_top_line_number();

@@ -5,6 +5,8 @@
 
 #include <sys/stat.h>
 
+#include <vector>
+
 namespace {
 
 class BrowseEntryTest : public BrowseFixture {
@@ -91,6 +93,39 @@ TEST_F(BrowseEntryTest, NoMemoryForTheScreenCopy) {
         browse_file(path.c_str());
       },
       ::testing::ExitedWithCode(BROWSE_EXIT_SYSTEM_ERROR), "");
+}
+
+// A file still being written (standard input's copy): after every key its
+// source hears where the page's last line ends, and a page at the last
+// line notes that more is coming while the source says so.
+std::vector<int64_t> viewed_offsets;
+bool more_to_come = false;
+void record_viewed(int64_t offset) { viewed_offsets.push_back(offset); }
+bool report_more() { return more_to_come; }
+
+TEST_F(BrowseEntryTest, AFileBeingWrittenHearsHowFarThePageCame) {
+  const browse_feed feed = {record_viewed, report_more};
+  const std::string note = "More input is coming: End shows the latest lines";
+  const std::string blank(64, ' ');
+  write_file(numbered_lines(100));  // 792 bytes; line 21 ends at 159, line 22 at 167
+  for (bool goes_on : {true, false}) {
+    SCOPED_TRACE(goes_on ? "more to come" : "the input has ended");
+    viewed_offsets.clear();
+    more_to_come = goes_on;
+    backend.at_keys.clear();
+    line_index_reset();
+    keys({KC_DOWN, KC_END, KC_UP});
+    browse_settings settings;
+    settings.grows = true;
+    settings.feed = &feed;
+    EXPECT_EQ(run(settings), BROWSE_DONE);
+    EXPECT_EQ(viewed_offsets, (std::vector<int64_t>{159, 167, 792, 783}));
+    ASSERT_EQ(backend.at_keys.size(), 4u);
+    EXPECT_EQ(before_key(1).text(24, 1, 64), blank);
+    EXPECT_EQ(before_key(2).text(24, 1, 64), goes_on ? note + std::string(16, ' ') : blank);
+    EXPECT_EQ(before_key(3).text(24, 1, 64), blank);
+    EXPECT_EQ(status_of(before_key(2)), status_for(80));
+  }
 }
 
 TEST(BrowseExitStatus, ByResult) {
