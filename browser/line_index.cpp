@@ -20,7 +20,7 @@ namespace {
 
 constexpr int CARRIAGE_RETURN = '\r';
 constexpr int LINE_FEED = '\n';
-constexpr int END_OF_TEXT = 0x1A;  // Ctrl-Z ends a text file
+constexpr int END_OF_TEXT = LINE_END_OF_TEXT;
 constexpr int NO_CHAR = -1;
 #if defined(__SSE2__)
 constexpr int VECTOR_BYTES = 16;

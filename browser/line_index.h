@@ -26,6 +26,7 @@ constexpr int DISPLAY_TEXT_CHARS = 77;       // a prepared display text
 constexpr int DISPLAY_BUFFER_SIZE = DISPLAY_TEXT_CHARS + 1;
 
 constexpr int LINE_FILE_BUFFER_SIZE = 32768;  // bytes fetched per read
+constexpr char LINE_END_OF_TEXT = 0x1A;       // Ctrl-Z: the text ends before it
 
 // An open file read as text. Fields are the reader's own; use the functions.
 struct line_file {

@@ -114,7 +114,7 @@ struct line_counter {
     for (size_t i = 0; i < count; ++i) {
       if (lines >= limit) return i + 1;
       char c = bytes[i];
-      if (c == '\x1a') {
+      if (c == LINE_END_OF_TEXT) {
         text_ended = true;
         return i + 1;
       }
@@ -170,6 +170,11 @@ bool write_gated(int fd, const char *bytes, ssize_t count, int64_t &written, cop
       size_t needed = counter.take(block, static_cast<size_t>(got), limit);
       enough = needed < static_cast<size_t>(got) || counter.text_ended || counter.lines > limit;
       got = static_cast<ssize_t>(needed);
+    } else if (const void *stop = std::memchr(block, LINE_END_OF_TEXT, static_cast<size_t>(got))) {
+      // Every line is taken, but nothing after the byte that ends the text:
+      // the copy would only wait at its gate for a page that never comes.
+      got = static_cast<const char *>(stop) - block + 1;
+      enough = true;
     }
     if (!write_gated(fd, block, got, written, gate)) _exit(COPY_WRITE_FAILED);
     if (enough) _exit(COPIED_WHOLE);

@@ -4,7 +4,7 @@
 # goes on, the copy of standard input stops a bounded distance (16 MiB)
 # ahead of the page, End shows the last lines copied so far with a note
 # that more is coming (and lets the copy run on), and q ends browse with
-# status 0. The build folder is $1.
+# status 0; a Ctrl-Z in the input ends the copy. The build folder is $1.
 source "$(dirname "$0")/browse_tmux.bash"
 
 AHEAD=$((16 << 20))   # bytes the copy may run ahead of the page
@@ -87,4 +87,18 @@ e2e_keys q
 e2e_wait_text 'EXIT=' || e2e_fail "q did not end browse"
 grep -qF 'EXIT=0' <(e2e_capture) || e2e_fail "status after q: $(e2e_capture | grep -o 'EXIT=[0-9]*')"
 ls tmp/browse-stdin-* >/dev/null 2>&1 && e2e_fail "a copy of standard input was left behind"
+
+# A Ctrl-Z ends the text however much follows: the copy stops there and End
+# shows the text's last lines without the note.
+e2e_keys C-l
+e2e_type "(yes | head -c 100000; printf '\\032'; yes) | TMPDIR=$E2E_TMP/tmp $E2E_BROWSE -a -; echo \"EX\"\"IT=\$?\""
+e2e_keys Enter
+e2e_wait_text 'Line: 1' || e2e_fail "Ctrl-Z: no first page"
+e2e_keys End
+e2e_wait_text 'Line: 49980' || e2e_fail "Ctrl-Z: End did not reach line 49980"
+e2e_capture | grep -qF 'More input is coming' && e2e_fail "Ctrl-Z: the note after the text's end"
+expect_copy_at_most 100001 "Ctrl-Z"
+e2e_keys q
+e2e_wait_text 'EXIT=' || e2e_fail "Ctrl-Z: q did not end browse"
+grep -qF 'EXIT=0' <(e2e_capture) || e2e_fail "Ctrl-Z: status $(e2e_capture | grep -o 'EXIT=[0-9]*')"
 e2e_finish
