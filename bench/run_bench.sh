@@ -312,6 +312,20 @@ for round in $(seq 1 "$pty_runs"); do
   fi
 done
 
+# ---- 5a. browse on an endless pipe -------------------------------------------
+# yes | browse -a - in the pty: the first page, then End to the last lines
+# copied so far (with the note that more is coming), and the peak memory of
+# the session (the largest of the shell, yes and browse with its copier).
+say "yes | browse -a - in an 80x25 pty, $pty_runs sessions ..."
+for round in $(seq 1 "$pty_runs"); do
+  a=$("$pty" --term "$term" --show 'Line: 1' --keys "$end_key" --show 'More input is coming' \
+        -- sh -c "yes | exec '$browse' -a -") || die "yes | browse -a -: the first page or End did not show"
+  set -- $a
+  echo "$1" >> "$results/endless.start"
+  echo "$2" >> "$results/endless.end"
+  echo "$3" >> "$results/endless.rss"
+done
+
 # ---- 5b. quarry: a key to the updated list ----------------------------------
 # On the 50 MB index of the last round: for each query, quarry_keys times
 # 100 keys that bring the field to it (a blank after the words: they are
@@ -409,6 +423,11 @@ table() {
   row "End to the last page" "$(median "$results/browse40.end")" "$(median "$results/less40.end")" 0.25
   row "search of ~39,000 lines to its hit" "$(median "$results/browse40.search")" "$(median "$results/less40.search")" 0.15
   row "peak memory (MB)" "$(mb "$(median "$results/browse40.rss")")" "$(mb "$(median "$results/less40.rss")")" 1.0
+  echo
+  printf 'browse -a on an endless pipe (yes | browse -a -; the copy runs 16 MiB ahead), medians of %d sessions\n' "$pty_runs"
+  printf '  %-34s %10s\n' "start to a stable first page (ms)" "$(median "$results/endless.start")"
+  printf '  %-34s %10s\n' "End to the last lines copied (ms)" "$(median "$results/endless.end")"
+  printf '  %-34s %10s\n' "peak memory (MB)" "$(mb "$(median "$results/endless.rss")")"
   echo
   printf 'quarry: a key to the updated list on the 50 MB index (%d documents), ms: median and worst of 100\n' "$files50"
   printf '  keys (look-up, list and preview drawn, one core); wordfind: the same query, 100 runs (process start included)\n'
