@@ -72,7 +72,8 @@ void tell_feed() {
   if (feed == nullptr) return;
   if (feed->viewed != nullptr) feed->viewed(view_page_end_offset());
   bool note = view_shows_last_line() && feed->goes_on != nullptr && feed->goes_on();
-  if (note == state.note_shown) return;
+  // Written again while it stands: a search's status clears the same row.
+  if (!note && !state.note_shown) return;
   write_status_note(note ? MORE_COMING : "", note ? NOTE_ATTR : STATUS_ATTR);
   state.note_shown = note;
 }

@@ -128,6 +128,20 @@ TEST_F(BrowseEntryTest, AFileBeingWrittenHearsHowFarThePageCame) {
   }
 }
 
+TEST_F(BrowseEntryTest, TheNoteStandsAfterASearchOnTheLastPage) {
+  const browse_feed feed = {record_viewed, report_more};
+  more_to_come = true;
+  write_file(numbered_lines(100));
+  keys({KC_END});
+  search_for("line 99");  // on the page: it stays; the search's status clears the row
+  browse_settings settings;
+  settings.grows = true;
+  settings.feed = &feed;
+  EXPECT_EQ(run(settings), BROWSE_DONE);
+  EXPECT_EQ(status_of(last_before_esc()), status_for(80));
+  EXPECT_EQ(last_before_esc().text(24, 1, 48), "More input is coming: End shows the latest lines");
+}
+
 TEST(BrowseExitStatus, ByResult) {
   EXPECT_EQ(browse_exit_status(BROWSE_DONE), 0);
   EXPECT_EQ(browse_exit_status(BROWSE_NOT_FOUND), 1);
