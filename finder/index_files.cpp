@@ -1,6 +1,10 @@
 // The four index files: names, line and record layouts, opening and checks.
 #include "finder/index_files.h"
 
+#include "format/install_mark.h"
+
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -174,31 +178,81 @@ std::string index_title_text(std::string_view record) {
   return std::string(first_nonblank);
 }
 
-void index_open(index_set &index, const index_names &names) {
-  index_close(index);
-  struct wanted {
-    block_file *file;
-    const std::string *name;
-  };
-  const wanted files[] = {{&index.alp, &names.alp},
-                          {&index.bin, &names.bin},
-                          {&index.tib, &names.tib},
-                          {&index.tbl, &names.tbl}};
-  // An index of no documents (every listed file without words) has no
-  // title file: that is known once the alphabetic index proves to hold no
-  // entry but the separator entry.
-  std::string tib_missing;
-  for (const wanted &w : files) {
-    std::string error;
-    if (!block_open(*w.file, *w.name, error)) {
+namespace {
+
+struct wanted_file {
+  block_file *file;
+  const std::string *name;
+};
+
+// The opened files are still the ones their names stand for: no install
+// replaced one of them while the others were opened.
+bool still_named(const wanted_file (&files)[4]) {
+  for (const wanted_file &w : files) {
+    if (w.file->stream == nullptr) continue;
+    struct stat opened, named;
+    if (fstat(fileno(w.file->stream), &opened) != 0 || stat(w.name->c_str(), &named) != 0 ||
+        opened.st_dev != named.st_dev || opened.st_ino != named.st_ino) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Opens the four files of one build into INDEX: a build installs its files
+// by renaming them in place one after another under its install mark, so
+// the files are opened, then the mark is looked at (waiting for a live
+// install to end), then every name is checked to stand still for the file
+// opened under it; after an install that came in between, all is opened
+// again. With no mark there after the opens, a file opened from an earlier
+// build than another would still be named so, and the later build's
+// install would still be under way: its mark would have been seen. Sets
+// TIB_MISSING when the title file is not there (see index_open); throws
+// index_error when a file cannot be opened or a killed install left the
+// mark.
+void open_one_build(index_set &index, const index_names &names, std::string &tib_missing) {
+  const wanted_file files[] = {{&index.alp, &names.alp},
+                               {&index.bin, &names.bin},
+                               {&index.tib, &names.tib},
+                               {&index.tbl, &names.tbl}};
+  for (;;) {
+    index_close(index);
+    tib_missing.clear();
+    std::string failure;
+    for (const wanted_file &w : files) {
+      std::string error;
+      if (block_open(*w.file, *w.name, error)) continue;
       if (w.file == &index.tib && errno == ENOENT) {
         tib_missing = *w.name + ": cannot open index file: " + error;
         continue;
       }
-      index_close(index);
-      throw index_error(*w.name + ": cannot open index file: " + error);
+      failure = *w.name + ": cannot open index file: " + error;
+      break;
     }
+    install_mark_state mark = install_mark_check(names.mark);
+    if (mark == install_mark_state::finished) continue;
+    if (mark == install_mark_state::killed) {
+      index_close(index);
+      std::string name = names.mark.substr(0, names.mark.size() - (sizeof INDEX_INSTALL_MARK_SUFFIX - 1));
+      throw index_error("an earlier build was killed while installing " + name +
+                        ": run wordcat again to finish it");
+    }
+    if (!failure.empty()) {
+      index_close(index);
+      throw index_error(failure);
+    }
+    if (still_named(files)) return;
   }
+}
+
+}  // namespace
+
+void index_open(index_set &index, const index_names &names) {
+  // An index of no documents (every listed file without words) has no
+  // title file: that is known once the alphabetic index proves to hold no
+  // entry but the separator entry.
+  std::string tib_missing;
+  open_one_build(index, names, tib_missing);
   index.alp.crlf_lines = true;
   index.tbl.crlf_lines = true;
   try {

@@ -85,6 +85,12 @@ struct index_set {
 // an index without words), .TIB a whole number of records, and .tbl not
 // empty when .ALP holds words. Throws index_error naming the first file
 // that is missing or fails a check.
+//
+// The four files are those of one build: an install under way is waited
+// for and an install that came in between the opens makes them opened
+// again; with the install mark of a killed install there (NAMES.mark, see
+// format/install_mark.h), index_error says "an earlier build was killed
+// while installing NAME: run wordcat again to finish it".
 void index_open(index_set &index, const index_names &names);
 
 // Closes all four files.

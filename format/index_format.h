@@ -8,7 +8,7 @@
 //   browser/kit -> browser/util -> browser view -> browse / quarry
 // (quarry stands on the finder as well as on the browser's view).
 // The format is the ground floor: it includes nothing but the standard
-// library, and both programs link it.
+// library and the system's calls, and both programs link it.
 //
 // Files of index NAME, all in the folder the build ran in (BASE is NAME's
 // base name, see index_base_name):
@@ -70,10 +70,13 @@ constexpr size_t INDEX_BASE_NAME_MAX = 8;
 // digit or '_' (possibly empty, giving ".tbl").
 std::string index_base_name(std::string_view name);
 
+// The install mark of index NAME: NAME and this suffix (format/install_mark.h).
+constexpr char INDEX_INSTALL_MARK_SUFFIX[] = ".tmp";
+
 // The names of the files of index NAME, each put after PREFIX (a folder
-// with its '/', or "").
+// with its '/', or ""), and of its install mark.
 struct index_names {
-  std::string alp, bin, tib, tbl, lgf, sec;
+  std::string alp, bin, tib, tbl, lgf, sec, mark;
 };
 index_names index_names_of(std::string_view name, std::string_view prefix = "");
 

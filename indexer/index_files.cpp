@@ -2,6 +2,7 @@
 #include "indexer/index_files.h"
 
 #include "format/index_format.h"
+#include "format/install_mark.h"
 #include "indexer/gathered_file.h"
 #include "indexer/journal.h"
 #include "indexer/reports.h"
@@ -50,31 +51,63 @@ bool rename_temporaries(const std::vector<std::string> &final_names) {
   return true;
 }
 
-// The renames of an install and the removal of its mark, made by a process
-// of their own that ignores the signals that end a program, so that once
-// begun they are completed even when the build itself is killed (a reader
-// then finds the new index, not a part of it). Without such a process they
-// are made here. False when a rename failed.
-bool install_once_begun(const std::vector<std::string> &final_names, const std::string &mark) {
+// How an install ended.
+enum class install_end { done, rename_failed, no_mark };
+
+// Exit status of an installer that could not create the install mark.
+constexpr int INSTALLER_NO_MARK = 2;
+
+// The install itself: the mark created (unless it is that of a killed
+// install being completed, CREATE_MARK false), the renames, the mark removed.
+install_end install(const std::vector<std::string> &final_names, const std::string &mark,
+                    bool create_mark) {
+  int created = -1;
+  if (create_mark) {
+    created = install_mark_create(mark);
+    if (created < 0) return install_end::no_mark;
+  }
+  bool done = rename_temporaries(final_names);
+  if (done) unlink(mark.c_str());
+  if (created >= 0) close(created);
+  return done ? install_end::done : install_end::rename_failed;
+}
+
+// The install, made by a process of its own that ignores the signals that
+// end a program, so that once begun it is completed even when the build
+// itself is killed (a reader then finds the new index, not a part of it);
+// without such a process it is made here. The mark is made locked and its
+// lock held while the renames are made: readers wait for them on it. The
+// installer makes the mark itself, so that a build killed before the
+// installer began leaves no mark. A killed install is completed with
+// CREATE_MARK false and MARK_FD the lock of its mark (-1 when it could not
+// be locked), shared with the installer and closed here.
+install_end install_once_begun(const std::vector<std::string> &final_names,
+                               const std::string &mark, bool create_mark, int mark_fd) {
   std::fflush(stdout);  // nothing buffered twice
   pid_t installer = fork();
   if (installer == 0) {
     for (int signal_number : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE})
       std::signal(signal_number, SIG_IGN);
-    bool done = rename_temporaries(final_names);
-    if (done) unlink(mark.c_str());
-    _exit(done ? 0 : 1);
+    install_end end = install(final_names, mark, create_mark);
+    _exit(end == install_end::done ? 0 : end == install_end::no_mark ? INSTALLER_NO_MARK : 1);
   }
   if (installer < 0) {
-    bool done = rename_temporaries(final_names);
-    if (done) unlink(mark.c_str());
-    return done;
+    install_end end = install(final_names, mark, create_mark);
+    if (mark_fd >= 0) close(mark_fd);
+    return end;
   }
   int status = 0;
+  bool waited = true;
   while (waitpid(installer, &status, 0) < 0) {
-    if (errno != EINTR) return false;
+    if (errno != EINTR) {
+      waited = false;
+      break;
+    }
   }
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  if (mark_fd >= 0) close(mark_fd);
+  if (!waited || !WIFEXITED(status)) return install_end::rename_failed;
+  if (WEXITSTATUS(status) == INSTALLER_NO_MARK) return install_end::no_mark;
+  return WEXITSTATUS(status) == 0 ? install_end::done : install_end::rename_failed;
 }
 
 // A build that fails removes the temporaries it wrote, unless it had begun
@@ -104,15 +137,20 @@ std::vector<std::string> index_file_names_staged(const char *index_name) {
 
 std::string temporary_name(const std::string &final_name) { return final_name + TEMPORARY_SUFFIX; }
 
-std::string install_mark_name(const char *index_name) {
-  return std::string(index_name) + TEMPORARY_SUFFIX;
-}
+std::string install_mark_name(const char *index_name) { return index_names_of(index_name).mark; }
 
 void begin_staging(const char *index_name) {
   const std::vector<std::string> names = index_file_names(index_name);
   const std::string mark = install_mark_name(index_name);
-  // A killed install: every temporary left is complete.
-  if (exists(mark) && !install_once_begun(names, mark)) indexer_fail();
+  // A killed install: every temporary left is complete. Readers wait while
+  // it is completed, as for any install.
+  // (A mark that cannot be locked is completed all the same.)
+  if (exists(mark)) {
+    // (One that cannot be locked is completed all the same.)
+    if (install_once_begun(names, mark, false, install_mark_lock(mark)) != install_end::done) {
+      indexer_fail();
+    }
+  }
   for (const std::string &name : names) unlink(temporary_name(name).c_str());
   unlink(mark.c_str());
   staging = {true, index_name, {}, false};
@@ -149,13 +187,16 @@ void install_index_files() {
   flush_gathered_files();  // the logs and the title file whole before the index is in place
   if (!staging.on || staging.staged.empty()) return;
   const std::string mark = install_mark_name(staging.index_name.c_str());
-  int fd = open(mark.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    fail_console(reports::INSTALL_MARK, mark.c_str());
-  }
-  close(fd);
   staging.installing = true;
-  if (!install_once_begun(index_file_names(staging.index_name.c_str()), mark)) indexer_fail();
+  switch (install_once_begun(index_file_names(staging.index_name.c_str()), mark, true, -1)) {
+    case install_end::done:
+      break;
+    case install_end::no_mark:
+      staging.installing = false;  // nothing was renamed: the temporaries go
+      fail_console(reports::INSTALL_MARK, mark.c_str());
+    case install_end::rename_failed:
+      indexer_fail();
+  }
   staging.staged.clear();
   staging.installing = false;
 }

@@ -10,7 +10,10 @@
 // temporaries are renamed over their final names, the mark is removed. The
 // renames are made by a short-lived process of their own that ignores the
 // signals that end a program: once begun, an install is completed even if
-// the build is killed. The next build under the same name completes an
+// the build is killed. The mark is made locked, and the installer holds its
+// lock while it renames, so that readers wait for the renames to end and
+// tell a mark of a killed install (not locked) from a live one
+// (format/install_mark.h). The next build under the same name completes an
 // install that the mark shows to be unfinished (the installer too was
 // killed), then removes whatever temporaries a killed build left.
 // The journal and the error log name every file by its final name.
