@@ -142,11 +142,12 @@ bool block_line_at(block_file &file, int64_t start, block_line &line, int64_t ma
   return true;
 }
 
-int64_t block_resync(block_file &file, int64_t offset) {
+int64_t block_resync(block_file &file, int64_t offset, int64_t max) {
   if (offset <= 0) return 0;
   int64_t at = offset - 1;  // the byte before OFFSET may itself be the LF
   std::string bytes;
   while (at < file.size) {
+    if (at - (offset - 1) > max) return -1;  // a line longer than any allowed
     if (!block_read(file, at, BLOCK_SIZE - at % BLOCK_SIZE, bytes)) return -1;
     if (bytes.empty()) break;
     size_t lf = bytes.find('\n');
@@ -156,8 +157,58 @@ int64_t block_resync(block_file &file, int64_t offset) {
   return file.size;
 }
 
+int64_t block_line_before(block_file &file, int64_t start, int64_t max) {
+  if (start <= 0) return -1;
+  // The LF at START - 1 ends the line; the one before it ends the line
+  // before that.
+  int64_t from = start - 1 > max ? start - 1 - max : 0;
+  std::string bytes;
+  if (!block_read(file, from, start - 1 - from, bytes) ||
+      static_cast<int64_t>(bytes.size()) != start - 1 - from) {
+    return -1;
+  }
+  size_t lf = bytes.rfind('\n');
+  if (lf != std::string::npos) return from + static_cast<int64_t>(lf) + 1;
+  return from == 0 ? 0 : -1;
+}
+
+namespace {
+
+// The lines a search has read nearest to its range on either side, for
+// checking that each line it reads lies between them.
+struct search_fence {
+  explicit search_fence(const block_order &o) : order(o) {}
+
+  const block_order &order;
+  std::string below;  // the line just before the range, when HAVE_BELOW
+  std::string above;  // the line at its end, when HAVE_ABOVE
+  bool have_below = false;
+  bool have_above = false;
+
+  // LINE lies strictly between the two.
+  bool holds(std::string_view line) const {
+    if (!order) return true;
+    bool damaged = false;
+    if (have_below && (order(below, line, damaged) >= 0 || damaged)) return false;
+    if (have_above && (order(line, above, damaged) >= 0 || damaged)) return false;
+    return true;
+  }
+  void set_below(const std::string &line) {
+    if (!order) return;
+    below = line;
+    have_below = true;
+  }
+  void set_above(const std::string &line) {
+    if (!order) return;
+    above = line;
+    have_above = true;
+  }
+};
+
+}  // namespace
+
 bool block_lower_bound(block_file &file, int64_t from, const block_compare &compare,
-                       block_bound &bound, int64_t line_max) {
+                       block_bound &bound, int64_t line_max, const block_order &order) {
   // Every line that starts before LO sorts before the key, and LO is a line
   // start; every line that starts at HI or later does not, and HI is a line
   // start or the file size. PREVIOUS is the line that ends at LO.
@@ -166,28 +217,34 @@ bool block_lower_bound(block_file &file, int64_t from, const block_compare &comp
   int64_t previous = -1;
   block_line line;
   bool damaged = false;
+  search_fence fence(order);
   while (lo < hi) {
-    int64_t start = block_resync(file, lo + (hi - lo) / 2);
+    int64_t start = block_resync(file, lo + (hi - lo) / 2, line_max);
     if (start < 0) return false;
     if (start >= hi) break;  // no line starts in the upper half: scan the rest
     if (!block_line_at(file, start, line, line_max)) return false;
-    int order = compare(line.text, damaged);
+    if (!fence.holds(line.text)) return false;
+    int side = compare(line.text, damaged);
     if (damaged) return false;
-    if (order < 0) {
+    if (side < 0) {
       lo = line.next;
       previous = start;
+      fence.set_below(line.text);
     } else {
       hi = start;
+      fence.set_above(line.text);
     }
   }
   // The lines left in [LO, HI) are few: read them in order.
   while (lo < hi) {
     if (!block_line_at(file, lo, line, line_max)) return false;
-    int order = compare(line.text, damaged);
+    if (!fence.holds(line.text)) return false;
+    int side = compare(line.text, damaged);
     if (damaged) return false;
-    if (order >= 0) break;
+    if (side >= 0) break;
     previous = lo;
     lo = line.next;
+    fence.set_below(line.text);
   }
   bound.at = lo;
   bound.before = previous;

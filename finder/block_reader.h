@@ -88,13 +88,24 @@ bool block_line_at(block_file &file, int64_t start, block_line &line,
 
 // Offset of the first line that begins at or after OFFSET (0 <= OFFSET <=
 // size): OFFSET itself when it is 0 or follows an LF, else just past the
-// next LF, or the file size when there is none. -1 when a read fails.
-int64_t block_resync(block_file &file, int64_t offset);
+// next LF, or the file size when there is none. -1 when a read fails or no
+// LF comes within MAX bytes (the line that holds OFFSET would be longer).
+int64_t block_resync(block_file &file, int64_t offset, int64_t max = BLOCK_LINE_MAX);
+
+// The start of the line that ends just before START (0 < START <= size,
+// START a line start), looking back at most MAX bytes. -1 when it begins
+// further back or a read fails.
+int64_t block_line_before(block_file &file, int64_t start, int64_t max = BLOCK_LINE_MAX);
 
 // Compares one line with the key being searched: negative when the line
 // sorts before the key, zero or positive otherwise. Sets DAMAGED (leaves it
 // alone otherwise) when the line cannot be understood.
 using block_compare = std::function<int(std::string_view line, bool &damaged)>;
+
+// Compares two lines of a sorted file: negative when A sorts before B, zero
+// when they sort together, positive when after. Sets DAMAGED (leaves it
+// alone otherwise) when a line cannot be understood.
+using block_order = std::function<int(std::string_view a, std::string_view b, bool &damaged)>;
 
 // Result of a search: AT the start of the first line that does not sort
 // before the key (the file size when there is none), BEFORE the start of
@@ -108,8 +119,12 @@ struct block_bound {
 // before the key, in a file whose lines ascend under COMPARE. FROM must be
 // a line start. Each step seeks to the middle of the range, resynchronises
 // on the next line end and reads one line; a range holding no further line
-// start is finished by reading its few lines in order. Returns false when a
-// line is unfinished, longer than LINE_MAX, refused by COMPARE or a read
-// fails; BOUND then holds nothing useful.
+// start is finished by reading its few lines in order. With ORDER, every
+// line read must sort strictly after the lines read before it that lie
+// before it in the file and strictly before those that lie after it (a
+// file out of order would send the search astray unseen). Returns false
+// when a line is unfinished, longer than LINE_MAX, refused by COMPARE or
+// ORDER, out of order, or a read fails; BOUND then holds nothing useful.
 bool block_lower_bound(block_file &file, int64_t from, const block_compare &compare,
-                       block_bound &bound, int64_t line_max = BLOCK_LINE_MAX);
+                       block_bound &bound, int64_t line_max = BLOCK_LINE_MAX,
+                       const block_order &order = nullptr);

@@ -126,6 +126,11 @@ bool index_parse_entry(std::string_view line, index_entry &entry) {
   std::string_view word = line.substr(0, line.size() - numbers);
   while (!word.empty() && word.back() == ' ') word.remove_suffix(1);
   if (word.empty()) return false;
+  // Words, the index's own entries and the separator marker never hold a
+  // control byte (the CR of two lines run together, for one).
+  for (char c : word) {
+    if (static_cast<unsigned char>(c) < ' ') return false;
+  }
   std::string_view offset = line.substr(line.size() - numbers, INDEX_ALP_NUMBER_WIDTH);
   std::string_view count = line.substr(line.size() - INDEX_ALP_NUMBER_WIDTH);
   if (!parse_number_field(offset, entry.offset) || !parse_number_field(count, entry.count)) {
@@ -136,6 +141,8 @@ bool index_parse_entry(std::string_view line, index_entry &entry) {
 }
 
 bool index_parse_table_line(std::string_view line, index_table_record &record) {
+  // A written record holds no zero byte: its values end at one.
+  if (line.find('\0') != std::string_view::npos) return false;
   std::vector<std::string_view> words = blank_words(line);
   if (words.size() != TABLE_WORDS && words.size() != TABLE_WORDS_DESCRIBED) return false;
   if (words.back() != INDEX_TABLE_LINE_END) return false;
@@ -312,10 +319,25 @@ int64_t index_find(index_set &index, std::string_view key, int64_t from) {
     }
     return std::string_view(entry.word).compare(key);
   };
+  block_order order = [](std::string_view a, std::string_view b, bool &damaged) {
+    index_entry first, second;
+    if (!index_parse_entry(a, first) || !index_parse_entry(b, second)) {
+      damaged = true;
+      return 0;
+    }
+    return first.word.compare(second.word);
+  };
   block_bound bound;
-  if (!block_lower_bound(index.alp, from, compare, bound)) {
-    fail(index.alp, "damaged alphabetic index: a line cannot be read as an entry");
+  if (!block_lower_bound(index.alp, from, compare, bound, BLOCK_LINE_MAX, order)) {
+    fail(index.alp, "damaged alphabetic index: a line cannot be read as an entry, or the "
+                    "entries are out of order");
   }
+  // The two entries the key falls between are checked against their own
+  // neighbours: a key found missing between them is missing.
+  index_entry entry;
+  int64_t next = 0;
+  if (bound.before >= 0) index_entry_at(index, bound.before, entry, next);
+  if (bound.at < index.alp.size) index_entry_at(index, bound.at, entry, next);
   return bound.at;
 }
 
@@ -326,6 +348,40 @@ void index_entry_at(index_set &index, int64_t offset, index_entry &entry, int64_
     fail(index.alp, alp_damage(offset));
   }
   next = line.next;
+  // The entry sorts between its neighbours, and its postings begin where
+  // those of the entry before it end and end where those of the next begin:
+  // a changed word, offset or count shows before its postings are used.
+  int64_t begins = 0;
+  if (offset > 0) {
+    int64_t before_at = block_line_before(index.alp, offset);
+    index_entry before;
+    if (before_at < 0 || !block_line_at(index.alp, before_at, line) ||
+        !index_parse_entry(line.text, before)) {
+      fail(index.alp, alp_damage(before_at < 0 ? offset : before_at));
+    }
+    if (before.word >= entry.word) {
+      fail(index.alp, "damaged alphabetic index: " + entry.word + " at byte " +
+                          std::to_string(offset) + " does not sort after " + before.word);
+    }
+    begins = before.offset + before.count * INDEX_POSTING_BYTES;
+  }
+  int64_t ends = index.bin.size;
+  index_entry after;
+  if (next < index.alp.size) {
+    if (!block_line_at(index.alp, next, line) || !index_parse_entry(line.text, after)) {
+      fail(index.alp, alp_damage(next));
+    }
+    if (entry.word >= after.word) {
+      fail(index.alp, "damaged alphabetic index: " + entry.word + " at byte " +
+                          std::to_string(offset) + " does not sort before " + after.word);
+    }
+    ends = after.offset;
+  }
+  if (entry.offset != begins || entry.offset + entry.count * INDEX_POSTING_BYTES != ends) {
+    fail(index.alp, "damaged alphabetic index: the postings of " + entry.word + " (" +
+                        std::to_string(entry.count) + " from byte " +
+                        std::to_string(entry.offset) + ") do not meet those of its neighbours");
+  }
 }
 
 std::vector<uint32_t> index_postings(index_set &index, const index_entry &entry) {
@@ -363,22 +419,61 @@ std::vector<uint32_t> index_postings(index_set &index, const index_entry &entry)
   return postings;
 }
 
-void index_table_at(index_set &index, int64_t offset, index_table_place &place) {
+namespace {
+
+// The table record at OFFSET into RECORD; the offset after it.
+int64_t table_record_at(index_set &index, int64_t offset, index_table_record &record) {
   block_line line;
-  if (!block_line_at(index.tbl, offset, line, index.tbl.size) ||
-      !index_parse_table_line(line.text, place.record)) {
+  if (!block_line_at(index.tbl, offset, line, INDEX_TABLE_LINE_MAX) ||
+      !index_parse_table_line(line.text, record)) {
     fail(index.tbl, "damaged table file at byte " + std::to_string(offset));
   }
-  place.next_offset = line.next;
+  return line.next;
+}
+
+[[noreturn]] void table_out_of_order(index_set &index, int64_t offset) {
+  fail(index.tbl, "damaged table file at byte " + std::to_string(offset) +
+                      ": the first document numbers do not rise");
+}
+
+}  // namespace
+
+void index_table_at(index_set &index, int64_t offset, index_table_place &place) {
+  place.next_offset = table_record_at(index, offset, place.record);
   place.next_first = INT64_MAX;
-  if (line.next < index.tbl.size) {
-    index_table_record after;
-    if (!block_line_at(index.tbl, line.next, line, index.tbl.size) ||
-        !index_parse_table_line(line.text, after)) {
-      fail(index.tbl, "damaged table file at byte " + std::to_string(place.next_offset));
+  if (offset > 0) {
+    // A record out of its place shows against the one before it.
+    int64_t before_at = block_line_before(index.tbl, offset, INDEX_TABLE_LINE_MAX);
+    if (before_at < 0) fail(index.tbl, "damaged table file at byte " + std::to_string(offset));
+    index_table_record before;
+    table_record_at(index, before_at, before);
+    if (before.first_document >= place.record.first_document) table_out_of_order(index, offset);
+  }
+  if (place.next_offset < index.tbl.size) {
+    // The next record bounds this one's documents: it must start above
+    // this one and below the record after it.
+    index_table_record after, beyond;
+    int64_t beyond_at = table_record_at(index, place.next_offset, after);
+    if (after.first_document <= place.record.first_document) {
+      table_out_of_order(index, place.next_offset);
+    }
+    if (beyond_at < index.tbl.size) {
+      table_record_at(index, beyond_at, beyond);
+      if (beyond.first_document <= after.first_document) table_out_of_order(index, beyond_at);
     }
     place.next_first = after.first_document;
   }
+}
+
+int index_table_order(std::string_view a, std::string_view b, bool &damaged) {
+  index_table_record first, second;
+  if (!index_parse_table_line(a, first) || !index_parse_table_line(b, second)) {
+    damaged = true;
+    return 0;
+  }
+  return first.first_document < second.first_document   ? -1
+         : first.first_document > second.first_document ? 1
+                                                         : 0;
 }
 
 bool index_table_find(index_set &index, int64_t document, index_table_place &place) {
@@ -392,9 +487,10 @@ bool index_table_find(index_set &index, int64_t document, index_table_place &pla
     return r.first_document <= document ? -1 : 1;
   };
   block_bound bound;
-  // A table line is as long as its path and description: any length.
-  if (!block_lower_bound(index.tbl, 0, compare, bound, index.tbl.size)) {
-    fail(index.tbl, "damaged table file: a line cannot be read as a file record");
+  if (!block_lower_bound(index.tbl, 0, compare, bound, INDEX_TABLE_LINE_MAX,
+                         index_table_order)) {
+    fail(index.tbl, "damaged table file: a line cannot be read as a file record, or the "
+                    "first document numbers do not rise");
   }
   if (bound.before < 0) return false;
   index_table_at(index, bound.before, place);

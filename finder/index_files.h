@@ -49,7 +49,8 @@ struct index_entry {
 
 // Parses LINE (an .ALP line without its CR LF) into ENTRY. Returns false
 // when the line is not an entry: shorter than a word and two numbers, a
-// number field not digits followed by blanks, or an empty word.
+// number field not digits followed by blanks, or a word that is empty or
+// holds a control byte.
 bool index_parse_entry(std::string_view line, index_entry &entry);
 
 // One table-file record.
@@ -98,12 +99,17 @@ void index_close(index_set &index);
 
 // Offset in .ALP of the first entry whose word is not below KEY in unsigned
 // byte order, searching from FROM (an entry start, 0 for the whole file);
-// the size of .ALP when there is none. Throws index_error on a damaged line.
+// the size of .ALP when there is none. Throws index_error on a damaged line,
+// a line the search reads out of order, or damage index_entry_at finds at
+// the entry found or the one before it.
 int64_t index_find(index_set &index, std::string_view key, int64_t from = 0);
 
 // Reads the entry that starts at OFFSET (< size of .ALP) into ENTRY and
 // sets NEXT to the start of the following one. Throws index_error on a
-// damaged line.
+// damaged line, and when the entry does not sort between the entries
+// around it or its postings do not begin where those of the entry before
+// end (at 0 for the first) and end where those of the next begin (at the
+// end of .BIN for the last).
 void index_entry_at(index_set &index, int64_t offset, index_entry &entry, int64_t &next);
 
 // The postings of ENTRY from .BIN, in file order, read INDEX_POSTING_BLOCK
@@ -118,6 +124,10 @@ struct index_table_place {
   int64_t next_first = 0;   // that record's first document (INT64_MAX for none)
 };
 
+// Table lines in the order of their first document numbers (block_order);
+// DAMAGED set for a line that is no record.
+int index_table_order(std::string_view a, std::string_view b, bool &damaged);
+
 // Finds the table record of the file that holds DOCUMENT: the record with
 // the greatest first document number not above it. Returns false when
 // every record starts above DOCUMENT (or there is none). Throws index_error
@@ -126,7 +136,9 @@ bool index_table_find(index_set &index, int64_t document, index_table_place &pla
 
 // Reads the table record at OFFSET (a record start before the end of the
 // file) into PLACE, for walking the table in order. Throws index_error on a
-// damaged table line.
+// damaged table line (INDEX_TABLE_LINE_MAX bytes at most), and when the
+// record does not start above the one before it, the next one above it or
+// the one after that above the next.
 void index_table_at(index_set &index, int64_t offset, index_table_place &place);
 
 // Reads title record RECORD (0-based) from .TIB into BYTES (exactly

@@ -75,6 +75,8 @@ struct doc_starts {
   bool walk_uniform = false;  //          every line is INDEX_ALP_LINE_BYTES long
   std::string walk_bytes;     //          the region's bytes from WALK_BYTES_AT on
   int64_t walk_bytes_at = 0;
+  int64_t walk_before_end = -1;   //          where the postings of the entry before
+  std::string walk_before_word;   //          WALK_AT end, and its word (-1: not known)
   int64_t after_found = -1;   // the line after the start entry found last
 };
 
@@ -130,11 +132,13 @@ void find_doc_starts(index_set &index, doc_starts &starts) {
 }
 
 // The entry at STARTS.walk_at into ENTRY, and the offset after it. Lines of
-// one length are taken from a chunk of the region read at once; others
-// (a damaged region) line by line, which reports the damage.
+// one length are taken from a chunk of the region read at once, each checked
+// against the entry before it (its word sorts after it, its postings begin
+// where that one's end); others (a damaged region) and the first line read
+// by index_entry_at, which checks them and reports the damage.
 int64_t walk_entry(index_set &index, doc_starts &starts, index_entry &entry) {
   int64_t at = starts.walk_at;
-  if (starts.walk_uniform) {
+  if (starts.walk_uniform && starts.walk_before_end >= 0) {
     int64_t held_end = starts.walk_bytes_at + static_cast<int64_t>(starts.walk_bytes.size());
     if (at < starts.walk_bytes_at || at + INDEX_ALP_LINE_BYTES > held_end) {
       int64_t want = std::min(WALK_CHUNK, starts.end - at);
@@ -146,7 +150,8 @@ int64_t walk_entry(index_set &index, doc_starts &starts, index_entry &entry) {
       std::string_view line(starts.walk_bytes);
       line = line.substr(static_cast<size_t>(at - starts.walk_bytes_at), INDEX_ALP_LINE_BYTES);
       if (line.substr(INDEX_ALP_LINE_BYTES - 2) == "\r\n" &&
-          index_parse_entry(line.substr(0, INDEX_ALP_LINE_BYTES - 2), entry)) {
+          index_parse_entry(line.substr(0, INDEX_ALP_LINE_BYTES - 2), entry) &&
+          entry.offset == starts.walk_before_end && starts.walk_before_word < entry.word) {
         return at + INDEX_ALP_LINE_BYTES;
       }
     }
@@ -247,6 +252,7 @@ int64_t title_record(index_set &index, doc_starts &starts, uint32_t document) {
   if (static_cast<int64_t>(document) <= starts.walk_number) {  // asked out of order: again
     starts.walk_at = starts.first;
     starts.walk_starts = 0;
+    starts.walk_before_end = -1;
   }
   starts.walk_number = document;
   while (starts.walk_at < starts.end) {
@@ -257,6 +263,8 @@ int64_t title_record(index_set &index, doc_starts &starts, uint32_t document) {
     }
     if (doc_start_of(index, entry) >= 0) starts.walk_starts++;
     starts.walk_at = next;
+    starts.walk_before_end = entry.offset + entry.count * INDEX_POSTING_BYTES;
+    starts.walk_before_word = entry.word;
   }
   return -1;
 }
@@ -310,7 +318,9 @@ class file_start_walk {
         seek(number);
         break;
       }
+      int64_t before = first_;
       read(line_.next);
+      if (!at_end() && first_ <= before) damaged();
     }
     return !at_end() && first_ == number;
   }
@@ -331,14 +341,15 @@ class file_start_walk {
   }
   [[noreturn]] void damaged() const {
     throw index_error(index_.tbl.name +
-                      ": damaged table file: a line cannot be read as a file record");
+                      ": damaged table file: a line cannot be read as a file record, or the "
+                      "first document numbers do not rise");
   }
   // The record that starts at OFFSET becomes the current one.
   void read(int64_t offset) {
     at_ = offset;
     if (at_end()) return;
     bool bad = false;
-    if (!block_line_at(index_.tbl, at_, line_, index_.tbl.size)) damaged();
+    if (!block_line_at(index_.tbl, at_, line_, INDEX_TABLE_LINE_MAX)) damaged();
     first_ = first_of(line_.text, bad);
     if (bad) damaged();
   }
@@ -348,7 +359,10 @@ class file_start_walk {
       return first_of(line, bad) < number ? -1 : 1;
     };
     block_bound bound;
-    if (!block_lower_bound(index_.tbl, at_, compare, bound, index_.tbl.size)) damaged();
+    if (!block_lower_bound(index_.tbl, at_, compare, bound, INDEX_TABLE_LINE_MAX,
+                           index_table_order)) {
+      damaged();
+    }
     read(bound.at);
   }
 

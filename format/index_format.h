@@ -190,6 +190,12 @@ constexpr size_t INDEX_TABLE_DIRECTORY_WIDTH = 50;
 constexpr size_t INDEX_TABLE_DESCRIPTION_WIDTH = 100;
 constexpr size_t INDEX_SECTION_NAME_WIDTH = 40;
 
+// The longest table record a reader takes (its line end included): a
+// record grows past its 235 bytes only by a path (which the system limits
+// to a few KiB) and a description longer than their columns; a longer line
+// is damage, and reading stops there.
+constexpr int64_t INDEX_TABLE_LINE_MAX = 1 << 20;
+
 // The table record "%07ld %-50s  %-12s  %-50s %-100s ENDLINE\r\n" of a
 // file's first document number, file-name part, drive part, directory part
 // and description (235 bytes while the fields keep within their widths; a

@@ -196,7 +196,8 @@ TEST_F(broken_index, wrong_name_names_the_alphabetic_index) {
 }
 
 TEST_F(broken_index, damage_found_during_the_look_up) {
-  // SAT's count now reaches past the end of the binary index.
+  // SAT's count now reaches past the end of the binary index, and past the
+  // postings of the entry after it.
   std::string alp = finder_test::read_bytes(path("THREE.ALP"));
   size_t sat = alp.find("SAT ");
   ASSERT_NE(sat, std::string::npos);
@@ -207,7 +208,8 @@ TEST_F(broken_index, damage_found_during_the_look_up) {
   r = find({"sat"});
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, "");
-  EXPECT_THAT(r.err, HasSubstr(path("THREE.BIN") + ": damaged binary index"));
+  EXPECT_THAT(r.err, HasSubstr(path("THREE.ALP") + ": damaged alphabetic index: the postings "
+                                                  "of SAT (99 from byte 32) do not meet"));
 }
 
 TEST_F(broken_index, title_file_short_of_a_record) {

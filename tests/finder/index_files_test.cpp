@@ -38,6 +38,8 @@ const entry_case entry_cases[] = {
     {"ten_digit_numbers", "BIG                 21474836442147483647", true, "BIG", 2147483644,
      2147483647},
     {"word_with_blank_inside", "XQX# x              8         1         ", true, "XQX# x", 8, 1},
+    {"two_lines_run_together", "JETTY               720       9         \r\x01KEEL                756       9         ",
+     false, "", 0, 0},
     {"lone_count_line", "0         ", false, "", 0, 0},
     {"no_word", "                    0         1         ", false, "", 0, 0},
     {"offset_not_digits", "CAT                 x         1         ", false, "", 0, 0},
