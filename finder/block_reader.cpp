@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -145,10 +146,13 @@ bool block_line_at(block_file &file, int64_t start, block_line &line, int64_t ma
 int64_t block_resync(block_file &file, int64_t offset, int64_t max) {
   if (offset <= 0) return 0;
   int64_t at = offset - 1;  // the byte before OFFSET may itself be the LF
+  const int64_t limit = at + max;  // an LF must come by then: no line is longer
   std::string bytes;
   while (at < file.size) {
-    if (at - (offset - 1) > max) return -1;  // a line longer than any allowed
-    if (!block_read(file, at, BLOCK_SIZE - at % BLOCK_SIZE, bytes)) return -1;
+    if (at > limit) return -1;
+    if (!block_read(file, at, std::min(BLOCK_SIZE - at % BLOCK_SIZE, limit + 1 - at), bytes)) {
+      return -1;
+    }
     if (bytes.empty()) break;
     size_t lf = bytes.find('\n');
     if (lf != std::string::npos) return at + static_cast<int64_t>(lf) + 1;

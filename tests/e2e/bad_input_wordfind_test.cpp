@@ -237,6 +237,27 @@ const wordfind_case wordfind_cases[] = {
        return s;
      }(),
      2, "", "THREE.BIN: damaged binary index: posting 3 of THE names document 0"},
+    // A 3 GB hole after the first table record: the look-up's search lands
+    // in it, where no line ends. Once read whole as one line (5.9 GB and
+    // 13 s, an abort under a memory limit); a line longer than any record
+    // is damage at once.
+    {"hole_of_3_gb_in_the_table",
+     [](const fs::path &dir) {
+       std::string table = slurp(dir / "THREE.tbl");
+       size_t first = table.find('\n') + 1;
+       spill(dir / "THREE.tbl", table.substr(0, first));
+       fs::resize_file(dir / "THREE.tbl", first + (3ull << 30));
+       std::ofstream rest(dir / "THREE.tbl", std::ios::binary | std::ios::app);
+       rest << table.substr(first);
+     },
+     [] {
+       run_request s = wordfind({"THREE", "cat"});
+#ifndef QUARRY_UNDER_ASAN
+       s.limit_memory = true;
+#endif
+       return s;
+     }(),
+     2, "", "THREE.tbl: damaged table file: a line cannot be read as a file record"},
     {"posting_of_document_0",
      [](const fs::path &dir) { put_cat_posting(dir, 0); },
      wordfind({"THREE", "cat"}),

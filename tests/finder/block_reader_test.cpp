@@ -106,6 +106,53 @@ TEST_F(sorted_lines, resync_lands_on_line_starts) {
   EXPECT_EQ(block_resync(file_, 43), 84);
   EXPECT_EQ(block_resync(file_, 127), 128);
   EXPECT_EQ(block_resync(file_, 128), 128);
+  // And back: the start of the line before a line start.
+  EXPECT_EQ(block_line_before(file_, 0), -1);
+  EXPECT_EQ(block_line_before(file_, 42), 0);
+  EXPECT_EQ(block_line_before(file_, 84), 42);
+  EXPECT_EQ(block_line_before(file_, 128), 84);
+}
+
+TEST_F(sorted_lines, no_line_end_within_the_limit_is_no_line_start) {
+  // A line of 3000 bytes between two short ones: neither way does a line
+  // start come within 1024 bytes of its middle, so both fail there.
+  write_bytes(path("x.tbl"), "A\n" + std::string(3000, '\0') + "\nB\n");
+  std::string error;
+  ASSERT_TRUE(block_open(file_, path("x.tbl"), error)) << error;
+  EXPECT_EQ(block_resync(file_, 1500, 1024), -1);
+  EXPECT_EQ(block_resync(file_, 1500, 4096), 3003);
+  EXPECT_EQ(block_line_before(file_, 3003, 1024), -1);
+  EXPECT_EQ(block_line_before(file_, 3003, 4096), 2);
+}
+
+TEST_F(sorted_lines, lines_out_of_order_fail_the_search) {
+  // B and F swapped: without the order check the searches for them end
+  // beside the place each should have, as if the word were not there.
+  make({"A", "F", "C", "D", "E", "B", "G"});
+  block_order order = [](std::string_view a, std::string_view b, bool &) {
+    return a.substr(0, 1).compare(b.substr(0, 1));
+  };
+  for (const std::string key : {"B", "F"}) {
+    block_compare compare = [key](std::string_view line, bool &) {
+      return line.substr(0, 1).compare(key);
+    };
+    block_bound bound;
+    ASSERT_TRUE(block_lower_bound(file_, 0, compare, bound)) << key;
+    block_line line;
+    ASSERT_TRUE(block_line_at(file_, bound.at, line));
+    EXPECT_NE(line.text.substr(0, 1), key);
+    EXPECT_FALSE(block_lower_bound(file_, 0, compare, bound, BLOCK_LINE_MAX, order)) << key;
+  }
+  // The lines in order are searched as before.
+  block_close(file_);
+  make({"A", "B", "C", "D", "E", "F", "G"});
+  for (const std::string key : {"A", "B", "F", "G", "H"}) {
+    block_compare compare = [key](std::string_view line, bool &) {
+      return line.substr(0, 1).compare(key);
+    };
+    block_bound bound;
+    EXPECT_TRUE(block_lower_bound(file_, 0, compare, bound, BLOCK_LINE_MAX, order)) << key;
+  }
 }
 
 TEST_F(sorted_lines, unfinished_last_line_fails) {

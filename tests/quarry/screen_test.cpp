@@ -242,6 +242,23 @@ TEST_F(screen, damaged_index_ends_the_screen) {
   EXPECT_EQ(kit_cell_at(0, 0).attr, 7);  // the screen is given back
 }
 
+TEST_F(screen, hole_in_the_table_ends_the_screen_at_once) {
+  // 3 GB of zero bytes after the first record, where a look-up's search
+  // lands: no record is that long.
+  index_close(index);
+  std::string table = dir + "/IDX.tbl";
+  std::ifstream in(table, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), {});
+  size_t first = bytes.find('\n') + 1;
+  write("IDX.tbl", bytes.substr(0, first));
+  std::filesystem::resize_file(table, first + (3ull << 30));
+  std::ofstream(table, std::ios::binary | std::ios::app) << bytes.substr(first);
+  open_index();
+  EXPECT_EQ(run("orchard"), quarry_end::damaged);
+  EXPECT_NE(message.find("IDX.tbl: damaged table file"), std::string::npos) << message;
+  EXPECT_EQ(kit_cell_at(0, 0).attr, 7);  // the screen is given back
+}
+
 TEST_F(screen, bad_bytes_in_the_field) {
   // A query longer than the field is cut to it; control bytes and bytes
   // above 127 in it are blanks; typed ones are not taken.
