@@ -52,9 +52,11 @@ int flushed_output() {
   return QUARRY_EXIT_TROUBLE;
 }
 
-int64_t modification_time(const std::string &path) {
+// When the open FILE was last written: that of the index opened, even when
+// a later build has put another one in its place since.
+int64_t modification_time(std::FILE *file) {
   struct stat st;
-  return stat(path.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_mtime) : 0;
+  return fstat(fileno(file), &st) == 0 ? static_cast<int64_t>(st.st_mtime) : 0;
 }
 
 }  // namespace
@@ -130,7 +132,7 @@ int quarry_main(int argc, char **argv) {
   quarry_search search;
   search.index = &index;
   search.index_dir = options.dir;
-  search.index_time = modification_time(names.alp);
+  search.index_time = modification_time(index.alp.stream);
   search.noise_path = query_noise_path(options.dir);
   search.noise = query_noise_words(search.noise_path);
   std::string query;
