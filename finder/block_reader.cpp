@@ -119,28 +119,32 @@ bool block_read(block_file &file, int64_t offset, int64_t length, std::string &o
 }
 
 bool block_line_at(block_file &file, int64_t start, block_line &line, int64_t max) {
-  std::string bytes, more;
-  size_t lf = std::string::npos;
-  // A block's worth at a time, up to MAX bytes.
-  while (lf == std::string::npos && static_cast<int64_t>(bytes.size()) < max) {
-    int64_t at = start + static_cast<int64_t>(bytes.size());
-    int64_t want = BLOCK_SIZE - at % BLOCK_SIZE;
-    if (want > max - static_cast<int64_t>(bytes.size())) want = max - static_cast<int64_t>(bytes.size());
-    if (!block_read(file, at, want, more)) return false;
-    if (more.empty()) break;
-    size_t seen = bytes.size();
-    bytes += more;
-    size_t found = bytes.find('\n', seen);
-    if (found != std::string::npos) lf = found;
+  // Straight from the cached blocks, up to MAX bytes.
+  line.text.clear();
+  if (file.stream == nullptr) return false;
+  for (int64_t at = start; at < file.size && at - start < max;) {
+    const block_slot *block = load_block(file, at);
+    if (block == nullptr) return false;
+    int64_t in_block = at - block->start;
+    int64_t available = static_cast<int64_t>(block->bytes.size()) - in_block;
+    if (available <= 0) break;  // the file shrank under us
+    int64_t take = std::min(available, max - (at - start));
+    const char *bytes = block->bytes.data() + in_block;
+    const char *lf = static_cast<const char *>(std::memchr(bytes, '\n', static_cast<size_t>(take)));
+    if (lf == nullptr) {
+      line.text.append(bytes, static_cast<size_t>(take));
+      at += take;
+      continue;
+    }
+    line.text.append(bytes, static_cast<size_t>(lf - bytes));
+    bool cr = !line.text.empty() && line.text.back() == '\r';
+    if (file.crlf_lines && !cr) return false;
+    if (cr) line.text.pop_back();
+    line.start = start;
+    line.next = at + (lf - bytes) + 1;
+    return true;
   }
-  if (lf == std::string::npos) return false;
-  if (file.crlf_lines && (lf == 0 || bytes[lf - 1] != '\r')) return false;
-  line.start = start;
-  line.next = start + static_cast<int64_t>(lf) + 1;
-  size_t end = lf;
-  if (end > 0 && bytes[end - 1] == '\r') end--;
-  line.text.assign(bytes, 0, end);
-  return true;
+  return false;
 }
 
 int64_t block_resync(block_file &file, int64_t offset, int64_t max) {
@@ -164,16 +168,22 @@ int64_t block_resync(block_file &file, int64_t offset, int64_t max) {
 int64_t block_line_before(block_file &file, int64_t start, int64_t max) {
   if (start <= 0) return -1;
   // The LF at START - 1 ends the line; the one before it ends the line
-  // before that.
-  int64_t from = start - 1 > max ? start - 1 - max : 0;
+  // before that. Looked for a block at a time, backwards.
+  const int64_t limit = start - 1 - max;  // the line may begin no earlier
+  int64_t to = start - 1;                 // bytes before TO are yet to be looked at
   std::string bytes;
-  if (!block_read(file, from, start - 1 - from, bytes) ||
-      static_cast<int64_t>(bytes.size()) != start - 1 - from) {
-    return -1;
+  while (to > 0) {
+    if (to <= limit) return -1;
+    int64_t from = std::max<int64_t>({to - 1 - (to - 1) % BLOCK_SIZE, limit, 0});
+    if (!block_read(file, from, to - from, bytes) ||
+        static_cast<int64_t>(bytes.size()) != to - from) {
+      return -1;
+    }
+    size_t lf = bytes.rfind('\n');
+    if (lf != std::string::npos) return from + static_cast<int64_t>(lf) + 1;
+    to = from;
   }
-  size_t lf = bytes.rfind('\n');
-  if (lf != std::string::npos) return from + static_cast<int64_t>(lf) + 1;
-  return from == 0 ? 0 : -1;
+  return 0;
 }
 
 namespace {

@@ -431,6 +431,26 @@ int64_t table_record_at(index_set &index, int64_t offset, index_table_record &re
   return line.next;
 }
 
+// The first document number LINE begins with (the record's first word),
+// -1 when it begins with none: all the order of the records needs.
+int64_t table_first_document(std::string_view line) {
+  size_t end = line.find(' ');
+  int64_t first = 0;
+  if (end == std::string_view::npos || !parse_number_field(line.substr(0, end), first)) return -1;
+  return first;
+}
+
+// The first document number of the table record at OFFSET.
+int64_t table_first_at(index_set &index, int64_t offset) {
+  block_line line;
+  int64_t first = -1;
+  if (!block_line_at(index.tbl, offset, line, INDEX_TABLE_LINE_MAX) ||
+      (first = table_first_document(line.text)) < 0) {
+    fail(index.tbl, "damaged table file at byte " + std::to_string(offset));
+  }
+  return first;
+}
+
 [[noreturn]] void table_out_of_order(index_set &index, int64_t offset) {
   fail(index.tbl, "damaged table file at byte " + std::to_string(offset) +
                       ": the first document numbers do not rise");
@@ -445,35 +465,32 @@ void index_table_at(index_set &index, int64_t offset, index_table_place &place) 
     // A record out of its place shows against the one before it.
     int64_t before_at = block_line_before(index.tbl, offset, INDEX_TABLE_LINE_MAX);
     if (before_at < 0) fail(index.tbl, "damaged table file at byte " + std::to_string(offset));
-    index_table_record before;
-    table_record_at(index, before_at, before);
-    if (before.first_document >= place.record.first_document) table_out_of_order(index, offset);
+    if (table_first_at(index, before_at) >= place.record.first_document) {
+      table_out_of_order(index, offset);
+    }
   }
   if (place.next_offset < index.tbl.size) {
     // The next record bounds this one's documents: it must start above
     // this one and below the record after it.
-    index_table_record after, beyond;
+    index_table_record after;
     int64_t beyond_at = table_record_at(index, place.next_offset, after);
     if (after.first_document <= place.record.first_document) {
       table_out_of_order(index, place.next_offset);
     }
-    if (beyond_at < index.tbl.size) {
-      table_record_at(index, beyond_at, beyond);
-      if (beyond.first_document <= after.first_document) table_out_of_order(index, beyond_at);
+    if (beyond_at < index.tbl.size && table_first_at(index, beyond_at) <= after.first_document) {
+      table_out_of_order(index, beyond_at);
     }
     place.next_first = after.first_document;
   }
 }
 
 int index_table_order(std::string_view a, std::string_view b, bool &damaged) {
-  index_table_record first, second;
-  if (!index_parse_table_line(a, first) || !index_parse_table_line(b, second)) {
+  int64_t first = table_first_document(a), second = table_first_document(b);
+  if (first < 0 || second < 0) {
     damaged = true;
     return 0;
   }
-  return first.first_document < second.first_document   ? -1
-         : first.first_document > second.first_document ? 1
-                                                         : 0;
+  return first < second ? -1 : first > second ? 1 : 0;
 }
 
 bool index_table_find(index_set &index, int64_t document, index_table_place &place) {

@@ -125,7 +125,7 @@ struct index_table_place {
 };
 
 // Table lines in the order of their first document numbers (block_order);
-// DAMAGED set for a line that is no record.
+// DAMAGED set for a line that begins with no such number.
 int index_table_order(std::string_view a, std::string_view b, bool &damaged);
 
 // Finds the table record of the file that holds DOCUMENT: the record with
