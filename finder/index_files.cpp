@@ -240,7 +240,8 @@ void open_one_build(index_set &index, const index_names &names, std::string &tib
     if (mark == install_mark_state::finished) continue;
     if (mark == install_mark_state::killed) {
       index_close(index);
-      std::string name = names.mark.substr(0, names.mark.size() - (sizeof INDEX_INSTALL_MARK_SUFFIX - 1));
+      constexpr size_t suffix = sizeof INDEX_INSTALL_MARK_SUFFIX - 1;
+      std::string name = names.mark.substr(0, names.mark.size() - suffix);
       throw index_error("an earlier build was killed while installing " + name +
                         ": run wordcat again to finish it");
     }
