@@ -2,18 +2,18 @@
 
 #include "indexer/journal.h"
 #include "indexer/reports.h"
+#include "indexer/run_name_set.h"
 
 #include <cstdio>
 #include <cstring>
-#include <set>
 
 build_state g_build;
 
 namespace {
 
 // Names of the run files created by this build and not yet deleted.
-std::set<std::string> &own_run_files() {
-  static std::set<std::string> names;
+run_name_set &own_run_files() {
+  static run_name_set names;
   return names;
 }
 
@@ -21,9 +21,9 @@ std::set<std::string> &own_run_files() {
 
 void note_run_file(const std::string &name) { own_run_files().insert(name); }
 
-bool forget_run_file(const std::string &name) { return own_run_files().erase(name) == 1; }
+bool forget_run_file(const std::string &name) { return own_run_files().erase(name); }
 
-bool is_run_file_of_build(const std::string &name) { return own_run_files().count(name) == 1; }
+bool is_run_file_of_build(const std::string &name) { return own_run_files().contains(name); }
 
 void build_state_reset() {
   own_run_files().clear();

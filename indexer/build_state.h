@@ -28,7 +28,8 @@ void build_state_reset();
 
 // The run files this build has created and not yet deleted, by name: only
 // these are ever deleted (a name read from a run list is never taken on
-// trust).
+// trust). Held as bits of the run counter (run_name_set.h): a few kilobytes
+// whatever the number of runs.
 void note_run_file(const std::string &name);
 // True when NAME is a run file of this build; it is then forgotten, and the
 // caller deletes it.

@@ -4,6 +4,7 @@
 #include "indexer/build_state.h"
 #include "indexer/console.h"
 #include "indexer/gathered_file.h"
+#include "indexer/indexing_pass.h"
 #include "indexer/jobs.h"
 #include "indexer/journal.h"
 #include "indexer/noise.h"
@@ -50,10 +51,12 @@ struct file_item {
   std::shared_ptr<pending_run> run;
 };
 
-// One listed file between its worker and the issuing thread.
+// One listed file between its worker and the issuing thread: a place of
+// the pass's ring, which holds the files begun and not yet issued.
 struct file_slot {
-  bool opened = false;                   // the text file is open; STREAM set
-  const void *stream = nullptr;
+  size_t file = SIZE_MAX;                // the listed file's index
+  std::string path;
+  bool opened = false;                   // the text file is open
   std::deque<file_item> items;
   int runs_waiting = 0;                  // run items not yet issued
   bool waiting_for_room = false;         // the worker waits for RUNS_WAITING to fall
@@ -77,8 +80,9 @@ file_workers *running = nullptr;  // the pass whose workers indexer_fail stops
 }  // namespace
 
 struct file_workers::shared {
-  std::vector<std::string> paths;
-  std::vector<file_slot> slots;
+  size_t files;                  // on the source list
+  source_list_reader ahead;      // the entries of the files to begin
+  std::vector<file_slot> slots;  // file I in slots[I % WINDOW]
   bool separator_entry;
   size_t window;
   int32_t reserved;
@@ -94,6 +98,11 @@ struct file_workers::shared {
   size_t held = 0;  // bytes of parked runs and of titles not yet issued
   size_t next = 0;                  // the next file to begin
   size_t issuing = 0;               // the file being issued
+  // The first file whose first document is known and whose own documents
+  // are not (or which is not begun): its first document and first run.
+  size_t known = 0;
+  int32_t known_document = 0;
+  int32_t known_run = 0;
   bool stopping = false;
   std::vector<std::thread> workers;
   gathered_file list_blocks;  // the run-list lines (issuing thread only)
@@ -101,12 +110,20 @@ struct file_workers::shared {
   void work();
   void stop();
 
+  file_slot &slot_of(size_t file) { return slots[file % window]; }
+
+  // Under the lock: begins the next file, whose index it returns.
+  size_t begin_next();
+  // Under the lock: the first documents of the files after KNOWN once its
+  // documents are told, their parked runs ready to be written.
+  void advance_known();
+
   // Under the lock: claims RUN, parked, to be written by the caller, with
   // its file's first document and first run.
   void claim(pending_run &run, int32_t &first_document, int32_t &first_run) {
     run.now = pending_run::state::writing;
-    first_document = slots[run.slot].first_document;
-    first_run = slots[run.slot].first_run;
+    first_document = slot_of(run.slot).first_document;
+    first_run = slot_of(run.slot).first_run;
   }
   // Without the lock: numbers, names and writes the claimed RUN.
   void write_run(pending_run &run, int32_t first_document, int32_t first_run);
@@ -128,7 +145,8 @@ void file_workers::shared::write_run(pending_run &run, int32_t first_document, i
   split_run_file &file = run.file;
   file.name = format_text("%s%08x.%s", directory.c_str(), static_cast<unsigned>(number),
                           letters.c_str());
-  file.list_line = split_run_list_line(run.totals, paths[run.slot].c_str(), reserved, file.name);
+  file.list_line =
+      split_run_list_line(run.totals, slot_of(run.slot).path.c_str(), reserved, file.name);
   // the build's thread refuses a run beyond the counter's range, or in a
   // directory hackfile refuses, before it would create it
   if (number < MAX_RUN_FILES && !directory_refused) split_run_file_write(file, run.lines.body);
@@ -136,8 +154,39 @@ void file_workers::shared::write_run(pending_run &run, int32_t first_document, i
   std::vector<uint32_t>().swap(run.lines.entries);
 }
 
+size_t file_workers::shared::begin_next() {
+  size_t index = next++;
+  file_slot &slot = slot_of(index);  // its last file is issued
+  slot = file_slot();
+  slot.file = index;
+  source_entry entry;
+  if (ahead.next(entry)) slot.path = std::move(entry.path);
+  if (index == known) {
+    slot.first_document = known_document;
+    slot.first_run = known_run;
+  }
+  return index;
+}
+
+void file_workers::shared::advance_known() {
+  while (known < next) {
+    const file_slot &done = slot_of(known);
+    if (done.documents < 0) return;
+    known_document = done.first_document + done.documents;
+    known_run = done.first_run + done.runs;
+    if (++known == next) return;
+    file_slot &after = slot_of(known);
+    after.first_document = known_document;
+    after.first_run = known_run;
+    if (after.parked.empty()) continue;
+    for (auto &run : after.parked) ready.push_back(std::move(run));
+    after.parked.clear();
+    begin.notify_all();
+  }
+}
+
 void file_workers::shared::write_if_parked(pending_run &run, std::unique_lock<std::mutex> &lock) {
-  if (run.now != pending_run::state::parked || slots[run.slot].first_document < 0) return;
+  if (run.now != pending_run::state::parked || slot_of(run.slot).first_document < 0) return;
   int32_t first_document, first_run;
   claim(run, first_document, first_run);
   lock.unlock();
@@ -155,7 +204,7 @@ class slot_events final : public split_events {
  public:
   slot_events(file_workers::shared &pass, size_t index) : pass_(pass), index_(index) {}
 
-  void opened(const void *stream) override { stream_ = stream; }
+  void opened(const void *) override { opened_ = true; }
   void noise_asked() override { gathered_.push_back({file_item::kind::noise, {}, {}}); }
   void document_start(const split_title &title) override {
     gathered_.push_back({file_item::kind::title, title, {}});
@@ -165,18 +214,7 @@ class slot_events final : public split_events {
     slot().documents = documents;
     slot().length = length;
     slot().runs = runs;
-    // every file whose first document (and first run) is now known
-    for (size_t i = index_; i + 1 < pass_.slots.size(); ++i) {
-      const file_slot &done = pass_.slots[i];
-      if (done.first_document < 0 || done.documents < 0) break;
-      file_slot &next = pass_.slots[i + 1];
-      next.first_document = done.first_document + done.documents;
-      next.first_run = done.first_run + done.runs;
-      if (next.parked.empty()) continue;
-      for (auto &run : next.parked) pass_.ready.push_back(std::move(run));
-      next.parked.clear();
-      pass_.begin.notify_all();
-    }
+    pass_.advance_known();  // every file whose first document (and first run) is now known
   }
   int32_t known_first_document() override {
     std::lock_guard<std::mutex> lock(pass_.mutex);
@@ -224,15 +262,12 @@ class slot_events final : public split_events {
   }
 
  private:
-  file_slot &slot() { return pass_.slots[index_]; }
+  file_slot &slot() { return pass_.slot_of(index_); }
 
   // Under the lock: what is gathered goes to the slot.
   void hand_over(bool finished) {
     file_slot &to = slot();
-    if (!to.published) {
-      to.stream = stream_;
-      to.opened = stream_ != nullptr;
-    }
+    if (!to.published) to.opened = opened_;
     for (file_item &item : gathered_) {
       if (item.what == file_item::kind::title) pass_.held += sizeof item.title;
       to.items.push_back(std::move(item));
@@ -245,7 +280,7 @@ class slot_events final : public split_events {
 
   file_workers::shared &pass_;
   size_t index_;
-  const void *stream_ = nullptr;
+  bool opened_ = false;
   int32_t runs_told_ = 0;  // runs of the file formed so far
   std::vector<file_item> gathered_;
 };
@@ -262,7 +297,7 @@ void file_workers::shared::work() {
       std::unique_lock<std::mutex> lock(mutex);
       begin.wait(lock, [&] {
         return stopping || !ready.empty() ||
-               (next < paths.size() && next < issuing + window &&
+               (next < files && next < issuing + window &&
                 (held < HELD_BUDGET || next == issuing));
       });
       if (stopping) return;
@@ -272,11 +307,13 @@ void file_workers::shared::work() {
         write_if_parked(*run, lock);
         continue;
       }
-      index = next++;
+      index = begin_next();
     }
     slot_events events(*this, index);
     try {
-      split_file_apart(paths[index].c_str(), separator_entry && index == 0, events, scratch);
+      // the path stays while the file is not issued
+      split_file_apart(slot_of(index).path.c_str(), separator_entry && index == 0, events,
+                       scratch);
     } catch (const pass_stopping &) {
       return;
     }
@@ -306,16 +343,12 @@ void stop_running_pass() {
 
 }  // namespace
 
-file_workers::file_workers(std::vector<std::string> paths, int32_t first_document,
-                           bool separator_entry, int jobs, int32_t reserved, const char *letters,
-                           const char *out_dir)
+file_workers::file_workers(int32_t first_document, bool separator_entry, int jobs,
+                           int32_t reserved, const char *letters, const char *out_dir)
     : shared_(new shared) {
-  shared_->paths = std::move(paths);
-  shared_->slots.resize(shared_->paths.size());
-  if (!shared_->slots.empty()) {
-    shared_->slots[0].first_document = first_document;
-    shared_->slots[0].first_run = splitter_runs_written();
-  }
+  shared_->files = source_list_count();
+  shared_->known_document = first_document;
+  shared_->known_run = splitter_runs_written();
   shared_->separator_entry = separator_entry;
   shared_->reserved = reserved;
   shared_->letters = letters;
@@ -324,6 +357,7 @@ file_workers::file_workers(std::vector<std::string> paths, int32_t first_documen
   shared_->directory_refused = directory == nullptr;
   out_dir_ = out_dir;
   shared_->window = static_cast<size_t>(jobs) * FILE_WINDOW_PER_JOB;
+  shared_->slots.resize(shared_->window);
   for (int i = 0; i < jobs; ++i) shared_->workers.emplace_back([this] { shared_->work(); });
   running = this;
   set_build_workers_stop(stop_running_pass);
@@ -352,16 +386,16 @@ void file_workers::issue(size_t index, FILE *run_list, const char *index_name) {
     off_t at = lseek(fileno(run_list), 0, SEEK_CUR);
     pass.list_blocks.start(fileno(run_list), at > 0 ? at : 0);
   }
-  const char *path = pass.paths[index].c_str();
-  file_slot &slot = pass.slots[index];
+  file_slot &slot = pass.slot_of(index);
   std::unique_lock<std::mutex> lock(pass.mutex);
   pass.issuing = index;
   pass.begin.notify_one();  // the window has room for one more file
-  pass.issued.wait(lock, [&] { return slot.published; });
-  const void *stream = slot.stream;
+  pass.issued.wait(lock, [&] { return slot.file == index && slot.published; });
+  const char *path = slot.path.c_str();  // kept while the file is issued
+  const void *shown = nullptr;
   if (slot.opened) {
     lock.unlock();
-    journal_note_open(stream, path, "rb", "textinput", path);
+    shown = journal_note_worker_open(path, "rb", "textinput", path);
     lock.lock();
   }
   std::deque<file_item> items;
@@ -411,5 +445,5 @@ void file_workers::issue(size_t index, FILE *run_list, const char *index_name) {
   lock.unlock();
   progress_read(static_cast<int>(std::min<long>(length, INT32_MAX)));
   if (failure) split_failure_end(*failure, path);
-  journal_note_close(stream, "textinput");
+  if (shown != nullptr) journal_note_worker_close(shown, "textinput");
 }

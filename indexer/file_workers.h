@@ -21,7 +21,8 @@
 // it.
 //
 // Memory: at most FILE_WINDOW_PER_JOB files per worker are begun ahead of
-// the one being issued, none while the parked runs and unissued titles hold
+// the one being issued (their places, paths included, are a ring of that
+// many: nothing is held per listed file), none while the parked runs and unissued titles hold
 // HELD_BUDGET bytes, and a file has at most RUNS_AHEAD runs formed that are
 // not yet issued (its worker waits for room).
 //
@@ -42,14 +43,15 @@ constexpr int RUNS_AHEAD = 2;
 
 class file_workers {
  public:
-  // Starts JOBS workers over the text files PATHS, in list order, whose
-  // runs hackfile would write with RESERVED, LETTERS and OUT_DIR. The first
+  // Starts JOBS workers over the text files of the source list
+  // (source_list_reader), in list order, whose runs hackfile would write
+  // with RESERVED, LETTERS and OUT_DIR. The first
   // file's first document will be FIRST_DOCUMENT and its first run the next
   // the splitter names; SEPARATOR_ENTRY: its first run begins with the
   // separator entry. REQUIRES: the marker is set and the noise words loaded
   // ahead (noise_load_ahead).
-  file_workers(std::vector<std::string> paths, int32_t first_document, bool separator_entry,
-               int jobs, int32_t reserved, const char *letters, const char *out_dir);
+  file_workers(int32_t first_document, bool separator_entry, int jobs, int32_t reserved,
+               const char *letters, const char *out_dir);
   ~file_workers();
   file_workers(const file_workers &) = delete;
   file_workers &operator=(const file_workers &) = delete;

@@ -5,6 +5,7 @@
 #include "indexer/build_state.h"
 #include "indexer/console.h"
 #include "indexer/file_workers.h"
+#include "indexer/gathered_file.h"
 #include "indexer/jobs.h"
 #include "indexer/journal.h"
 #include "indexer/line_reader.h"
@@ -22,7 +23,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -35,15 +38,99 @@ constexpr size_t COUNT_BLOCK_SIZE = 16384;   // bytes count_file_lines reads at 
 constexpr size_t RUN_NAME_DIGITS = 8;            // run files "%08x.%s"
 constexpr size_t RUN_LETTER_COUNT = 3;           // pass letters "AAA" to "ZZZ"
 
-// The source list of the build, read once.
+constexpr int NO_FILE = -1;
+constexpr size_t COPY_BLOCK_SIZE = 64 * 1024;  // bytes of entries written or read at a time
+
+// The source list of the build, read once. Its entries are lines "PATH" or
+// "PATH DESCRIPTION" (neither holds white space), in HELD or, once HELD
+// grew past the limit, in the temporary file COPY (HELD then gathers the
+// lines not yet written to it).
 struct source_list_state {
-  bool loaded;                         // load_source_list has run for NAME
+  bool loaded = false;          // load_source_list has run for NAME
   std::string name;
-  FILE *stream;                        // the open list, nullptr when it could not be opened
-  std::vector<source_entry> entries;   // its entries, in order
+  FILE *stream = nullptr;       // the open list, nullptr when it could not be opened
+  size_t count = 0;             // its entries
+  std::string held;
+  int copy = NO_FILE;
+  size_t copy_size = 0;         // bytes of entries in COPY
+  size_t held_limit = SOURCE_LIST_HELD;
 };
 
-source_list_state source = {false, {}, nullptr, {}};
+source_list_state source;
+
+// A file of no name for the entries: in TMPDIR, else /tmp, else the working
+// directory; NO_FILE when none can be had.
+int unnamed_file() {
+  std::vector<std::string> folders;
+  const char *tmpdir = std::getenv("TMPDIR");
+  if (tmpdir != nullptr && *tmpdir != '\0') folders.push_back(tmpdir);
+  folders.push_back("/tmp");
+  for (const std::string &folder : folders) {
+    int fd = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0) return fd;
+  }
+  // a file system without unnamed files: a name, removed at once
+  for (const std::string &folder : folders) {
+    std::string name = folder + "/wordcat-list-XXXXXX";
+    int fd = mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) continue;
+    unlink(name.c_str());
+    return fd;
+  }
+  return open(".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+}
+
+// The entries of the temporary file back in memory, ahead of those HELD
+// gathers, and the file given up: the system refused a write.
+void take_copy_back() {
+  std::string earlier(source.copy_size, '\0');
+  size_t got = 0;
+  while (got < earlier.size()) {
+    ssize_t n = pread(source.copy, earlier.data() + got, earlier.size() - got,
+                      static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  // what was taken is read back (a file the system refuses to read back
+  // never took it)
+  earlier.resize(got);
+  source.held.insert(0, earlier);
+  close(source.copy);
+  source.copy = NO_FILE;
+  source.copy_size = 0;
+}
+
+// Writes what HELD gathers to the temporary file (making it when it is not
+// there yet); the entries stay in memory when the system refuses.
+void move_held_to_disk() {
+  if (source.copy == NO_FILE) {
+    source.copy = unnamed_file();
+    if (source.copy == NO_FILE) return;
+  }
+  size_t taken = write_all(source.copy, source.held.data(), source.held.size());
+  source.copy_size += taken;
+  if (taken < source.held.size()) {
+    source.held.erase(0, taken);
+    take_copy_back();
+    return;
+  }
+  source.held.clear();
+}
+
+// One more entry, PATH and DESCRIPTION, for the readers.
+void keep_entry(const std::string &path, const std::string &description) {
+  source.held += path;
+  if (!description.empty()) {
+    source.held += ' ';
+    source.held += description;
+  }
+  source.held += '\n';
+  ++source.count;
+  bool on_disk = source.copy != NO_FILE;
+  if (on_disk ? source.held.size() >= COPY_BLOCK_SIZE : source.held.size() > source.held_limit)
+    move_held_to_disk();
+}
 
 // Ends the build when the records written to STREAM (the WHAT file NAME)
 // were refused: at once when the stream has met an error, and with
@@ -169,8 +256,8 @@ void refuse_overwritten_inputs(const char *list_name, const char *index_name) {
   refuse_if_written("list_of_files_file", list_name, written);
   refuse_if_written("noise_file", NOISE_FILE_NAME, written);
   if (!load_source_list(list_name)) return;
-  for (const source_entry &entry : source_list_entries())
-    refuse_if_written("textfile", entry.path, written);
+  source_list_reader entries;
+  for (source_entry entry; entries.next(entry);) refuse_if_written("textfile", entry.path, written);
 }
 
 bool load_source_list(const char *list_name) {
@@ -196,19 +283,58 @@ bool load_source_list(const char *list_name) {
   }
   line_reader reader;
   std::string path, description;
-  while (next_entry(list, reader, path, description)) source.entries.push_back({path, description});
+  while (next_entry(list, reader, path, description)) keep_entry(path, description);
+  if (source.copy != NO_FILE && !source.held.empty()) move_held_to_disk();
+  if (source.copy == NO_FILE) source.held.shrink_to_fit();
   source.stream = list;
   return true;
 }
 
-const std::vector<source_entry> &source_list_entries() { return source.entries; }
+size_t source_list_count() { return source.count; }
+
+bool source_list_on_disk() { return source.copy != NO_FILE; }
+
+bool source_list_reader::next(source_entry &entry) {
+  std::string_view line;
+  if (source.copy == NO_FILE) {
+    if (at_ >= source.held.size()) return false;
+    size_t end = source.held.find('\n', at_);
+    line = std::string_view(source.held).substr(at_, end - at_);
+    at_ = end + 1;
+  } else {
+    if (at_ >= source.copy_size) return false;
+    size_t end;
+    while ((end = block_.find('\n', at_ - block_at_)) == std::string::npos) {
+      // the block holds no whole line from AT_ on: what is left of it, and more
+      block_.erase(0, at_ - block_at_);
+      block_at_ = at_;
+      size_t had = block_.size();
+      block_.resize(had + COPY_BLOCK_SIZE);
+      ssize_t n;
+      do {
+        n = pread(source.copy, block_.data() + had, COPY_BLOCK_SIZE,
+                  static_cast<off_t>(block_at_ + had));
+      } while (n < 0 && errno == EINTR);
+      block_.resize(had + static_cast<size_t>(n > 0 ? n : 0));
+      if (n <= 0) fail_console(reports::SOURCE_COPY_READ, source.name.c_str());
+    }
+    line = std::string_view(block_).substr(at_ - block_at_, end - (at_ - block_at_));
+    at_ += line.size() + 1;
+  }
+  source_list_words(line, entry.path, entry.description);
+  return true;
+}
 
 void source_list_reset() {
   if (source.stream != nullptr) std::fclose(source.stream);
-  source.loaded = false;
-  source.name.clear();
-  source.stream = nullptr;
-  source.entries.clear();
+  if (source.copy != NO_FILE) close(source.copy);
+  size_t limit = source.held_limit;
+  source = source_list_state();
+  source.held_limit = limit;
+}
+
+void source_list_set_held(size_t bytes) {
+  source.held_limit = bytes == 0 ? SOURCE_LIST_HELD : bytes;
 }
 
 void split_path(const char *path, std::string &drive, std::string &directory, std::string &name) {
@@ -291,60 +417,59 @@ void process_file_list(const char *list_name, const char *run_list_name, const c
     fail_report(reports::SOURCE_LIST, list_name);
   FILE *list = source.stream;
   journal_note_open(list, list_name, "rb", "list_of_files", list_name);
-  const std::vector<source_entry> entries = source.entries;
+  const size_t entries = source.count;
 
   std::string drive, directory, name;
-  std::vector<std::string> paths;
-  for (const source_entry &entry : entries) paths.push_back(entry.path);
+  source_entry entry;
 
   // Checking loop: every listed file must open before the first is indexed.
   // On workers the opens are made on threads, and journalled here in order.
   int file_count = 0;
-  if (build_jobs() > 1 && !entries.empty()) {
-    const std::vector<listed_open> opens =
-        open_listed_files(paths, build_jobs(), true, progress_shown());
-    for (size_t i = 0; i < entries.size(); ++i) {
-      const std::string &path = entries[i].path;
-      split_path(path.c_str(), drive, directory, name);
-      if (!opens[i].opened) fail_report(reports::LISTED_FILE, path.c_str());
-      journal_note_open(opens[i].stream, path.c_str(), "rb", "testfile", name.c_str());
-      progress_count_bytes(opens[i].size);
-      journal_note_close(opens[i].stream, "testfile");
+  if (build_jobs() > 1 && entries > 0) {
+    listed_opens opens(build_jobs(), progress_shown());
+    for (listed_open open; opens.next(entry, open);) {
+      split_path(entry.path.c_str(), drive, directory, name);
+      if (!open.opened) fail_report(reports::LISTED_FILE, entry.path.c_str());
+      const void *shown = journal_note_worker_open(entry.path.c_str(), "rb", "testfile", name.c_str());
+      progress_count_bytes(open.size);
+      journal_note_worker_close(shown, "testfile");
       ++file_count;
       if (console_shows_steps()) std::printf(reports::TESTING_FILE, file_count);
     }
-  }
-  for (size_t i = static_cast<size_t>(file_count); i < entries.size(); ++i) {
-    const source_entry &entry = entries[i];
-    const std::string &path = entry.path;
-    split_path(path.c_str(), drive, directory, name);
-    FILE *test = fopenlog(path.c_str(), "rb", "testfile", name.c_str());
-    if (test == nullptr) fail_report(reports::LISTED_FILE, path.c_str());
-    progress_count_file(test);
-    indx_fclose(test, "testfile");
-    ++file_count;
-    if (console_shows_steps()) std::printf(reports::TESTING_FILE, file_count);
+  } else {
+    source_list_reader checked;
+    while (checked.next(entry)) {
+      const std::string &path = entry.path;
+      split_path(path.c_str(), drive, directory, name);
+      FILE *test = fopenlog(path.c_str(), "rb", "testfile", name.c_str());
+      if (test == nullptr) fail_report(reports::LISTED_FILE, path.c_str());
+      progress_count_file(test);
+      indx_fclose(test, "testfile");
+      ++file_count;
+      if (console_shows_steps()) std::printf(reports::TESTING_FILE, file_count);
+    }
   }
   std::string count_text = format_text(reports::FILE_COUNT.text, file_count);
   report_error(reports::FILE_COUNT.code, count_text.c_str(), " ", " ", COUNT_NUMBER);
 
   // Indexing loop, over the entries as read: on workers, issued here in
   // list order, or file by file.
-  const bool on_workers = build_jobs() > 1 && !entries.empty() && noise_load_ahead();
+  source_list_reader indexed;
+  const bool on_workers = build_jobs() > 1 && entries > 0 && noise_load_ahead();
   if (on_workers) {
-    file_workers workers(paths, g_build.document_number + 1, split_take_separator_entry(),
-                         build_jobs(), RESERVED_NUMBER, extension, run_dir);
-    for (size_t i = 0; i < entries.size(); ++i) {
-      split_path(entries[i].path.c_str(), drive, directory, name);
+    file_workers workers(g_build.document_number + 1, split_take_separator_entry(), build_jobs(),
+                         RESERVED_NUMBER, extension, run_dir);
+    for (size_t i = 0; indexed.next(entry); ++i) {
+      split_path(entry.path.c_str(), drive, directory, name);
       advance_document_number();
       write_records(table, section, table_name, section_name, name, drive, directory,
-                    entries[i].description);
+                    entry.description);
       workers.issue(i, run_list, index_name);
       progress_file_done();
     }
     workers.finish();
   } else {
-    for (const source_entry &entry : entries) {
+    while (indexed.next(entry)) {
       const std::string &path = entry.path, &description = entry.description;
       split_path(path.c_str(), drive, directory, name);
       advance_document_number();

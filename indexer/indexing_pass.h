@@ -47,19 +47,51 @@ struct source_entry {
   std::string description;  // empty when the line has no second word
 };
 
-// Reads the source list LIST_NAME once, whole, into memory, keeping it open
-// for process_file_list to journal and close. It may be a regular file or a
+// Reads the source list LIST_NAME once, whole, keeping it open for
+// process_file_list to journal and close. It may be a regular file or a
 // pipe (a named pipe is waited for, as any reader of a pipe waits); anything
 // else, or a list that cannot be opened, gives false. Called again for the
 // same name it reads nothing and gives the first answer, so that a pipe is
 // read once for every use.
+//
+// The entries are kept as one line each ("PATH DESCRIPTION"): in memory up
+// to SOURCE_LIST_HELD bytes, beyond that in a temporary file without a name
+// (in TMPDIR, else /tmp, else the working directory), so that a list of any
+// length holds the same memory. When no such file can be had or written,
+// they stay in memory.
 bool load_source_list(const char *list_name);
 
-// The entries load_source_list read (none when it could not).
-const std::vector<source_entry> &source_list_entries();
+// Bytes of entries load_source_list holds in memory before it moves them to
+// a temporary file.
+constexpr size_t SOURCE_LIST_HELD = 256 * 1024;
+
+// The number of entries load_source_list read (0 when it could not).
+size_t source_list_count();
+
+// True when the entries went to a temporary file (for tests).
+bool source_list_on_disk();
+
+// The entries load_source_list read, one after the other from the first.
+// Several readers may read at once, each on one thread; they see the list
+// as loaded until source_list_reset.
+class source_list_reader {
+ public:
+  source_list_reader() = default;
+  // The next entry into ENTRY; false after the last.
+  bool next(source_entry &entry);
+
+ private:
+  size_t at_ = 0;        // the offset of the next entry's line among the entries' bytes
+  std::string block_;    // bytes read from the temporary file, from offset BLOCK_AT_ on
+  size_t block_at_ = 0;
+};
 
 // Forgets the list read (closing it). For tests.
 void source_list_reset();
+
+// Sets the bytes of entries held in memory (SOURCE_LIST_HELD when 0), so
+// that tests reach the temporary file with a short list.
+void source_list_set_held(size_t bytes);
 
 // NAME has the form of a run list ("log.%03d") or a run file ("%08x." and
 // three equal capital letters) of the working directory.

@@ -22,6 +22,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -79,6 +81,20 @@ struct journal_state {
 };
 
 journal_state state = {0, true, true, NO_FILE, NO_FILE, {}, {}, {}};
+
+// The slots whose addresses name the files the build's thread journals for
+// its workers: as many as such files were ever open at once in the journal's
+// order (a text file and its run file, a test open). Each lives until the
+// process ends, so its address is never a stream's.
+struct name_slots {
+  std::vector<std::unique_ptr<char>> all;
+  std::vector<const void *> free;
+};
+
+name_slots &worker_names() {
+  static name_slots slots;
+  return slots;
+}
 
 const char *or_blank(const char *text) { return (text == nullptr || *text == '\0') ? " " : text; }
 
@@ -196,6 +212,24 @@ void journal_note_close(const void *stream, const char *label) {
     write_all(fd, e.data(), e.size());
     close(fd);
   }
+}
+
+const void *journal_note_worker_open(const char *path, const char *mode, const char *role,
+                                     const char *label) {
+  name_slots &slots = worker_names();
+  if (slots.free.empty()) {
+    slots.all.push_back(std::make_unique<char>());
+    slots.free.push_back(slots.all.back().get());
+  }
+  const void *name = slots.free.back();
+  slots.free.pop_back();
+  journal_note_open(name, path, mode, role, label);
+  return name;
+}
+
+void journal_note_worker_close(const void *name, const char *label) {
+  journal_note_close(name, label);
+  worker_names().free.push_back(name);
 }
 
 int open_regular_file(const char *path, const char *mode) {

@@ -75,6 +75,19 @@ void journal_note_open(const void *stream, const char *path, const char *mode, c
 // journals it.
 void journal_note_close(const void *stream, const char *label);
 
+// journal_note_open for a file the build's own thread does not hold open (a
+// worker opened it, and may have closed and freed its stream since): the
+// entry shows a name of the journal's own, the address of a slot that no
+// other stream open in the journal's order shows, and returns it. The slot
+// is held until journal_note_worker_close gives it back, so that two files
+// open at one time in the sequential order never show one name.
+const void *journal_note_worker_open(const char *path, const char *mode, const char *role,
+                                     const char *label);
+
+// journal_note_close of NAME (from journal_note_worker_open), whose slot is
+// then free for the next such open.
+void journal_note_worker_close(const void *name, const char *label);
+
 // Prints "\n%s %s %s" (MESSAGE, SECOND, THIRD; an empty text shows as " ")
 // unless the console level leaves the report out (console_shows_report), and
 // appends "\n%d  %s  %s  %s %d" to the error log. Never ends the program.

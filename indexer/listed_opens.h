@@ -6,31 +6,49 @@
 // closed as fopenlog and indx_fclose open and close it (a regular file, read
 // only, nothing waited for), and the caller issues what the sequential loop
 // shows (journal entries, console lines, the first failure) in list order
-// from the outcomes. Files after the first that cannot be opened may or may
-// not have been tried; nothing else is touched.
+// from the outcomes. The list is taken LISTED_OPEN_CHUNK entries at a time,
+// so that what is held does not grow with the list. Files after the first
+// that cannot be opened may or may not have been tried; nothing else is
+// touched.
 //
-// State: none between calls.
+// State: the entries of one chunk and their outcomes.
 #pragma once
+
+#include "indexer/indexing_pass.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <vector>
+
+// Entries of the source list opened together.
+constexpr size_t LISTED_OPEN_CHUNK = 1024;
 
 // What the test open of one listed file found.
 struct listed_open {
-  bool opened;       // it opened as fopenlog opens it for reading
-  const void *stream;  // what the journal shows of it (with STREAMS)
-  int64_t size;      // its size in bytes (with SIZES)
+  bool opened;   // it opened as fopenlog opens it for reading
+  int64_t size;  // its size in bytes (with SIZES)
 };
 
-// Opens and closes each of PATHS on JOBS threads (2 or more): with
-// STREAMS as a stream (whose address the journal shows), else as a
-// descriptor; with SIZES the size of each is noted. The outcomes are in
-// list order.
-std::vector<listed_open> open_listed_files(const std::vector<std::string> &paths, int jobs,
-                                           bool streams, bool sizes);
+// The entries of the source list (source_list_reader) and their test opens,
+// in list order.
+class listed_opens {
+ public:
+  // Opens on JOBS threads (2 or more); with SIZES the size of each file is
+  // noted.
+  listed_opens(int jobs, bool sizes) : jobs_(jobs), sizes_(sizes) {}
 
-// The index of the first of PATHS that cannot be opened, or PATHS.size()
-// when every one can; opened on JOBS threads.
-size_t first_unopenable(const std::vector<std::string> &paths, int jobs);
+  // The next entry and what its open found; false after the last.
+  bool next(source_entry &entry, listed_open &open);
+
+ private:
+  // Opens the next chunk; false when the list has no more.
+  bool open_chunk();
+
+  int jobs_;
+  bool sizes_;
+  source_list_reader reader_;
+  std::vector<source_entry> chunk_;
+  std::vector<listed_open> found_;
+  size_t at_ = 0;       // the next of CHUNK_ to hand out
+  bool failed_ = false; // an open of an earlier chunk failed: no more are tried
+};

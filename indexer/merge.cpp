@@ -12,6 +12,7 @@
 #include "indexer/line_order.h"
 #include "indexer/line_reader.h"
 #include "indexer/reports.h"
+#include "indexer/run_name_set.h"
 #include "indexer/splitter.h"
 #include "indexer/text_format.h"
 
@@ -158,6 +159,11 @@ void parse_run_list_line(std::string_view line, run_list_entry &entry) {
   entry.run_name.assign(next_field(line, at));
   entry.line_count = std::strtol(count.c_str(), nullptr, 10);
   entry.checksum = std::strtod(checksum.c_str(), nullptr);
+}
+
+// The name of output run NUMBER of a pass writing LETTERS: "%08x.%s".
+std::string group_run_name(size_t number, const char *letters) {
+  return format_text("%08x.%s", static_cast<unsigned>(number), letters);
 }
 
 // One head of the group merge: the key of its current line (the end mark
@@ -335,8 +341,10 @@ class group_run_source final : public merge_source {
 // found.
 struct parallel_group {
   // given
-  size_t first = 0;            // index of its first run in the pass's list
+  size_t index = 0;            // the group's place in the pass
   int size = 0;                // runs in the group, 0..MERGE_FAN_IN
+  run_list_entry runs[MERGE_FAN_IN];
+  bool owned[MERGE_FAN_IN] = {};  // the run is one this build created
   std::string out_name;
   std::string list_line;       // its run-list line, CR LF included
   double in_checksum = 0;
@@ -351,13 +359,13 @@ struct parallel_group {
   bool written = false;              // the output run was written and flushed whole
 };
 
-// The pass's shared state between the issuing thread and the workers.
+// The pass's shared state between the issuing thread and the workers: the
+// groups given and not yet issued, in a ring of the window's size (nothing
+// is held per run of the pass).
 class group_scheduler {
  public:
-  group_scheduler(std::vector<parallel_group> &groups, const std::vector<run_list_entry> &runs,
-                  const std::vector<char> &owned, int jobs)
-      : groups_(groups), runs_(runs), owned_(owned),
-        window_(static_cast<size_t>(jobs) * GROUP_WINDOW_PER_JOB) {
+  explicit group_scheduler(int jobs)
+      : window_(static_cast<size_t>(jobs) * GROUP_WINDOW_PER_JOB), groups_(window_) {
     for (int i = 0; i < jobs; ++i) workers_.emplace_back([this] { work(); });
     running_ = this;
     set_build_workers_stop([] { running_->stop(); });
@@ -372,13 +380,35 @@ class group_scheduler {
   group_scheduler(const group_scheduler &) = delete;
   group_scheduler &operator=(const group_scheduler &) = delete;
 
-  // Waits until group G is merged (or has failed) and lets the window move on.
+  // Groups the issuing thread may give ahead of the one it issues.
+  size_t window() const { return window_; }
+
+  // Gives the next group of the pass (GROUP.INDEX, 0, 1, ... in turn, at
+  // most the window ahead of the one being issued) to the workers.
+  void give(parallel_group &&group) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      groups_[group.index % window_] = std::move(group);
+      ++given_;
+    }
+    more_.notify_one();
+  }
+
+  // The group G once it is given; nullptr when it is not, or it is issued.
+  parallel_group *given(size_t g) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (g >= given_ || g < issued_) return nullptr;
+    return &groups_[g % window_];
+  }
+
+  // Waits until group G (given) is merged (or has failed) and lets the
+  // window move on.
   parallel_group &wait_for(size_t g) {
     std::unique_lock<std::mutex> lock(mutex_);
     issued_ = g;
-    more_.notify_one();  // the window has room for one more group
-    finished_.wait(lock, [&] { return groups_[g].done; });
-    return groups_[g];
+    parallel_group &group = groups_[g % window_];
+    finished_.wait(lock, [&] { return group.done; });
+    return group;
   }
 
   // No group is begun any more; returns once the workers have ended.
@@ -402,18 +432,16 @@ class group_scheduler {
       size_t g;
       {
         std::unique_lock<std::mutex> lock(mutex_);
-        more_.wait(lock, [&] {
-          return stopping_ || (next_ < groups_.size() && next_ < issued_ + window_);
-        });
+        more_.wait(lock, [&] { return stopping_ || next_ < given_; });
         if (stopping_) return;
         g = next_++;
       }
-      parallel_group result = groups_[g];  // the given part; nobody writes it now
+      parallel_group result = groups_[g % window_];  // the given part; nobody writes it now
       merge_one(result, sources, pointers, sink);
       {
         std::lock_guard<std::mutex> lock(mutex_);
-        groups_[g] = std::move(result);
-        groups_[g].done = true;
+        groups_[g % window_] = std::move(result);
+        groups_[g % window_].done = true;
       }
       finished_.notify_all();
     }
@@ -426,10 +454,8 @@ class group_scheduler {
     if (out == nullptr) return;
     std::setvbuf(out, nullptr, _IONBF, 0);
     for (int i = 0; i < group.size; ++i) {
-      const run_list_entry &run = runs_[group.first + static_cast<size_t>(i)];
-      FILE *in = owned_[group.first + static_cast<size_t>(i)]
-                     ? sources[i].open(run.run_name, i, &group.closes)
-                     : nullptr;
+      FILE *in = group.owned[i] ? sources[i].open(group.runs[i].run_name, i, &group.closes)
+                                : nullptr;
       if (in == nullptr) break;
       group.in_streams[i] = in;
       group.opened = i + 1;
@@ -452,14 +478,13 @@ class group_scheduler {
     return open_regular_stream(name.c_str(), "wb");
   }
 
-  std::vector<parallel_group> &groups_;
-  const std::vector<run_list_entry> &runs_;
-  const std::vector<char> &owned_;
   const size_t window_;
+  std::vector<parallel_group> groups_;  // group G in groups_[G % window_]
   std::mutex mutex_;
   std::condition_variable more_;      // a group may be begun, or the workers are to stop
   std::condition_variable finished_;  // a group is done
   size_t next_ = 0;                   // the next group to begin
+  size_t given_ = 0;                  // groups given
   size_t issued_ = 0;                 // the group being issued
   bool stopping_ = false;
   std::vector<std::thread> workers_;
@@ -552,51 +577,58 @@ run_deleter &build_deleter() {
 // (IN rewound, nothing done) when the list names a run twice or a run of the
 // names this pass writes: the sequential pass then takes it as it is.
 bool merge_groups_in_parallel(FILE *in, FILE *out, const char *letters) {
-  std::vector<run_list_entry> runs;
+  // The list read once to count its runs and to see that no run is named
+  // twice or by a name this pass writes; then again group by group.
+  size_t run_count = 0;
   {
+    run_name_set names;
     block_line_reader list_reader;
     list_reader.start(in);
     std::string_view line;
     run_list_entry entry;
+    bool distinct = true;
     while (list_reader.read(line)) {
       parse_run_list_line(line, entry);
-      runs.push_back(entry);
+      ++run_count;
+      if (!names.insert(entry.run_name)) distinct = false;
+    }
+    // After every full group of ten one more group, empty at the end of the list.
+    const size_t groups = run_count / MERGE_FAN_IN + 1;
+    for (size_t g = 0; distinct && g < groups && g < static_cast<size_t>(MAX_RUN_FILES); ++g)
+      if (names.contains(group_run_name(g, letters))) distinct = false;
+    if (!distinct || groups > static_cast<size_t>(MAX_RUN_FILES)) {
+      std::rewind(in);
+      return false;
     }
   }
-  // After every full group of ten one more group, empty at the end of the list.
-  const size_t group_count = runs.size() / MERGE_FAN_IN + 1;
-  if (group_count > static_cast<size_t>(MAX_RUN_FILES)) {
-    std::rewind(in);
-    return false;
-  }
-  std::vector<parallel_group> groups(group_count);
-  std::set<std::string> names;
-  for (size_t g = 0; g < group_count; ++g) {
-    parallel_group &group = groups[g];
-    group.first = g * MERGE_FAN_IN;
-    group.size = static_cast<int>(std::min<size_t>(MERGE_FAN_IN, runs.size() - group.first));
-    group.out_name = format_text("%08x.%s", static_cast<unsigned>(g), letters);
-    names.insert(group.out_name);
+  std::rewind(in);
+  block_line_reader list_reader;
+  list_reader.start(in);
+  const size_t group_count = run_count / MERGE_FAN_IN + 1;
+  // Group G as the issuing thread gives it: its runs, whether each is one
+  // this build created (only those are read and deleted; no group changes
+  // which those are for a later one, as the names are all different), its
+  // output run and run-list line.
+  auto read_next_group = [&](size_t g) {
+    parallel_group group;
+    group.index = g;
+    group.size = static_cast<int>(std::min<size_t>(MERGE_FAN_IN, run_count - g * MERGE_FAN_IN));
+    group.out_name = group_run_name(g, letters);
+    std::string_view line;
     for (int i = 0; i < group.size; ++i) {
-      const run_list_entry &run = runs[group.first + static_cast<size_t>(i)];
+      run_list_entry &run = group.runs[i];
+      if (list_reader.read(line)) parse_run_list_line(line, run);
+      group.owned[i] = is_run_file_of_build(run.run_name);
       group.in_checksum += run.checksum;
       group.line_total = add_line_count(group.line_total, run.line_count);
     }
     group.list_line = format_text("* 000 000 000 000 %06ld %.15g %s\r\n", group.line_total,
                                   group.in_checksum, group.out_name.c_str());
-  }
-  // Only runs this build created are read and deleted; no group changes
-  // which those are for a later one (the names are all different).
-  std::vector<char> owned;
-  for (const run_list_entry &run : runs) owned.push_back(is_run_file_of_build(run.run_name));
-  for (const run_list_entry &run : runs) {
-    if (!names.insert(run.run_name).second) {
-      std::rewind(in);
-      return false;
-    }
-  }
+    return group;
+  };
 
-  group_scheduler scheduler(groups, runs, owned, build_jobs());
+  group_scheduler scheduler(build_jobs());
+  size_t given = 0;
   run_deleter &deleter = build_deleter();
   std::vector<std::string> used_up;  // the group's runs to delete
   // Before the build ends at group G: the workers stop, the runs used up so
@@ -606,11 +638,15 @@ bool merge_groups_in_parallel(FILE *in, FILE *out, const char *letters) {
     scheduler.stop();
     deleter.remove(used_up);
     finish_build_deletions();
-    for (size_t later = g + 1; later < group_count; ++later)
-      if (groups[later].done && groups[later].out_stream != nullptr)
-        std::remove(groups[later].out_name.c_str());
+    for (size_t later = g + 1; later < given; ++later) {
+      parallel_group *group = scheduler.given(later);
+      if (group != nullptr && group->done && group->out_stream != nullptr)
+        std::remove(group->out_name.c_str());
+    }
   };
   for (size_t g = 0; g < group_count; ++g) {
+    for (; given < group_count && given < g + scheduler.window(); ++given)
+      scheduler.give(read_next_group(given));
     progress_merge_group(static_cast<int>(g + 1));
     parallel_group &group = scheduler.wait_for(g);
     const char *name = group.out_name.c_str();
@@ -621,13 +657,12 @@ bool merge_groups_in_parallel(FILE *in, FILE *out, const char *letters) {
     journal_note_open(group.out_stream, name, "wb", "output_file", name);
     note_run_file(group.out_name);
     for (int i = 0; i < group.opened; ++i) {
-      const char *run = runs[group.first + static_cast<size_t>(i)].run_name.c_str();
+      const char *run = group.runs[i].run_name.c_str();
       journal_note_open(group.in_streams[i], run, "rb", "FileData[count].handle", run);
     }
     if (group.opened < group.size) {
       end_at(g);
-      fail_console(reports::RUN_OPEN,
-                   runs[group.first + static_cast<size_t>(group.opened)].run_name.c_str());
+      fail_console(reports::RUN_OPEN, group.runs[group.opened].run_name.c_str());
     }
     bool listed = std::fputs(group.list_line.c_str(), out) >= 0 && std::fflush(out) == 0;
     if (console_shows_steps())
@@ -637,7 +672,7 @@ bool merge_groups_in_parallel(FILE *in, FILE *out, const char *letters) {
       fail_console(reports::LOG_WRITE);
     }
     for (int closed : group.closes) {
-      const std::string &run = runs[group.first + static_cast<size_t>(closed)].run_name;
+      const std::string &run = group.runs[closed].run_name;
       journal_note_close(group.in_streams[closed], "FileDataPoint[0]->handle");
       if (forget_run_file(run)) used_up.push_back(run);
     }
@@ -645,10 +680,9 @@ bool merge_groups_in_parallel(FILE *in, FILE *out, const char *letters) {
     if (group.merged.checksum != group.in_checksum) {
       end_at(g);
       std::printf(reports::CHECKSUMS_DIFFER, group.in_checksum, group.merged.checksum);
-      const char *run = group.merged.last_used_up >= 0
-                            ? runs[group.first + static_cast<size_t>(group.merged.last_used_up)]
-                                  .run_name.c_str()
-                            : "";
+      const char *run =
+          group.merged.last_used_up >= 0 ? group.runs[group.merged.last_used_up].run_name.c_str()
+                                         : "";
       fail_report({reports::GROUP_CHECKSUM.code, run});
     }
     journal_note_close(group.out_stream, "output_file");
@@ -1220,8 +1254,8 @@ class merge_pass {
   std::string next_output_name() {
     if (run_counter_ >= MAX_RUN_FILES)
       fail_console(reports::TOO_MANY_MERGE_RUNS, static_cast<long>(MAX_RUN_FILES));
-    return format_text("%08x.%s", static_cast<unsigned>(run_counter_++),
-                       letters_ != nullptr ? letters_ : NO_LETTERS);
+    return group_run_name(static_cast<size_t>(run_counter_++),
+                          letters_ != nullptr ? letters_ : NO_LETTERS);
   }
 
   // Mode 11 merges one group only.

@@ -23,9 +23,7 @@ struct noise_table {
 
 noise_table table = {{}, 0, true};
 
-// The list as noise_load_ahead read it: the stream the journal shows, and
-// whether its load is journalled.
-const void *ahead_stream = nullptr;
+// Whether the load of the list noise_load_ahead read is journalled.
 bool ahead_journalled = false;
 
 // This thread has tested a word since noise_clear_asked.
@@ -77,7 +75,6 @@ bool noise_load_ahead() {
   FILE *file = open_regular_stream(NOISE_FILE_NAME, "rb");
   if (file == nullptr) return false;
   int16_t count = read_table(file);
-  ahead_stream = file;
   ahead_journalled = false;
   std::fclose(file);
   table.count = count;
@@ -88,8 +85,9 @@ bool noise_load_ahead() {
 void noise_journal_load() {
   if (ahead_journalled) return;
   ahead_journalled = true;
-  journal_note_open(ahead_stream, NOISE_FILE_NAME, "rb", "noise_file", NOISE_FILE_NAME);
-  journal_note_close(ahead_stream, "noise_file");
+  const void *shown =
+      journal_note_worker_open(NOISE_FILE_NAME, "rb", "noise_file", NOISE_FILE_NAME);
+  journal_note_worker_close(shown, "noise_file");
 }
 
 bool noise_asked() { return asked; }

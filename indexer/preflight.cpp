@@ -124,27 +124,25 @@ void check_build_inputs(const char *list_name, const char *index_name) {
   if (!load_source_list(list_name)) fail_report(reports::SOURCE_LIST, list_name);
 
   int files = 0;
-  const std::vector<source_entry> &entries = source_list_entries();
-  if (build_jobs() > 1 && !entries.empty()) {
+  source_entry entry;
+  if (build_jobs() > 1 && source_list_count() > 0) {
     // the opens on threads, the first failure in list order
-    std::vector<std::string> paths;
-    for (const source_entry &entry : entries) paths.push_back(entry.path);
-    size_t first = first_unopenable(paths, build_jobs());
-    if (first < paths.size()) {
-      print_tested(static_cast<int>(first));
-      fail_report(reports::LISTED_FILE, paths[first].c_str());
-    }
-    files = static_cast<int>(paths.size());
-  }
-  for (size_t i = static_cast<size_t>(files); i < entries.size(); ++i) {
-    const source_entry &entry = entries[i];
-    int fd = open_regular_file(entry.path.c_str(), "rb");
-    if (fd < 0) {
+    listed_opens opens(build_jobs(), false);
+    for (listed_open open; opens.next(entry, open); ++files) {
+      if (open.opened) continue;
       print_tested(files);
       fail_report(reports::LISTED_FILE, entry.path.c_str());
     }
-    close(fd);
-    ++files;
+  } else {
+    source_list_reader entries;
+    for (; entries.next(entry); ++files) {
+      int fd = open_regular_file(entry.path.c_str(), "rb");
+      if (fd < 0) {
+        print_tested(files);
+        fail_report(reports::LISTED_FILE, entry.path.c_str());
+      }
+      close(fd);
+    }
   }
   if (files > 0) {
     int fd = open_regular_file(NOISE_FILE_NAME, "rb");

@@ -87,6 +87,8 @@ inline constexpr char RUN_CREATE[] = "\n ERROR -- can't create run file %s";
 inline constexpr char TEXT_UNREADABLE[] = "\n ERROR -- can't read textfile %s to its end";
 inline constexpr char BAD_FILE_NAME_LINE[] = "\nerror -- bad filename\n";
 inline constexpr char RECORDS_WRITE[] = "\n ERROR writing to %s file %s";
+inline constexpr char SOURCE_COPY_READ[] =
+    "\n ERROR -- can't read the entries of %s back from their temporary file";
 inline constexpr char COUNT_LINES_OPEN[] = "\n can't open file %s for count_file_lines";
 inline constexpr char RUN_OPEN[] = "\n ERROR -- can't open file=%s in merge";
 inline constexpr char INPUT_LOG_OPEN[] = "\n FILE ERROR 7 -- can't open input log file=%s";

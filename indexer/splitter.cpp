@@ -600,7 +600,6 @@ std::string split_run_list_line(const run_totals &run, const char *file_name, in
 
 void split_run_file_write(split_run_file &run, const std::string &lines) {
   FILE *out = open_regular_stream(run.name.c_str(), "wb");
-  run.stream = out;
   run.created = out != nullptr;
   run.written = false;
   if (out == nullptr) return;
@@ -614,7 +613,7 @@ void issue_split_run(const split_run_file &run, const char *pass_letters, FILE *
                      gathered_file *list_blocks, const char *out_dir) {
   std::string name = next_run_name(run_directory(out_dir), pass_letters);
   if (!run.created || name != run.name) fail_console(reports::RUN_CREATE, name.c_str());
-  journal_note_open(run.stream, name.c_str(), "wb", "outfile", name.c_str());
+  const void *shown = journal_note_worker_open(name.c_str(), "wb", "outfile", name.c_str());
   note_run_file(name);
   std::string note = format_text(reports::RUN_NOTE.text, name.c_str());
   report_error(reports::RUN_NOTE.code, note.c_str(), "  ", "  ", NOTE_NUMBER);
@@ -635,7 +634,7 @@ void issue_split_run(const split_run_file &run, const char *pass_letters, FILE *
     fail_report(reports::RUN_LIST_WRITE);
   }
   if (!run.written) fail_report(reports::RUN_WRITE);
-  journal_note_close(run.stream, "outfile");
+  journal_note_worker_close(shown, "outfile");
 }
 
 void split_failure_end(const split_failure &failure, const char *file_name) {

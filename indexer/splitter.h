@@ -133,7 +133,8 @@ void split_number_run(split_run_lines &lines, uint32_t first);
 class split_events {
  public:
   virtual ~split_events() = default;
-  // The text file is open: STREAM is what the journal shows of it.
+  // The text file is open (STREAM, which the worker closes before its last
+  // call).
   virtual void opened(const void *stream) = 0;
   // The first word of the file went to the noise-word test (the build's
   // first such test loads the list).
@@ -183,14 +184,13 @@ std::string split_run_list_line(const run_totals &run, const char *file_name, in
 struct split_run_file {
   std::string name;       // "%s%08x.%s" of directory, run number and pass letters
   std::string list_line;  // its run-list line, CR LF included
-  const void *stream;     // what the journal shows of it
   bool created;           // it could be created
   bool written;           // every byte of it was written
 };
 
 // Creates the run file RUN.NAME and writes RUN.LIST_LINE and then LINES
 // (the run's word lines, each with CR LF) to it, as hackfile writes a run,
-// and closes it; sets RUN.STREAM, CREATED and WRITTEN. Nothing of the build
+// and closes it; sets RUN.CREATED and WRITTEN. Nothing of the build
 // is touched: no journal entry, no report.
 void split_run_file_write(split_run_file &run, const std::string &lines);
 
