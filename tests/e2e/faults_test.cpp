@@ -19,6 +19,7 @@ using faults_e2e::file_map;
 using faults_e2e::index_words;
 using wordcat_e2e::line_count;
 using wordcat_e2e::masked_journal;
+using wordcat_e2e::renumbered_journal;
 using wordcat_e2e::run_result;
 
 const std::string END_OF_RUN = " documents encountered    ";
@@ -410,7 +411,8 @@ class final_pass_on_workers : public faults,
 
   outcome taken(const run_result &result) const {
     outcome o{result, snapshot()};
-    if (o.files.count("indxfile.log")) o.files["indxfile.log"] = masked_journal(o.files["indxfile.log"]);
+    if (o.files.count("indxfile.log"))
+      o.files["indxfile.log"] = renumbered_journal(o.files["indxfile.log"]);
     return o;
   }
 

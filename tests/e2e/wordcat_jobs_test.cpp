@@ -1,6 +1,6 @@
 // wordcat on several workers: -j 2, -j 3 and -j 8 leave every file of the
-// folder (the journal's stream addresses aside) and the console exactly as
-// -j 1, the sequential build, does; for complete builds and for refusals
+// folder (the journal with its stream names renumbered in order of use) and
+// the console exactly as -j 1, the sequential build, does; for complete builds and for refusals
 // met halfway. The cases are where the workers' order could show: document
 // numbers carried from file to file, separators at block boundaries, files
 // of many runs, passes of many groups, the noise list's first load, and the
@@ -16,7 +16,7 @@
 
 namespace {
 
-using wordcat_e2e::masked_journal;
+using wordcat_e2e::renumbered_journal;
 using wordcat_e2e::run_result;
 using wordcat_e2e::wordcat_test;
 
@@ -25,7 +25,7 @@ constexpr int RUN_LINES = 7500;
 
 class wordcat_jobs_test : public wordcat_test {
  protected:
-  // Every file of the folder by name, the journal masked (a directory
+  // Every file of the folder by name, the journal renumbered (a directory
   // stands for itself).
   std::map<std::string, std::string> snapshot() const {
     std::map<std::string, std::string> contents;
@@ -35,7 +35,7 @@ class wordcat_jobs_test : public wordcat_test {
         continue;
       }
       std::string bytes = read_file(name);
-      contents[name] = name == "indxfile.log" ? masked_journal(bytes) : bytes;
+      contents[name] = name == "indxfile.log" ? renumbered_journal(bytes) : bytes;
     }
     return contents;
   }

@@ -18,6 +18,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <regex>
 #include <set>
 #include <string>
@@ -48,6 +49,37 @@ inline std::string golden(const std::string &name) {
 inline std::string masked_journal(const std::string &journal) {
   static const std::regex pointer("(OPENING|CLOSING ) (0x[0-9a-f]+|\\(nil\\))");
   return std::regex_replace(journal, pointer, "$1 PTR");
+}
+
+// The journal with its stream names renumbered in order of use: each
+// OPENING shows the next number ("S1", "S2", ...), each CLOSING the number
+// of the open stream of its name ("S?" when none of that name is open).
+// Two journals that open and close the same files in the same order agree
+// whatever the names, unless one of them shows two open streams under one
+// name: the later open takes the name over and the first close then names
+// the wrong stream.
+inline std::string renumbered_journal(const std::string &journal) {
+  static const std::regex entry("(OPENING|CLOSING ) (0x[0-9a-f]+|\\(nil\\))");
+  std::map<std::string, long> open;
+  long opened = 0;
+  std::string out;
+  auto last = journal.cbegin();
+  for (std::sregex_iterator it(journal.begin(), journal.end(), entry), end; it != end; ++it) {
+    const std::smatch &m = *it;
+    out.append(last, m[0].first);
+    out += m[1].str() + " S";
+    if (m[1] == "OPENING") {
+      open[m[2].str()] = ++opened;
+      out += std::to_string(opened);
+    } else {
+      auto found = open.find(m[2].str());
+      out += found == open.end() ? "?" : std::to_string(found->second);
+      if (found != open.end()) open.erase(found);
+    }
+    last = m[0].second;
+  }
+  out.append(last, journal.cend());
+  return out;
 }
 
 class wordcat_test : public ::testing::Test {
