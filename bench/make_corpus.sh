@@ -3,6 +3,16 @@
 # found on any Debian machine (not a test).
 #
 #   bash bench/make_corpus.sh OUT_DIR MEGABYTES [CAP_BYTES]
+#   bash bench/make_corpus.sh --tree OUT_DIR FILES
+#
+# --tree: the machine's own text files, as they stand, for the number of
+# files a build takes rather than its bytes: the first FILES (in byte order
+# of their paths) of the regular files under /usr/include, /usr/lib and
+# /usr/share that are not empty and hold no NUL byte, whose paths hold
+# printable ASCII and no blank. OUT_DIR/list.txt names them by absolute path
+# (nothing is copied) and OUT_DIR/bytes holds their total size. Made again
+# when the parameters change or a listed file is gone; fewer files when the
+# machine has fewer.
 #
 # Sources: /usr/share/common-licenses, /usr/share/doc (".gz" files are
 # unpacked) and /usr/share/perl, /usr/share/perl5 (".pm" and ".pod"). Files
@@ -18,6 +28,28 @@
 # call with the same parameters does nothing. Same machine, same corpus.
 set -euo pipefail
 export LC_ALL=C
+
+if [ "${1:-}" = --tree ]; then
+  out=${2:?usage: make_corpus.sh --tree OUT_DIR FILES}
+  files=${3:?usage: make_corpus.sh --tree OUT_DIR FILES}
+  stamp="tree v1 files=$files"
+  if [ -f "$out/stamp" ] && [ "$(cat "$out/stamp")" = "$stamp" ] &&
+     tr '\n' '\0' < "$out/list.txt" | xargs -0 stat -c %s > /dev/null 2>&1; then
+    exit 0
+  fi
+  rm -rf "$out"
+  mkdir -p "$out"
+  echo "bench: listing the first $files text files under /usr/include, /usr/lib and /usr/share ..." >&2
+  # grep -I passes over files holding a NUL byte, and -l '' over empty ones
+  find /usr/include /usr/lib /usr/share -type f 2> /dev/null | grep -v '[^!-~]' | sort |
+    tr '\n' '\0' | xargs -0 grep -IlZ -m 1 '' 2> /dev/null | tr '\0' '\n' |
+    head -n "$files" > "$out/list.txt" || true
+  [ -s "$out/list.txt" ] || { echo "bench: no text files found under /usr" >&2; exit 1; }
+  tr '\n' '\0' < "$out/list.txt" | xargs -0 stat -c %s | awk '{ s += $1 } END { print s }' > "$out/bytes"
+  echo "bench: $(wc -l < "$out/list.txt") files, $(cat "$out/bytes") bytes" >&2
+  echo "$stamp" > "$out/stamp"
+  exit 0
+fi
 
 out=${1:?usage: make_corpus.sh OUT_DIR MEGABYTES [CAP_BYTES]}
 megabytes=${2:?usage: make_corpus.sh OUT_DIR MEGABYTES [CAP_BYTES]}

@@ -5,9 +5,10 @@
 #   bash bench/run_bench.sh            (or: make bench)
 #
 # Environment: BENCH_BUILD (default build-release), BENCH_RUNS (runs per
-# index builder and corpus, default 5), BENCH_PTY_RUNS (browser sessions per
-# program and step, default 11), BENCH_MICRO=0 to leave out the
-# microbenchmarks.
+# index builder and corpus, default 5), BENCH_TREE_RUNS (runs of wordcat
+# -j 1 and -j 8 on the machine's text files, default 3), BENCH_PTY_RUNS
+# (browser sessions per program and step, default 11), BENCH_MICRO=0 to
+# leave out the microbenchmarks.
 #
 # Steps:
 #  1. tools: GNU time (/usr/bin/time, Debian package "time"), libvterm (the
@@ -20,7 +21,8 @@
 #  3. the corpora, kept under BENCH_BUILD/bench-corpus between runs: about
 #     50 MB and 10 MB of real text (bench/make_corpus.sh), the scriptindex
 #     input of the 50 MB one, and files of 15,000 and 40,000 lines for the
-#     browser.
+#     browser; and the list of 60,000 of the machine's own text files
+#     (make_corpus.sh --tree: about 880 MB on a developer's machine).
 #  4. index building, in rounds (every program once per round, so drift hits
 #     all alike): wordcat, floor_indexer, the Unix pipeline of
 #     bench/unix_pipeline.sh and scriptindex on the 50 MB corpus, wordcat on
@@ -29,6 +31,9 @@
 #     -j 1's). Wall time from the clock, peak memory from GNU time's
 #     %M (maximum resident set size; for the pipeline, that of its largest
 #     process).
+#  4b. wordcat -j 1 and -j 8 on the machine's text files (marker none),
+#     BENCH_TREE_RUNS rounds: what a build holds as the number of files
+#     grows, beside the 50 MB corpus's rows.
 #  5. browse and `less -i` in an 80x25 pseudo-terminal (bench/pty_driver):
 #     start to a stable first page, End to the last page, a search of about
 #     14,000 lines to its only hit; peak memory. browse without options on
@@ -47,6 +52,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BENCH_BUILD:-$root/build-release}
 case "$build" in /*) ;; *) build=$root/$build ;; esac
 runs=${BENCH_RUNS:-5}
+tree_runs=${BENCH_TREE_RUNS:-3}
+tree_files=60000
 pty_runs=${BENCH_PTY_RUNS:-11}
 micro=${BENCH_MICRO:-1}
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -121,6 +128,7 @@ quarry_keys=$build/bench/quarry_keys
 # ---- 3. corpora --------------------------------------------------------------
 bash "$root/bench/make_corpus.sh" "$corpora/c50" 50
 bash "$root/bench/make_corpus.sh" "$corpora/c10" 10
+bash "$root/bench/make_corpus.sh" --tree "$corpora/tree" "$tree_files"
 
 si_input=$corpora/c50.scriptindex
 if [ ! -f "$si_input" ] || [ "$si_input" -ot "$corpora/c50/stamp" ]; then
@@ -158,6 +166,8 @@ browse_text "$browse_file40" 40000
 files50=$(wc -l < "$corpora/c50/list.txt")
 bytes50=$(cd "$corpora/c50" && cat $(sed 's|^corpus/||' list.txt) | wc -c)
 files10=$(wc -l < "$corpora/c10/list.txt")
+filestree=$(wc -l < "$corpora/tree/list.txt")
+bytestree=$(cat "$corpora/tree/bytes")
 bytes10=$(cd "$corpora/c10" && cat $(sed 's|^corpus/||' list.txt) | wc -c)
 
 # ---- measuring helpers -------------------------------------------------------
@@ -202,15 +212,27 @@ median() {
   sort -g "$1" | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 
+# renumbered JOURNAL: the journal with its stream names renumbered in order
+# of use (each open the next number, each close that of the open stream of
+# its name, "S?" when none is open), so that two builds that open and close
+# the same files in the same order agree whatever addresses their streams
+# had, unless one shows two open streams under one name.
+renumbered() {
+  awk '
+    function named(id) { p = index($0, $2); print substr($0, 1, p - 1) "S" id substr($0, p + length($2)) }
+    $1 == "OPENING" { n++; open[$2] = n; named(n); next }
+    $1 == "CLOSING" { id = ($2 in open) ? open[$2] : "?"; delete open[$2]; named(id); next }
+    { print }' "$1"
+}
+
 # same_build A B: the folders A and B of two builds hold the same files with
-# the same bytes (the journal's stream addresses masked, rss.txt aside).
+# the same bytes (the journals renumbered, rss.txt aside).
 same_build() {
   local a=$1 b=$2 name
   [ "$(cd "$a" && ls | grep -v '^rss.txt$')" = "$(cd "$b" && ls | grep -v '^rss.txt$')" ] || return 1
   for name in $(cd "$a" && ls | grep -v '^rss.txt$'); do
     if [ "$name" = indxfile.log ]; then
-      cmp -s <(sed -E 's/(OPENING|CLOSING ) (0x[0-9a-f]+|\(nil\))/\1 PTR/g' "$a/$name") \
-             <(sed -E 's/(OPENING|CLOSING ) (0x[0-9a-f]+|\(nil\))/\1 PTR/g' "$b/$name") || return 1
+      cmp -s <(renumbered "$a/$name") <(renumbered "$b/$name") || return 1
     elif [ -L "$a/$name" ]; then
       [ "$(readlink "$a/$name")" = "$(readlink "$b/$name")" ] || return 1
     else
@@ -267,6 +289,19 @@ for round in $(seq 1 "$runs"); do
       fi
     done
   fi
+done
+
+# ---- 4b. the machine's own text files -----------------------------------------
+# The 60,000-file list: -j 1 and -j 8, in rounds; each build's folder is
+# removed after it (its run files and index take a few hundred MB).
+for round in $(seq 1 "$tree_runs"); do
+  say "wordcat on $filestree of the machine's text files, round $round of $tree_runs ..."
+  for n in 1 8; do
+    t=$(fresh_dir "wordcattreej$n" tree)
+    timed "wordcattreej$n" "$t" "$wordcat" -j "$n" corpus/list.txt none TREE
+    [ -s "$t/TREE.ALP" ] || die "wordcat -j $n wrote no alphabetic index of the machine's files (see $t/out.txt)"
+    rm -rf "$t"
+  done
 done
 
 # ---- 5. browse and less -----------------------------------------------------
@@ -403,6 +438,20 @@ table() {
   row "wordcat default / floor_indexer" "$wc50" "$fl50" 0.5
   row "wordcat default / Unix pipeline" "$wc50" "$pi50" 0.1
   printf '  peak memory at 8 workers: %s MB (target: at most 32 MB)\n' "$(mb "$(median "$results/wordcat50j8.rss")")"
+  echo
+  printf 'wordcat by the number of files: the 50 MB corpus and %d of the machine'"'"'s text files\n' "$filestree"
+  printf '(under /usr/include, /usr/lib, /usr/share), medians of %d and %d runs\n' "$runs" "$tree_runs"
+  printf '  %-34s %8s %10s %8s %8s %8s %8s\n' corpus files MB "-j 1 s" "-j 1 MB" "-j 8 s" "-j 8 MB"
+  printf '  %-34s %8d %10.1f %8s %8s %8s %8s\n' "50 MB corpus" "$files50" \
+    "$(awk -v b="$bytes50" 'BEGIN { print b / 1e6 }')" \
+    "$(median "$results/wordcat50j1.wall")" "$(mb "$(median "$results/wordcat50j1.rss")")" \
+    "$(median "$results/wordcat50j8.wall")" "$(mb "$(median "$results/wordcat50j8.rss")")"
+  printf '  %-34s %8d %10.1f %8s %8s %8s %8s\n' "machine's text files" "$filestree" \
+    "$(awk -v b="$bytestree" 'BEGIN { print b / 1e6 }')" \
+    "$(median "$results/wordcattreej1.wall")" "$(mb "$(median "$results/wordcattreej1.rss")")" \
+    "$(median "$results/wordcattreej8.wall")" "$(mb "$(median "$results/wordcattreej8.rss")")"
+  printf '  (targets on the machine'"'"'s files: at most 16 MB at -j 1 and 40 MB at -j 8, flat in the\n'
+  printf '  number of files)\n'
   echo
   printf 'wordcat peak memory (target: at most 10 MB, the same for both corpora, for the\n'
   printf 'sequential build: -j 1 on the 50 MB corpus %s MB; the default below)\n' \

@@ -53,6 +53,7 @@ struct source_list_state {
   std::string held;
   int copy = NO_FILE;
   size_t copy_size = 0;         // bytes of entries in COPY
+  bool in_memory = false;       // no temporary file could be had or written: HELD keeps all
   size_t held_limit = SOURCE_LIST_HELD;
 };
 
@@ -99,6 +100,7 @@ void take_copy_back() {
   close(source.copy);
   source.copy = NO_FILE;
   source.copy_size = 0;
+  source.in_memory = true;
 }
 
 // Writes what HELD gathers to the temporary file (making it when it is not
@@ -106,7 +108,10 @@ void take_copy_back() {
 void move_held_to_disk() {
   if (source.copy == NO_FILE) {
     source.copy = unnamed_file();
-    if (source.copy == NO_FILE) return;
+    if (source.copy == NO_FILE) {
+      source.in_memory = true;
+      return;
+    }
   }
   size_t taken = write_all(source.copy, source.held.data(), source.held.size());
   source.copy_size += taken;
@@ -116,6 +121,11 @@ void move_held_to_disk() {
     return;
   }
   source.held.clear();
+  if (source.held.capacity() > COPY_BLOCK_SIZE) {
+    // the room that held the entries until now
+    source.held.shrink_to_fit();
+    source.held.reserve(COPY_BLOCK_SIZE);
+  }
 }
 
 // One more entry, PATH and DESCRIPTION, for the readers.
@@ -127,6 +137,7 @@ void keep_entry(const std::string &path, const std::string &description) {
   }
   source.held += '\n';
   ++source.count;
+  if (source.in_memory) return;
   bool on_disk = source.copy != NO_FILE;
   if (on_disk ? source.held.size() >= COPY_BLOCK_SIZE : source.held.size() > source.held_limit)
     move_held_to_disk();
