@@ -279,6 +279,33 @@ TEST_F(wordcat_jobs_test, failure_after_many_files_leaves_the_same_logs_and_runs
   EXPECT_GT(read_file("indxfile.log").size(), 64u * 1024);
 }
 
+TEST_F(wordcat_jobs_test, a_list_longer_than_what_is_held_in_memory) {
+  // 9,000 entries of 36 bytes: the list goes to its temporary file, and the
+  // test opens take it in several chunks; then the first file that cannot
+  // be opened stands in a later chunk.
+  std::filesystem::create_directory(dir() / "a_folder_of_a_longer_name");
+  for (int f = 0; f < 3; ++f)
+    write_file("a_folder_of_a_longer_name/t" + std::to_string(f) + ".txt",
+               "words of text " + std::to_string(f) + "\r\n");
+  std::string list;
+  for (int i = 0; i < 9000; ++i)
+    list += "a_folder_of_a_longer_name/t" + std::to_string(i % 3) + ".txt d" +
+            std::to_string(100000 + i) + "\r\n";
+  ASSERT_GT(list.size(), 256u * 1024);
+  write_file("list.lst", list);
+  run_result whole = expect_same_builds({"list.lst", "XXXXXXX", "IDX"});
+  EXPECT_EQ(whole.status, 0);
+  EXPECT_NE(whole.console.find("9000 documents encountered"), std::string::npos);
+
+  size_t at = list.find("t2.txt d105000");
+  write_file("list.lst", list.substr(0, at) + "missing.txt" + list.substr(at + 6));
+  run_result refused = expect_same_builds({"list.lst", "XXXXXXX", "IDX"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.console.find("Testing file number: 5000\ncan't open textfile  "
+                                 "a_folder_of_a_longer_name/missing.txt"),
+            std::string::npos);
+}
+
 TEST_F(wordcat_jobs_test, first_listed_file_that_cannot_be_opened_is_the_one_reported) {
   // The opens are made on several threads: the report names the first in
   // list order, after the lines of the files before it.
