@@ -13,6 +13,7 @@
 // "MEDIAN_MS WORST_MS DOCUMENTS" on one line.
 #include "browser/kit/backend.h"
 #include "browser/kit/terminal_map.h"
+#include "finder/text_hits.h"
 #include "quarry/screen.h"
 
 #include <algorithm>
@@ -20,7 +21,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -82,8 +82,7 @@ int main(int argc, char **argv) {
   quarry_search search;
   search.index = &index;
   search.index_dir = argv[1];
-  struct stat st;
-  search.index_time = stat(names.alp.c_str(), &st) == 0 ? st.st_mtime : 0;
+  search.index_time = text_index_time(index);
   timing_backend backend(std::atoi(argv[3]), terminal_key_of_char(argv[5][0]));
   kit_attach(&backend);
   std::string message;

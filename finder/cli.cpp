@@ -6,6 +6,7 @@
 #include "finder/query.h"
 #include "finder/rank.h"
 #include "finder/report.h"
+#include "finder/text_hits.h"
 #include "finder/text_title.h"
 
 #include <getopt.h>
@@ -221,6 +222,11 @@ int wordfind_run(const std::vector<std::string> &args, std::FILE *out, std::FILE
     result = lookup_run_terms(index, terms, opts.any ? lookup_mode::any : lookup_mode::all);
     // In document order, which reads the table and the texts in order.
     if (!opts.count && !opts.browse) text_titles(index, opts.dir, result.documents);
+    // The hits are placed in their texts as wordcat cut them.
+    if ((opts.show_lines || opts.browse) && !opts.count && !result.documents.empty()) {
+      report.marker = lookup_separator_marker(index);
+      report.index_time = text_index_time(index);
+    }
     if (opts.ranked && !opts.count) {
       std::vector<uint32_t> order = rank_order(rank_scores(index, result));
       std::vector<lookup_document> ranked;

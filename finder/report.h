@@ -12,6 +12,10 @@
 // grep -n counts (each LF ends a line; "?" when it cannot be told), WORD
 // the index entry, LINE that line (left out, and the line number "?", with
 // one note on the error stream per file, when the file cannot be read).
+// Only hits whose word the text holds where the index says are printed
+// (text_hits); a document with a hit that is not there, or whose text was
+// modified after the index, gets a note on the error stream that its text
+// changed.
 //
 // The browse form instead prints one command line per document, for its
 // first hit:
@@ -19,7 +23,9 @@
 // WORD and PATH quoted for the shell where they need it, a PATH that
 // begins with '-' or '+' given as "./PATH" (browse would take it for an
 // option or a line number), "+LINE-NUMBER" left out when the text cannot
-// be read.
+// be read or holds none of the document's hits where the index says; the
+// first hit it holds there is taken, and a changed text is noted as for the
+// line form.
 //
 // Reads the text files only for the line and browse forms; writes nothing
 // but the two streams it is given. No process-wide state.
@@ -36,12 +42,18 @@
 // Bytes of a text line shown on either side of a hit, at most.
 constexpr uint32_t REPORT_LINE_REACH = 200;
 
+// The note (after "wordfind: PATH: ") for a text whose hits are not all
+// where the index says, or that was modified after the index.
+constexpr char REPORT_TEXT_CHANGED[] = "the text has changed since it was indexed";
+
 struct report_options {
   bool show_lines = false;  // print each hit with its line
   std::string index_dir;    // the folder the index was read from ("" for here)
   bool visible_out = false;  // OUT is a terminal: show control bytes escaped
   bool visible_err = false;  // the same for ERR
   bool utf8 = false;         // the terminal takes UTF-8 (see report_visible)
+  std::string marker;        // the index's separator marker (lookup_separator_marker)
+  int64_t index_time = -1;   // when the index was built (text_index_time), -1: not known
 };
 
 // Prints RESULT to OUT as described above; notes on ERR each text file
@@ -70,32 +82,8 @@ std::string report_visible(std::string_view text, bool utf8);
 // "."; else DIR, '/', PATH.
 std::string report_text_path(const std::string &dir, const std::string &path);
 
-// Where the word of the hit at byte POSITION of entry WORD stands in TEXT
-// (an open stream, read in place): looked for as report_line_around looks
-// for it, within INDEX_POSITION_UNIT bytes after POSITION, letter case
-// ignored ("@^@" stands for the word DOCSTRT). Returns its byte offset, -1
-// when it is not there (the text has changed since it was indexed, or the
-// position wrapped in a text over 1 MiB) or cannot be read.
-int64_t report_word_offset(std::FILE *text, uint32_t position, std::string_view word);
-
-// Word positions, as the index would hold them were they exact, of the
-// first WANTED occurrences of entry WORD whose position is
-// INDEX_POSITION_HELD or later, cut from TEXT as wordcat cuts it: the
-// place of the hit of held rank k (lookup_hit::held_rank) is element k.
-std::vector<uint32_t> report_held_positions(std::FILE *text, std::string_view word, size_t wanted);
-
-// The line of TEXT (an open stream, read in place) in which the hit at byte
-// POSITION of entry WORD stands: the word is looked for where the posting
-// puts it, within INDEX_POSITION_UNIT bytes after POSITION, letter case
-// ignored ("@^@" stands for the word DOCSTRT); when it is not there, the
-// line of the first letter or digit in that stretch is taken. At most
-// REPORT_LINE_REACH bytes on either side are shown; control bytes become
-// blanks and blanks at both ends are dropped. Returns "" when nothing can
-// be read there.
-std::string report_line_around(std::FILE *text, uint32_t position, std::string_view word);
-
-// report_line_around, and in ANCHOR the byte offset in TEXT of the word (or
-// of the letter or digit taken in its place), -1 when nothing could be
-// read there.
-std::string report_line_at(std::FILE *text, uint32_t position, std::string_view word,
-                           int64_t &anchor);
+// The line of TEXT (an open stream, read in place) that holds byte ANCHOR
+// (where text_hits placed a hit's word): at most REPORT_LINE_REACH bytes on
+// either side of it, control bytes as blanks, blanks at both ends dropped.
+// "" when nothing can be read there.
+std::string report_line_at(std::FILE *text, int64_t anchor);

@@ -2,10 +2,7 @@
 #include "finder/text_title.h"
 
 #include "finder/report.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "finder/text_hits.h"
 
 #include <string>
 
@@ -124,20 +121,6 @@ std::string title_in(std::string &bytes, int64_t from, int64_t start, bool after
   return "";
 }
 
-// A descriptor of the regular file PATH opened for reading, -1 when it
-// cannot be opened or is no regular file (opened without waiting, so a FIFO
-// is refused rather than waited on).
-int open_regular(const std::string &path) {
-  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return -1;
-  struct stat info;
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    close(fd);
-    return -1;
-  }
-  return fd;
-}
-
 }  // namespace
 
 std::string text_title_at(std::FILE *text, int64_t start, bool after_marker,
@@ -155,22 +138,21 @@ void text_titles(index_set &index, const std::string &dir,
   std::string marker;
   bool marker_known = false;
   std::string open_path;
-  int text = -1;  // the descriptor of OPEN_PATH, -1 when it cannot be read
+  text_file text;  // the text of OPEN_PATH, not open when it cannot be read
   std::vector<uint32_t> numbers;
   numbers.reserve(documents.size());
   for (const lookup_document &document : documents) numbers.push_back(document.number);
   const std::vector<lookup_start> starts = lookup_document_starts(index, numbers);
-  std::string bytes;
   for (size_t i = 0; i < documents.size(); i++) {
     lookup_document &document = documents[i];
     if (!document.in_table) continue;
     std::string path = report_text_path(dir, document.path);
     if (path != open_path) {
-      if (text >= 0) close(text);
-      text = open_regular(path);
+      std::string error;
+      text_open(path, text, error);
       open_path = path;
     }
-    if (text < 0) continue;
+    if (text.stream == nullptr) continue;
     int64_t start = starts[i].position;
     if (start < 0) continue;
     // A document after its file's first one was started by the marker; so
@@ -181,13 +163,8 @@ void text_titles(index_set &index, const std::string &dir,
       marker_known = true;
     }
     if (after_marker && marker.empty()) continue;
-    int64_t from = window_start(start);
-    bytes.resize(window_size(start));
-    ssize_t got = pread(text, bytes.data(), bytes.size(), static_cast<off_t>(from));
-    if (got <= 0) continue;
-    bytes.resize(static_cast<size_t>(got));
-    std::string title = title_in(bytes, from, start, after_marker, marker);
+    std::string title = text_title_at(text.stream, start, after_marker, marker);
     if (!title.empty()) document.title = title;
   }
-  if (text >= 0) close(text);
+  text_close(text);
 }

@@ -12,6 +12,8 @@
 //   void give_back();    the next take returns the last byte again (no
 //                        further back than its own buffer allows)
 //   POSITION             offset of the byte returned last
+//   void word_may_begin(); (optional) called right after the take of a byte
+//                        that may begin a word
 #pragma once
 
 #include <array>
@@ -19,6 +21,10 @@
 
 // A source's value at the end of its bytes; distinct from every byte.
 constexpr int WORD_CUT_END = -1;
+// Bytes of the block wordcat reads a text in, from its start on: a byte is
+// given back only within its block, which word positions after a give-back
+// depend on.
+constexpr int WORD_CUT_READ_BLOCK = 2048;
 // Longest word the machine delivers.
 constexpr int WORD_CUT_MAX = 19;
 // An in-word append that brings a word to this length ends the word, so a
@@ -118,6 +124,9 @@ struct machine {
       if ((c & (WORD_CLASS_WHITE | WORD_CLASS_CONTROL)) == 0) break;
     }
     w.clear();
+    // A source that wants to know where words begin is told at the byte
+    // that may begin one (a letter or digit, or the marker's first byte).
+    if constexpr (requires { cur.word_may_begin(); }) cur.word_may_begin();
     if (c & WORD_CLASS_ALNUM) {
       w.append(b);
       at = state::in_word;

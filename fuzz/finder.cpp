@@ -2,15 +2,16 @@
 // files over damaged files, and the look-ups and listing over them. A
 // damaged file may be refused only by index_error; whatever the files hold,
 // no read may go astray. Also the line parsers alone over every line of the
-// input, and report_line_around over an arbitrary text.
+// input, and hits placed in an arbitrary text (text_hits) with their lines.
 //
 // Input: parts separated by "\n~~\n": the .ALP, .BIN, .TIB and .tbl files
 // of index IDX, the words looked up (white-space separated, as typed: a
-// trailing '*' asks for a prefix) and a text file for report_line_around.
+// trailing '*' asks for a prefix) and a text file to place hits in.
 // Missing parts are empty files.
 #include "finder/index_files.h"
 #include "finder/lookup.h"
 #include "finder/report.h"
+#include "finder/text_hits.h"
 #include "fuzz/fuzz_support.h"
 
 #include <cstdio>
@@ -127,9 +128,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   std::string text(parts[5]);
   if (!text.empty()) {
     std::FILE *stream = fmemopen(text.data(), text.size(), "rb");
-    for (uint32_t position : {0u, static_cast<uint32_t>(text.size() / 2),
-                              static_cast<uint32_t>(text.size()), 0xfffffff0u})
-      for (std::string_view word : {"@^@", "a", ""}) report_line_around(stream, position, word);
+    const std::vector<std::string> words{"@^@", "A", "", "THE"};
+    for (int64_t size : {static_cast<int64_t>(text.size()), int64_t{-1}}) {
+      text_hits hits(stream, size, "###", words);
+      uint32_t middle = static_cast<uint32_t>(text.size() / 2) / INDEX_POSITION_UNIT * INDEX_POSITION_UNIT;
+      for (uint32_t position : {0u, middle, static_cast<uint32_t>(text.size()), 0xfffffff0u,
+                                INDEX_POSITION_HELD})
+        for (uint32_t word = 0; word <= words.size(); word++) {
+          int64_t at = hits.place({position, word, 0});
+          if (at >= 0) {
+            fuzz_check(at < static_cast<int64_t>(text.size()), "a hit placed past the text");
+            report_line_at(stream, at);
+          }
+        }
+    }
     std::fclose(stream);
   }
   std::fclose(sink);

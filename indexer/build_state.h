@@ -4,12 +4,13 @@
 #pragma once
 
 #include "format/index_format.h"
+#include "format/word_cut.h"
 
 #include <cstdint>
 #include <string>
 
 // Size of the block the text reader fills (bytes).
-constexpr int READ_BLOCK_SIZE = 2048;
+constexpr int READ_BLOCK_SIZE = WORD_CUT_READ_BLOCK;
 // Room of the decoded marker, terminator included.
 constexpr int MARKER_SIZE = 100;
 // A build numbers documents 1..INDEX_MAX_DOCUMENTS (format/index_format.h).

@@ -5,11 +5,11 @@
 #include "browser/kit/curses_backend.h"
 #include "finder/index_files.h"
 #include "finder/query.h"
+#include "finder/text_hits.h"
 #include "quarry/screen.h"
 
 #include <cerrno>
 #include <cstring>
-#include <sys/stat.h>
 
 namespace {
 
@@ -50,13 +50,6 @@ int flushed_output() {
   if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return QUARRY_EXIT_DONE;
   std::fprintf(stderr, "%s: cannot write to standard output: %s\n", PROGRAM, std::strerror(errno));
   return QUARRY_EXIT_TROUBLE;
-}
-
-// When the open FILE was last written: that of the index opened, even when
-// a later build has put another one in its place since.
-int64_t modification_time(std::FILE *file) {
-  struct stat st;
-  return fstat(fileno(file), &st) == 0 ? static_cast<int64_t>(st.st_mtime) : 0;
 }
 
 }  // namespace
@@ -132,7 +125,7 @@ int quarry_main(int argc, char **argv) {
   quarry_search search;
   search.index = &index;
   search.index_dir = options.dir;
-  search.index_time = modification_time(index.alp.stream);
+  search.index_time = text_index_time(index);
   search.noise_path = query_noise_path(options.dir);
   search.noise = query_noise_words(search.noise_path);
   std::string query;

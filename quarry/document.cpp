@@ -6,6 +6,7 @@
 #include "browser/view.h"
 #include "quarry/legend_row.h"
 
+#include <cstdint>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -86,12 +87,13 @@ void key_loop(document_state &state) {
 
 }  // namespace
 
-bool quarry_view_document(const quarry_document &document) {
+bool quarry_view_document(quarry_document &document) {
   // Every line is indexed: a document's hits may lie past line 15,000.
   view_options options;
   options.all_lines = true;
   view_set_options(options);
   if (!document.readable || view_open(document.path.c_str()) != VIEW_OPENED) return false;
+  quarry_place_hits(document, SIZE_MAX);
   document_state state;
   for (const quarry_hit &hit : document.hits) {
     if (hit.offset >= 0) state.spans.push_back({hit.offset, static_cast<int>(hit.length)});

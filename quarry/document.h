@@ -9,6 +9,7 @@
 
 #include "quarry/search.h"
 
-// Shows DOCUMENT until Esc or q; the screen beneath comes back as it was.
-// Returns false (nothing shown) when its text cannot be opened.
-bool quarry_view_document(const quarry_document &document);
+// Shows DOCUMENT until Esc or q, its hits looked for in the text first
+// (quarry_place_hits); the screen beneath comes back as it was. Returns
+// false (nothing shown) when its text cannot be opened.
+bool quarry_view_document(quarry_document &document);

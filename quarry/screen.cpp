@@ -184,17 +184,23 @@ void draw_preview_line(int row, const quarry_line &line) {
   }
 }
 
+// Draws the preview of the current row; gives up, leaving it to be drawn
+// again, when a key comes while its text is read.
 void draw_preview() {
   quarry_search &search = *state.search;
+  std::vector<quarry_line> lines;
+  if (state.current < search.rows.size()) {
+    if (!state.have_document) {
+      state.document = quarry_open_document(search, search.rows[state.current].number);
+      state.have_document = true;
+    }
+    bool interrupted = false;
+    lines = quarry_hit_lines(state.document, QUARRY_PREVIEW_ROWS, key_waiting, interrupted);
+    if (interrupted) return;
+  }
   window_activate(state.preview_window);
   window_clear(QUARRY_TEXT_ATTR);
-  state.have_document = false;
-  if (state.current < search.rows.size()) {
-    state.document = quarry_open_document(search, search.rows[state.current].number);
-    state.have_document = true;
-    std::vector<quarry_line> lines = quarry_hit_lines(state.document, QUARRY_PREVIEW_ROWS);
-    for (size_t r = 0; r < lines.size(); r++) draw_preview_line(static_cast<int>(r), lines[r]);
-  }
+  for (size_t r = 0; r < lines.size(); r++) draw_preview_line(static_cast<int>(r), lines[r]);
   state.preview_drawn = true;
   draw_status();
 }

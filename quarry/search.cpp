@@ -5,12 +5,12 @@
 #include "finder/query.h"
 #include "finder/rank.h"
 #include "finder/report.h"
+#include "finder/text_hits.h"
 #include "finder/text_title.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <sys/stat.h>
 
 namespace {
 
@@ -18,27 +18,28 @@ constexpr int64_t LINE_REACH = REPORT_LINE_REACH;  // bytes shown on each side o
 constexpr size_t COUNT_BLOCK = 65536;              // bytes read at a time to count lines
 constexpr char END_OF_TEXT = 26;                    // Ctrl-Z ends a text file
 
+// Hits not found in a text known to have changed before the look for them
+// stops: the note is decided, and a text rewritten whole is not searched
+// hit by hit.
+constexpr size_t UNPLACED_CAP = 64;
+
 bool is_line_end(char c) { return c == '\n' || c == '\r' || c == END_OF_TEXT; }
 
-int64_t modification_time(const std::string &path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_mtime) : -1;
-}
-
 // Counts line feeds in TEXT from byte FROM up to byte TO, reading in
-// blocks; stops early when the file ends.
-int64_t count_line_feeds(std::FILE *text, int64_t from, int64_t to) {
-  int64_t count = 0;
-  if (to <= from || std::fseek(text, static_cast<long>(from), SEEK_SET) != 0) return 0;
+// blocks; stops early when the file ends. False when STOP ended it.
+bool count_line_feeds(std::FILE *text, int64_t from, int64_t to, const quarry_stop &stop,
+                      int64_t &count) {
+  if (to <= from || std::fseek(text, static_cast<long>(from), SEEK_SET) != 0) return true;
   std::string block(COUNT_BLOCK, '\0');
   while (from < to) {
+    if (stop && stop()) return false;
     size_t want = static_cast<size_t>(std::min<int64_t>(to - from, COUNT_BLOCK));
     size_t got = std::fread(block.data(), 1, want, text);
     if (got == 0) break;
     count += std::count(block.begin(), block.begin() + static_cast<long>(got), '\n');
     from += static_cast<int64_t>(got);
   }
-  return count;
+  return true;
 }
 
 }  // namespace
@@ -103,6 +104,17 @@ std::string quarry_text_path(const quarry_search &search, const lookup_document 
   return report_text_path(search.index_dir, document.path);
 }
 
+struct quarry_text {
+  text_file file;
+  std::unique_ptr<text_hits> hits;
+  std::vector<lookup_hit> looked;  // the hits as the index holds them
+  size_t unplaced = 0;             // hits not found so far
+  quarry_text() = default;
+  quarry_text(const quarry_text &) = delete;
+  quarry_text &operator=(const quarry_text &) = delete;
+  ~quarry_text() { text_close(file); }
+};
+
 quarry_document quarry_open_document(quarry_search &search, uint32_t number) {
   quarry_document shown;
   shown.doc = quarry_name(search, number);
@@ -119,48 +131,74 @@ quarry_document quarry_open_document(quarry_search &search, uint32_t number) {
   }
   shown.start = lookup_document_start(*search.index, number);
   shown.path = quarry_text_path(search, shown.doc);
-  std::FILE *text = std::fopen(shown.path.c_str(), "rb");
-  if (text == nullptr) return shown;
+  if (!search.marker_known) {
+    search.marker = lookup_separator_marker(*search.index);
+    search.marker_known = true;
+  }
+  auto text = std::make_shared<quarry_text>();
+  std::string error;
+  if (!text_open(shown.path, text->file, error)) return shown;
   shown.readable = true;
-  shown.changed = modification_time(shown.path) > search.index_time;
-  // A held position (a text over 1 MiB) stands for the held_rank-th
-  // occurrence of its word from there on.
-  std::vector<std::vector<uint32_t>> held(search.entries.size());
-  for (const lookup_hit &h : hits) {
-    if (h.position != INDEX_POSITION_HELD) continue;
-    held[h.word].resize(std::max<size_t>(held[h.word].size(), h.held_rank + 1), 0);
-  }
-  for (size_t w = 0; w < held.size(); w++) {
-    if (!held[w].empty()) held[w] = report_held_positions(text, search.entries[w].word, held[w].size());
-  }
-  for (size_t i = 0; i < hits.size(); i++) {
-    const std::string &word = search.entries[hits[i].word].word;
-    uint32_t at = hits[i].position;
-    if (at == INDEX_POSITION_HELD) {
-      const std::vector<uint32_t> &places = held[hits[i].word];
-      if (hits[i].held_rank >= places.size()) {
-        shown.changed = true;
-        continue;
-      }
-      at = places[hits[i].held_rank];
-    }
-    shown.hits[i].offset = report_word_offset(text, at, word);
-    if (shown.hits[i].offset < 0) shown.changed = true;
-  }
-  std::fclose(text);
+  shown.changed = text_newer_than_index(text->file, search.index_time);
+  std::vector<std::string> words;
+  words.reserve(search.entries.size());
+  for (const index_entry &entry : search.entries) words.push_back(entry.word);
+  text->hits = std::make_unique<text_hits>(text->file.stream, text->file.size, search.marker, words);
+  text->looked = std::move(hits);
+  shown.text = std::move(text);
   return shown;
 }
 
-std::vector<quarry_line> quarry_hit_lines(const quarry_document &document, int max) {
+bool quarry_place_hits(quarry_document &document, size_t upto, const quarry_stop &stop) {
+  quarry_text *text = document.text.get();
+  upto = std::min(upto, document.hits.size());
+  if (text == nullptr) {
+    document.placed = std::max(document.placed, upto);
+    return true;
+  }
+  text->hits->stop_when(stop);
+  while (document.placed < upto) {
+    const lookup_hit &hit = text->looked[document.placed];
+    // A text known to have changed is not read through for held hits, nor
+    // searched on for every hit once enough were missing.
+    bool give_up = document.changed && (hit.position == INDEX_POSITION_HELD ||
+                                        text->unplaced >= UNPLACED_CAP);
+    int64_t offset = give_up ? -1 : text->hits->place(hit);
+    if (text->hits->stopped()) return false;
+    document.hits[document.placed].offset = offset;
+    if (offset < 0) {
+      document.changed = true;
+      text->unplaced++;
+    }
+    document.placed++;
+  }
+  return true;
+}
+
+std::vector<quarry_line> quarry_hit_lines(quarry_document &document, int max,
+                                          const quarry_stop &stop, bool &interrupted) {
+  interrupted = false;
   std::vector<quarry_line> lines;
-  if (!document.readable || max <= 0) return lines;
-  std::FILE *text = std::fopen(document.path.c_str(), "rb");
-  if (text == nullptr) return lines;
+  if (!document.readable || document.text == nullptr || max <= 0) return lines;
+  std::FILE *text = document.text->file.stream;
   int64_t counted_to = 0, line_feeds = 0;  // line feeds before COUNTED_TO
   int64_t line_end = -1;                   // end of the last line taken
   std::string bytes;
-  for (const quarry_hit &hit : document.hits) {
-    if (hit.offset < 0) continue;
+  for (size_t i = 0; i < document.hits.size(); i++) {
+    // Hits past the last line taken are looked for only while lines are
+    // wanted.
+    bool inside = !lines.empty() && document.hits[i].position != INDEX_POSITION_HELD &&
+                  document.hits[i].position < line_end;
+    if (!inside && static_cast<int>(lines.size()) == max) break;
+    if (document.placed <= i && !quarry_place_hits(document, i + 1, stop)) {
+      interrupted = true;
+      return lines;
+    }
+    const quarry_hit &hit = document.hits[i];
+    if (hit.offset < 0) {
+      if (document.changed && document.text->unplaced >= UNPLACED_CAP) break;
+      continue;
+    }
     if (hit.offset < line_end && !lines.empty()) {
       quarry_line &last = lines.back();
       int64_t at = hit.offset - (line_end - static_cast<int64_t>(last.text.size()));
@@ -180,7 +218,10 @@ std::vector<quarry_line> quarry_hit_lines(const quarry_document &document, int m
     while (end < bytes.size() && !is_line_end(bytes[end])) end++;
     quarry_line line;
     int64_t start = from + static_cast<int64_t>(begin);
-    line_feeds += count_line_feeds(text, counted_to, start);
+    if (!count_line_feeds(text, counted_to, start, stop, line_feeds)) {
+      interrupted = true;
+      return lines;
+    }
     counted_to = start;
     line.number = line_feeds + 1;
     line.text = bytes.substr(begin, end - begin);
@@ -188,6 +229,10 @@ std::vector<quarry_line> quarry_hit_lines(const quarry_document &document, int m
     line_end = from + static_cast<int64_t>(end);
     lines.push_back(std::move(line));
   }
-  std::fclose(text);
   return lines;
+}
+
+std::vector<quarry_line> quarry_hit_lines(quarry_document &document, int max) {
+  bool interrupted = false;
+  return quarry_hit_lines(document, max, {}, interrupted);
 }

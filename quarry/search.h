@@ -6,7 +6,8 @@
 // The look-up is the finder's (lookup.h, rank.h). The rows hold only each
 // document's number, hit count and score; names, titles, hits and lines
 // are fetched for the few rows and the one document on screen. Texts are
-// read in place through a stream, never held whole.
+// read in place through a stream, never held whole, and only as far as what
+// is shown needs.
 //
 // State: one quarry_search per screen (the index, the last look-up).
 #pragma once
@@ -15,6 +16,8 @@
 #include "finder/lookup.h"
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -43,6 +46,9 @@ struct quarry_search {
   double milliseconds = 0;           // time of the last look-up
   bool looked_up = false;            // some piece of the query could be looked up
   std::vector<std::string> notes;    // wordfind's notes: pieces left out, pieces no document holds
+
+  bool marker_known = false;         // the index's separator marker, once read
+  std::string marker;
 };
 
 // Looks TEXT up (its words and PREFIX_LAST as for query_field_words) in
@@ -65,24 +71,45 @@ std::string quarry_text_path(const quarry_search &search, const lookup_document 
 // One hit of the current document as the text holds it.
 struct quarry_hit {
   uint32_t position = 0;  // as the index holds it
-  int64_t offset = -1;    // where the word stands in the text, -1 when not there
+  int64_t offset = -1;    // where the word stands in the text, -1 when not there (or not looked for yet)
   uint32_t length = 0;    // the word's length
 };
+
+// The current document's text, open while the document is shown, and the
+// places of its hits found so far (search.cpp).
+struct quarry_text;
 
 // The current document opened for showing: its hits, where they stand,
 // and whether the text is still the one indexed.
 struct quarry_document {
   lookup_document doc;          // number, file, title
   std::string path;             // as opened
-  bool readable = false;        // the text file could be opened
+  bool readable = false;        // the text file could be opened (a regular file)
   bool changed = false;         // newer than the index, or a hit not where the index says
   bool shares_file = false;     // one of several documents of its file
   int64_t start = -1;           // where it starts in the file, -1 when not known
   std::vector<quarry_hit> hits; // ascending
+  size_t placed = 0;            // hits[0..placed) have been looked for in the text
+  std::shared_ptr<quarry_text> text;  // while hits are left to look for
 };
 
-// Opens DOCUMENT's text, finds its hits and checks each. Throws index_error.
+// A test asked now and then during a long read: true ends it early (a key
+// is waiting).
+using quarry_stop = std::function<bool()>;
+
+// Opens DOCUMENT's text as every text is opened (text_open: a regular file,
+// never waited on) and reads its hits from the index; nothing of the text is
+// read yet. A text modified after the index is changed at once. Throws
+// index_error.
 quarry_document quarry_open_document(quarry_search &search, uint32_t number);
+
+// Looks for the hits of DOCUMENT up to hits[UPTO - 1] (all of them with
+// SIZE_MAX) in its text with the scanner's own rules (text_hits): a hit not
+// there makes the document changed. When the text is known changed, the
+// look stops after a bounded number of hits not found, and held hits (past
+// INDEX_POSITION_HELD) are not looked for, so a text that grew is never
+// read through. Returns false when STOP ended it (nothing is decided then).
+bool quarry_place_hits(quarry_document &document, size_t upto, const quarry_stop &stop = {});
 
 // A line of text that holds hits, for the preview.
 struct quarry_line {
@@ -92,6 +119,12 @@ struct quarry_line {
 };
 
 // The first MAX lines of DOCUMENT that hold hits, read from its text (the
-// lines only, and the text before them for their numbers). Hits whose word
-// is not where the index says are not marked and give no line.
-std::vector<quarry_line> quarry_hit_lines(const quarry_document &document, int max);
+// stretches of the lines around their first hits, and the text before them
+// for their numbers); hits are looked for only as far as those lines need
+// (quarry_place_hits). Hits whose word is not where the index says are not
+// marked and give no line. Sets INTERRUPTED (and returns what it has) when
+// STOP ended the reading.
+std::vector<quarry_line> quarry_hit_lines(quarry_document &document, int max,
+                                          const quarry_stop &stop, bool &interrupted);
+// The same without a stop test.
+std::vector<quarry_line> quarry_hit_lines(quarry_document &document, int max);

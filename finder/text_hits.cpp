@@ -1,0 +1,242 @@
+// Opening texts, and placing hits in them with wordcat's scanner.
+#include "finder/text_hits.h"
+
+#include "finder/block_reader.h"
+#include "format/word_cut.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+
+namespace {
+
+// How far before a unit the scanner looks for a place to start between
+// words.
+constexpr int64_t SYNC_REACH = 1024;
+// Hits closer than this to the last word cut are reached by scanning on.
+constexpr int64_t SCAN_ON_REACH = 4096;
+// Bytes read at a time around the units of hits, and from the held position.
+constexpr size_t NEAR_READ = 4096;
+constexpr size_t FAR_READ = 65536;
+// Bytes kept before the next byte when a block is read, for give-backs.
+constexpr size_t KEEP_BEHIND = 64;
+
+bool white_or_control(unsigned char c) {
+  return (word_class_of(c) & (WORD_CLASS_WHITE | WORD_CLASS_CONTROL)) != 0;
+}
+
+// A byte after which the scanner is between words whatever it was doing,
+// when the byte before it is neither white space nor a control byte (a
+// hyphen at a line end joins a word across white space and control bytes):
+// a blank, a punctuation mark that no word goes on over ('.', '-', '_' and
+// '!' do) or a byte above 127, and none of the marker's bytes.
+bool ends_any_word(unsigned char c, std::string_view marker) {
+  if (marker.find(static_cast<char>(c)) != std::string_view::npos) return false;
+  if (c == ' ' || c >= 128) return true;
+  return (word_class_of(c) & WORD_CLASS_PUNCT) != 0 && (word_class_of(c) & WORD_CLASS_WORD) == 0 &&
+         c != '.' && c != '-';
+}
+
+}  // namespace
+
+bool text_open(const std::string &path, text_file &file, std::string &error) {
+  text_close(file);
+  int64_t size = 0;
+  std::FILE *stream = block_open_regular(path, size, error);
+  if (stream == nullptr) return false;
+  struct stat st;
+  if (fstat(fileno(stream), &st) != 0) {
+    error = std::strerror(errno);
+    std::fclose(stream);
+    return false;
+  }
+  file.stream = stream;
+  file.size = size;
+  file.modified = static_cast<int64_t>(st.st_mtime);
+  return true;
+}
+
+void text_close(text_file &file) {
+  if (file.stream != nullptr) std::fclose(file.stream);
+  file = text_file{};
+}
+
+int64_t text_index_time(const index_set &index) {
+  struct stat st;
+  if (index.alp.stream == nullptr || fstat(fileno(index.alp.stream), &st) != 0) return -1;
+  return static_cast<int64_t>(st.st_mtime);
+}
+
+bool text_newer_than_index(const text_file &file, int64_t index_time) {
+  return index_time >= 0 && file.modified > index_time;
+}
+
+// The bytes of the text from a place where the scanner is between words, as
+// word_cut_next takes them: read in blocks, a byte given back only within
+// wordcat's read block, as wordcat's reader gives it back.
+struct text_hits::scan {
+  std::FILE *text;
+  size_t read_size;
+  text_hits &owner;
+  std::string bytes;
+  int64_t base = 0;      // offset of bytes[0]
+  size_t count = 0;      // bytes held
+  size_t next = 0;       // the next byte to take
+  bool ended = false;    // the last take found the end
+  int64_t position = 0;  // offset of the byte taken last
+  int64_t word_start = -1;
+  int64_t block = 0;     // start of wordcat's read block of the furthest byte taken
+
+  // Starts at the last place within SYNC_REACH before TARGET where the
+  // scanner is surely between words (the start of the text counts), or
+  // SYNC_REACH before TARGET when the bytes show none.
+  scan(std::FILE *file, int64_t target, size_t size, text_hits &hits)
+      : text(file), read_size(size), owner(hits) {
+    base = std::max<int64_t>(0, target - SYNC_REACH);
+    bytes.assign(static_cast<size_t>(target - base) + read_size, '\0');
+    if (std::fseek(text, static_cast<long>(base), SEEK_SET) != 0) {
+      bytes.clear();
+      return;
+    }
+    count = std::fread(bytes.data(), 1, bytes.size(), text);
+    size_t at = std::min(static_cast<size_t>(target - base), count);
+    size_t start = 0;
+    for (size_t i = at; i > 0; i--) {
+      bool before_known = i >= 2 || base + static_cast<int64_t>(i) == 1;
+      if (before_known && ends_any_word(static_cast<unsigned char>(bytes[i - 1]), owner.marker_) &&
+          (i < 2 || !white_or_control(static_cast<unsigned char>(bytes[i - 2])))) {
+        start = i;
+        break;
+      }
+    }
+    next = start;
+    int64_t from = base + static_cast<int64_t>(start);
+    position = from > 0 ? from - 1 : 0;
+  }
+
+  int take() {
+    if (next == count && !refill()) {
+      ended = true;
+      return WORD_CUT_END;
+    }
+    ended = false;
+    position = base + static_cast<int64_t>(next);
+    block = std::max(block, position - position % WORD_CUT_READ_BLOCK);
+    return static_cast<unsigned char>(bytes[next++]);
+  }
+  // wordcat's reader has the block of the furthest byte taken, and gives
+  // back no byte before it.
+  void give_back() {
+    if (!ended && next > 0 && base + static_cast<int64_t>(next) > block) next--;
+  }
+  void word_may_begin() { word_start = position; }
+
+  bool refill() {
+    if (owner.stopped_ || (owner.stop_ && owner.stop_())) {
+      owner.stopped_ = true;
+      return false;
+    }
+    size_t keep = std::min(KEEP_BEHIND, count);
+    std::memmove(bytes.data(), bytes.data() + (count - keep), keep);
+    base += static_cast<int64_t>(count - keep);
+    bytes.resize(keep + read_size);
+    if (std::fseek(text, static_cast<long>(base + static_cast<int64_t>(keep)), SEEK_SET) != 0) {
+      return false;
+    }
+    size_t got = std::fread(bytes.data() + keep, 1, read_size, text);
+    count = keep + got;
+    next = keep;
+    return got > 0;
+  }
+};
+
+text_hits::text_hits(std::FILE *text, int64_t size, std::string_view marker,
+                     const std::vector<std::string> &words)
+    : text_(text), size_(size), marker_(marker.substr(0, WORD_CUT_MAX)), held_(words.size()) {
+  for (size_t i = 0; i < words.size(); i++) {
+    entries_.emplace(std::string(index_word_of_entry(words[i])), static_cast<uint32_t>(i));
+  }
+}
+
+text_hits::~text_hits() = default;
+
+void text_hits::stop_when(std::function<bool()> stop) { stop_ = std::move(stop); }
+
+bool text_hits::stopped() const { return stopped_; }
+
+bool text_hits::cut(scan &from, cut_word &word) {
+  char text[WORD_CUT_MAX + 1];
+  int64_t position = 0;
+  int length = 0;
+  auto any = [](const char *, int) { return true; };
+  const auto *marker = reinterpret_cast<const unsigned char *>(marker_.data());
+  if (!word_cut_next(from, marker, static_cast<int>(marker_.size()), text, &position, &length, any)) {
+    return false;
+  }
+  auto found = entries_.find(std::string(text, static_cast<size_t>(length)));
+  word.entry = found == entries_.end() ? UINT32_MAX : found->second;
+  word.position = position;
+  word.start = from.word_start;
+  return true;
+}
+
+int64_t text_hits::place(const lookup_hit &hit) {
+  uint32_t occurrence = 0;
+  if (hit.position == last_position_ && hit.word == last_word_) occurrence = last_occurrence_ + 1;
+  last_position_ = hit.position;
+  last_word_ = hit.word;
+  last_occurrence_ = occurrence;
+  if (stopped_ || hit.word >= held_.size()) return -1;
+  if (size_ >= 0 && hit.position >= size_) return -1;  // the text is shorter than the index says
+  return hit.position == INDEX_POSITION_HELD ? place_held(hit) : place_near(hit, occurrence);
+}
+
+int64_t text_hits::place_near(const lookup_hit &hit, uint32_t occurrence) {
+  const int64_t unit = hit.position, unit_end = unit + INDEX_POSITION_UNIT;
+  bool scan_on = near_ != nullptr && unit >= near_unit_ && unit - near_last_ <= SCAN_ON_REACH;
+  if (!scan_on) {
+    near_ = std::make_unique<scan>(text_, unit, NEAR_READ, *this);
+    recent_.clear();
+    near_over_ = false;
+    near_last_ = near_->position;
+  }
+  near_unit_ = unit;
+  recent_.erase(recent_.begin(),
+                std::find_if(recent_.begin(), recent_.end(),
+                             [&](const cut_word &word) { return word.position >= unit; }));
+  // Up to the first word past the unit, which a later unit may want.
+  while (!near_over_ && near_last_ < unit_end) {
+    cut_word word{};
+    if (!cut(*near_, word)) {
+      near_over_ = true;
+      break;
+    }
+    near_last_ = word.position;
+    if (word.position >= unit) recent_.push_back(word);
+  }
+  uint32_t seen = 0;
+  for (const cut_word &word : recent_) {
+    if (word.position >= unit_end) break;
+    if (word.entry != hit.word) continue;
+    if (seen++ == occurrence) return word.start;
+  }
+  return -1;
+}
+
+int64_t text_hits::place_held(const lookup_hit &hit) {
+  if (size_ >= 0 && size_ <= INDEX_POSITION_HELD) return -1;
+  if (far_ == nullptr) far_ = std::make_unique<scan>(text_, INDEX_POSITION_HELD, FAR_READ, *this);
+  std::vector<int64_t> &found = held_[hit.word];
+  while (found.size() <= hit.held_rank && !far_over_) {
+    cut_word word{};
+    if (!cut(*far_, word)) {
+      far_over_ = true;
+      break;
+    }
+    if (word.entry != UINT32_MAX && word.position >= INDEX_POSITION_HELD) {
+      held_[word.entry].push_back(word.start);
+    }
+  }
+  return hit.held_rank < found.size() ? found[hit.held_rank] : -1;
+}

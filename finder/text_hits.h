@@ -1,0 +1,113 @@
+// The texts behind an index: how a text file is opened for reading, whether
+// it may have changed since the index was built, and where the word of each
+// hit stands in it, found by cutting the text into words with wordcat's own
+// scanner (format/word_cut.h), so that a hit is confirmed exactly where
+// wordcat took it and nowhere else.
+//
+// A posting holds a word's position in units of INDEX_POSITION_UNIT bytes
+// below INDEX_POSITION_HELD and "held" from there on (lookup.h): a hit is
+// confirmed when the scanner, run over the stretch of its unit, cuts its
+// word with a position inside that unit; a held hit of held rank k when the
+// scanner, run from INDEX_POSITION_HELD on, cuts its word a k-th time. The
+// scanner is started at a place where it is between words as surely as the
+// bytes show (just after a blank or a punctuation mark that ends any word),
+// and runs on from hit to hit while they lie close together.
+//
+// Every read is bounded by what is asked: a stretch around each hit, and
+// for held hits the text from INDEX_POSITION_HELD up to the occurrence
+// asked for; a stop test, asked between blocks, ends a long scan early.
+// The texts are never written. No process-wide state.
+#pragma once
+
+#include "finder/lookup.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+// A text file opened for reading, with what its status showed.
+struct text_file {
+  std::FILE *stream = nullptr;  // owned; nullptr when not open
+  int64_t size = 0;             // length in bytes
+  int64_t modified = 0;         // modification time (seconds)
+};
+
+// Opens PATH for reading as every text is opened: without waiting (a FIFO
+// is refused, never waited on) and only when it is a regular file (not a
+// directory, a device such as /dev/zero, a socket). Returns false with the
+// reason in ERROR; FILE is then left closed.
+bool text_open(const std::string &path, text_file &file, std::string &error);
+
+// Closes FILE (if open).
+void text_close(text_file &file);
+
+// The modification time of INDEX's alphabetic index as it was opened: a
+// text modified later may have changed since it was indexed. -1 when it
+// cannot be told.
+int64_t text_index_time(const index_set &index);
+
+// A text modified after INDEX_TIME (text_index_time; -1: not known) may
+// differ from the one indexed.
+bool text_newer_than_index(const text_file &file, int64_t index_time);
+
+// Where the hits of one text file stand in it. Hits are asked in the order
+// a lookup_document holds them (ascending position, then word), document
+// after document of the same file; the same word twice at one position is
+// its next occurrence in that unit.
+class text_hits {
+ public:
+  // TEXT (an open stream, read in place; not owned) of SIZE bytes (-1 when
+  // not known), cut with MARKER, the index's separator marker
+  // (lookup_separator_marker); WORDS are the look-up's entries, which
+  // lookup_hit::word indexes.
+  text_hits(std::FILE *text, int64_t size, std::string_view marker,
+            const std::vector<std::string> &words);
+  ~text_hits();
+  text_hits(const text_hits &) = delete;
+  text_hits &operator=(const text_hits &) = delete;
+
+  // STOP is asked between blocks of a long scan; once it answers true,
+  // nothing more is read and every hit from then on is unplaced.
+  void stop_when(std::function<bool()> stop);
+  // A stop test ended a scan: unplaced hits say nothing about the text.
+  bool stopped() const;
+
+  // The byte offset in the text where the word of HIT begins, -1 when the
+  // text does not hold the word there (it changed since it was indexed),
+  // cannot be read there, or a stop test ended the scan.
+  int64_t place(const lookup_hit &hit);
+
+ private:
+  struct scan;
+  struct cut_word {
+    uint32_t entry;     // index into the words, or UINT32_MAX for another word
+    int64_t position;   // the scanner's word position
+    int64_t start;      // offset of its first byte
+  };
+  bool cut(scan &from, cut_word &word);
+  int64_t place_near(const lookup_hit &hit, uint32_t occurrence);
+  int64_t place_held(const lookup_hit &hit);
+
+  std::FILE *text_;
+  int64_t size_;
+  std::string marker_;
+  std::unordered_map<std::string, uint32_t> entries_;  // the words as the scanner cuts them
+  std::function<bool()> stop_;
+  bool stopped_ = false;
+
+  std::unique_ptr<scan> near_;      // runs over the units of the hits below the held position
+  std::vector<cut_word> recent_;    // the words it cut from the unit asked last on
+  bool near_over_ = false;          // it came to the end of the text
+  int64_t near_unit_ = -1;          // the unit asked last
+  int64_t near_last_ = -1;          // the position of the word it cut last
+  uint32_t last_position_ = UINT32_MAX, last_word_ = UINT32_MAX, last_occurrence_ = 0;
+
+  std::unique_ptr<scan> far_;       // runs from the held position on
+  bool far_over_ = false;
+  std::vector<std::vector<int64_t>> held_;  // per entry: where its held occurrences begin
+};
