@@ -22,6 +22,13 @@ constexpr size_t FAR_READ = 65536;
 // Bytes kept before the next byte when a block is read, for give-backs.
 constexpr size_t KEEP_BEHIND = 64;
 
+// A file's modification time in nanoseconds: a text rewritten in the
+// second its index was built is told apart.
+int64_t modification_time(const struct stat &st) {
+  constexpr int64_t nanoseconds = 1000000000;
+  return static_cast<int64_t>(st.st_mtim.tv_sec) * nanoseconds + st.st_mtim.tv_nsec;
+}
+
 bool white_or_control(unsigned char c) {
   return (word_class_of(c) & (WORD_CLASS_WHITE | WORD_CLASS_CONTROL)) != 0;
 }
@@ -53,7 +60,7 @@ bool text_open(const std::string &path, text_file &file, std::string &error) {
   }
   file.stream = stream;
   file.size = size;
-  file.modified = static_cast<int64_t>(st.st_mtime);
+  file.modified = modification_time(st);
   return true;
 }
 
@@ -65,7 +72,7 @@ void text_close(text_file &file) {
 int64_t text_index_time(const index_set &index) {
   struct stat st;
   if (index.alp.stream == nullptr || fstat(fileno(index.alp.stream), &st) != 0) return -1;
-  return static_cast<int64_t>(st.st_mtime);
+  return modification_time(st);
 }
 
 bool text_newer_than_index(const text_file &file, int64_t index_time) {

@@ -34,7 +34,7 @@
 struct text_file {
   std::FILE *stream = nullptr;  // owned; nullptr when not open
   int64_t size = 0;             // length in bytes
-  int64_t modified = 0;         // modification time (seconds)
+  int64_t modified = 0;         // modification time (nanoseconds since the epoch)
 };
 
 // Opens PATH for reading as every text is opened: without waiting (a FIFO
@@ -46,9 +46,9 @@ bool text_open(const std::string &path, text_file &file, std::string &error);
 // Closes FILE (if open).
 void text_close(text_file &file);
 
-// The modification time of INDEX's alphabetic index as it was opened: a
-// text modified later may have changed since it was indexed. -1 when it
-// cannot be told.
+// The modification time of INDEX's alphabetic index as it was opened
+// (nanoseconds since the epoch): a text modified later may have changed
+// since it was indexed. -1 when it cannot be told.
 int64_t text_index_time(const index_set &index);
 
 // A text modified after INDEX_TIME (text_index_time; -1: not known) may

@@ -4,12 +4,15 @@
 #include "browser/timed_note.h"
 #include "browser/util/list.h"
 #include "browser/view.h"
+#include "finder/text_hits.h"
 #include "quarry/legend_row.h"
 
 #include <cstdint>
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -85,15 +88,29 @@ void key_loop(document_state &state) {
   }
 }
 
+// Opens the view over the text at PATH, opened as every text is opened
+// (text_open); the view owns a descriptor of its own.
+bool open_text_view(const std::string &path) {
+  text_file text;
+  std::string error;
+  if (!text_open(path, text, error)) return false;
+  int fd = dup(fileno(text.stream));
+  text_close(text);
+  return fd >= 0 && view_open_fd(fd) == VIEW_OPENED;
+}
+
 }  // namespace
 
 bool quarry_view_document(quarry_document &document) {
-  // Every line is indexed: a document's hits may lie past line 15,000.
-  view_options options;
-  options.all_lines = true;
-  view_set_options(options);
-  if (!document.readable || view_open(document.path.c_str()) != VIEW_OPENED) return false;
+  if (!document.readable) return false;
+  // Every line is indexed, as a document's hits may lie past line 15,000;
+  // of a text known to have changed (it may have grown without end) only
+  // the lines browse takes.
   quarry_place_hits(document, SIZE_MAX);
+  view_options options;
+  options.all_lines = !document.changed;
+  view_set_options(options);
+  if (!open_text_view(document.path)) return false;
   document_state state;
   for (const quarry_hit &hit : document.hits) {
     if (hit.offset >= 0) state.spans.push_back({hit.offset, static_cast<int>(hit.length)});

@@ -31,7 +31,7 @@ struct quarry_row {
 struct quarry_search {
   index_set *index = nullptr;
   std::string index_dir;        // where the index was opened ("" for here)
-  int64_t index_time = 0;       // modification time of the alphabetic index (s)
+  int64_t index_time = -1;      // modification time of the alphabetic index (text_index_time)
   std::string noise_path;       // the noise words beside the index, and where they were read
   std::vector<std::string> noise;
 
