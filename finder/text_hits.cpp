@@ -22,12 +22,9 @@ constexpr size_t FAR_READ = 65536;
 // Bytes kept before the next byte when a block is read, for give-backs.
 constexpr size_t KEEP_BEHIND = 64;
 
-// A file's modification time in nanoseconds: a text rewritten in the
-// second its index was built is told apart.
-int64_t modification_time(const struct stat &st) {
-  constexpr int64_t nanoseconds = 1000000000;
-  return static_cast<int64_t>(st.st_mtim.tv_sec) * nanoseconds + st.st_mtim.tv_nsec;
-}
+// A file's modification time, in whole seconds: a text copied or checked
+// out with its index, a moment after it, is not taken for changed.
+int64_t modification_time(const struct stat &st) { return static_cast<int64_t>(st.st_mtime); }
 
 bool white_or_control(unsigned char c) {
   return (word_class_of(c) & (WORD_CLASS_WHITE | WORD_CLASS_CONTROL)) != 0;

@@ -34,7 +34,7 @@
 struct text_file {
   std::FILE *stream = nullptr;  // owned; nullptr when not open
   int64_t size = 0;             // length in bytes
-  int64_t modified = 0;         // modification time (nanoseconds since the epoch)
+  int64_t modified = 0;         // modification time (seconds since the epoch)
 };
 
 // Opens PATH for reading as every text is opened: without waiting (a FIFO
@@ -47,7 +47,7 @@ bool text_open(const std::string &path, text_file &file, std::string &error);
 void text_close(text_file &file);
 
 // The modification time of INDEX's alphabetic index as it was opened
-// (nanoseconds since the epoch): a text modified later may have changed
+// (seconds since the epoch): a text modified later may have changed
 // since it was indexed. -1 when it cannot be told.
 int64_t text_index_time(const index_set &index);
 

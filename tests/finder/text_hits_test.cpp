@@ -161,7 +161,7 @@ TEST(text_open, regular_files_only) {
   EXPECT_EQ(text.size, 6);
   struct stat st;
   ASSERT_EQ(stat(file.c_str(), &st), 0);
-  EXPECT_EQ(text.modified, st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec);
+  EXPECT_EQ(text.modified, st.st_mtime);
   EXPECT_TRUE(text_newer_than_index(text, text.modified - 1));
   EXPECT_FALSE(text_newer_than_index(text, text.modified));
   EXPECT_FALSE(text_newer_than_index(text, -1));

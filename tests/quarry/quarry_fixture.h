@@ -53,8 +53,7 @@ class QuarryFixture : public ::testing::Test {
     search = quarry_search{};
     search.index = &index;
     search.index_dir = dir;
-    // texts written before it count as older (text_index_time: nanoseconds)
-    search.index_time = (static_cast<int64_t>(std::time(nullptr)) + 1) * 1000000000;
+    search.index_time = std::time(nullptr) + 1;  // texts written before it count as older
   }
 
   static uint16_t key_of(char c) { return terminal_key_of_char(static_cast<unsigned char>(c)); }
