@@ -179,11 +179,21 @@ void print_hits(std::FILE *out, std::FILE *err, const lookup_result &result,
   }
   std::vector<int64_t> offsets;
   if (!texts.place(document, offsets)) texts.note_changed(err);
+  // Line numbers counted in the order of the text (held hits come word by
+  // word), so that the count runs through the text once.
+  std::vector<size_t> order;
+  for (size_t i = 0; i < offsets.size(); i++) {
+    if (offsets[i] >= 0) order.push_back(i);
+  }
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t a, size_t b) { return offsets[a] < offsets[b]; });
+  std::vector<int64_t> numbers(offsets.size(), -1);
+  for (size_t i : order) numbers[i] = texts.lines().line_of(offsets[i]);
   for (size_t i = 0; i < document.hits.size(); i++) {
     if (offsets[i] < 0) continue;
     const lookup_hit &hit = document.hits[i];
     std::string line = line_around(texts.stream(), offsets[i]);
-    int64_t number = texts.lines().line_of(offsets[i]);
+    int64_t number = numbers[i];
     std::fprintf(out, "\t%u\t%s\t%s\t%s\n", hit.position, line_number_text(number).c_str(),
                  shown(result.words[hit.word], options.visible_out, options).c_str(),
                  shown(line, options.visible_out, options).c_str());
