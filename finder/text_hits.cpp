@@ -137,10 +137,6 @@ struct text_hits::scan {
   void word_may_begin() { word_start = position; }
 
   bool refill() {
-    if (owner.stopped_ || (owner.stop_ && owner.stop_())) {
-      owner.stopped_ = true;
-      return false;
-    }
     size_t keep = std::min(KEEP_BEHIND, count);
     std::memmove(bytes.data(), bytes.data() + (count - keep), keep);
     base += static_cast<int64_t>(count - keep);
@@ -191,7 +187,8 @@ int64_t text_hits::place(const lookup_hit &hit) {
   last_position_ = hit.position;
   last_word_ = hit.word;
   last_occurrence_ = occurrence;
-  if (stopped_ || hit.word >= held_.size()) return -1;
+  stopped_ = false;
+  if (hit.word >= held_.size()) return -1;
   if (size_ >= 0 && hit.position >= size_) return -1;  // the text is shorter than the index says
   return hit.position == INDEX_POSITION_HELD ? place_held(hit) : place_near(hit, occurrence);
 }
@@ -232,7 +229,17 @@ int64_t text_hits::place_held(const lookup_hit &hit) {
   if (size_ >= 0 && size_ <= INDEX_POSITION_HELD) return -1;
   if (far_ == nullptr) far_ = std::make_unique<scan>(text_, INDEX_POSITION_HELD, FAR_READ, *this);
   std::vector<int64_t> &found = held_[hit.word];
+  int64_t asked_at = far_->base;
   while (found.size() <= hit.held_rank && !far_over_) {
+    // Between words, once a block was read: a stop here leaves the scan to
+    // go on from this word later.
+    if (far_->base != asked_at && stop_) {
+      asked_at = far_->base;
+      if (stop_()) {
+        stopped_ = true;
+        return -1;
+      }
+    }
     cut_word word{};
     if (!cut(*far_, word)) {
       far_over_ = true;

@@ -15,7 +15,8 @@
 //
 // Every read is bounded by what is asked: a stretch around each hit, and
 // for held hits the text from INDEX_POSITION_HELD up to the occurrence
-// asked for; a stop test, asked between blocks, ends a long scan early.
+// asked for (once for all the words of one text); a stop test, asked
+// between blocks of that scan, pauses it.
 // The texts are never written. No process-wide state.
 #pragma once
 
@@ -71,15 +72,18 @@ class text_hits {
   text_hits(const text_hits &) = delete;
   text_hits &operator=(const text_hits &) = delete;
 
-  // STOP is asked between blocks of a long scan; once it answers true,
-  // nothing more is read and every hit from then on is unplaced.
+  // STOP is asked between the blocks of the scan from the held position
+  // (the one read that is not bounded by the hit asked); when it answers
+  // true, place gives -1 and stopped() is true, and the next place goes
+  // on with the scan where it stopped.
   void stop_when(std::function<bool()> stop);
-  // A stop test ended a scan: unplaced hits say nothing about the text.
+  // The last place was ended by the stop test: its -1 says nothing about
+  // the text.
   bool stopped() const;
 
   // The byte offset in the text where the word of HIT begins, -1 when the
   // text does not hold the word there (it changed since it was indexed),
-  // cannot be read there, or a stop test ended the scan.
+  // cannot be read there, or the stop test paused the scan (stopped()).
   int64_t place(const lookup_hit &hit);
 
  private:

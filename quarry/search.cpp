@@ -22,6 +22,9 @@ constexpr char END_OF_TEXT = 26;                    // Ctrl-Z ends a text file
 // stops: the note is decided, and a text rewritten whole is not searched
 // hit by hit.
 constexpr size_t UNPLACED_CAP = 64;
+// Blocks (text_hits reads 64 KiB at a time there) the scan for held hits
+// may read for one drawing of the preview: 1 MiB, a few milliseconds.
+constexpr int PREVIEW_HELD_BLOCKS = 16;
 
 bool is_line_end(char c) { return c == '\n' || c == '\r' || c == END_OF_TEXT; }
 
@@ -181,6 +184,17 @@ std::vector<quarry_line> quarry_hit_lines(quarry_document &document, int max,
   std::vector<quarry_line> lines;
   if (!document.readable || document.text == nullptr || max <= 0) return lines;
   std::FILE *text = document.text->file.stream;
+  // The scan for held hits reads on from INDEX_POSITION_HELD; the preview
+  // lets it read a bounded stretch per drawing.
+  bool by_key = false;
+  int held_blocks = PREVIEW_HELD_BLOCKS;
+  quarry_stop bounded = [&] {
+    if (stop && stop()) {
+      by_key = true;
+      return true;
+    }
+    return --held_blocks < 0;
+  };
   int64_t counted_to = 0, line_feeds = 0;  // line feeds before COUNTED_TO
   int64_t line_end = -1;                   // end of the last line taken
   std::string bytes;
@@ -190,9 +204,12 @@ std::vector<quarry_line> quarry_hit_lines(quarry_document &document, int max,
     bool inside = !lines.empty() && document.hits[i].position != INDEX_POSITION_HELD &&
                   document.hits[i].position < line_end;
     if (!inside && static_cast<int>(lines.size()) == max) break;
-    if (document.placed <= i && !quarry_place_hits(document, i + 1, stop)) {
-      interrupted = true;
-      return lines;
+    if (document.placed <= i && !quarry_place_hits(document, i + 1, bounded)) {
+      if (by_key) {
+        interrupted = true;
+        return lines;
+      }
+      break;  // the held hits beyond the preview's reading are left to the document view
     }
     const quarry_hit &hit = document.hits[i];
     if (hit.offset < 0) {

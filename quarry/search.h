@@ -121,9 +121,10 @@ struct quarry_line {
 // The first MAX lines of DOCUMENT that hold hits, read from its text (the
 // stretches of the lines around their first hits, and the text before them
 // for their numbers); hits are looked for only as far as those lines need
-// (quarry_place_hits). Hits whose word is not where the index says are not
-// marked and give no line. Sets INTERRUPTED (and returns what it has) when
-// STOP ended the reading.
+// (quarry_place_hits), held hits only within a bounded stretch of the text
+// past INDEX_POSITION_HELD (the rest are left to the document view). Hits
+// whose word is not where the index says are not marked and give no line.
+// Sets INTERRUPTED (and returns what it has) when STOP ended the reading.
 std::vector<quarry_line> quarry_hit_lines(quarry_document &document, int max,
                                           const quarry_stop &stop, bool &interrupted);
 // The same without a stop test.

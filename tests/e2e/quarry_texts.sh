@@ -71,11 +71,18 @@ e2e_wait_text '1 document, 2 hits' || e2e_fail "one line: zebrafind not listed"
 e2e_wait_text '1  start zebrafind lic0000' || e2e_fail "one line: no preview of the first hit"
 e2e_snap
 e2e_expect_colours 17 15 23 "$mark" "one line: the first hit in the preview"
-e2e_expect_text 18 "│     1  " 0
-e2e_expect_colours 18 29 37 "$mark" "one line: the hit past 1 MiB in the preview"
 grep -qF 'changed' <(e2e_capture) && e2e_fail "one line: an unchanged text taken for changed"
+# The hit 5 MB past 1 MiB is left to the document view, which finds it.
+e2e_keys Enter
+e2e_wait_text 'Hit 1 of 2' || e2e_fail "one line: the document did not open"
+e2e_keys n
+e2e_wait_text 'Hit 2 of 2' || e2e_fail "one line: N did not reach the hit past 1 MiB"
+e2e_snap
+grep -qF 'lic0999 zebrafind' <(e2e_capture) || e2e_fail "one line: the last hit not shown"
+e2e_keys Escape
+e2e_wait_text 'Words: zebrafind' || e2e_fail "one line: Esc did not come back"
 # A prefix with a thousand words past 1 MiB: the list and the preview follow
-# the keys, and the next key is taken.
+# the keys, and the next key is taken; the document view finds them all.
 for _ in 1 2 3 4 5 6 7 8 9; do e2e_keys BSpace; done
 e2e_type "lic"
 e2e_wait_text '1 document, 2000 hits' || e2e_fail "one line: lic* not listed"

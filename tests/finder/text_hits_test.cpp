@@ -129,19 +129,23 @@ TEST(text_hits, hits_in_order_and_far_apart) {
   std::fclose(text);
 }
 
-// A stop test that answers true ends the scan for held hits: nothing is
-// read on and the hit is not taken for missing.
-TEST(text_hits, a_stop_ends_a_long_scan) {
-  std::string body = mib + pad(1 << 20) + "marmot x";
+// A stop test that answers true pauses the scan for held hits: the hit is
+// not taken for missing, and the next place goes on where it stopped.
+TEST(text_hits, a_stop_pauses_a_long_scan) {
+  std::string body = mib + pad(1 << 20) + "marmot x marmot y";
   std::FILE *text = std::tmpfile();
   std::fwrite(body.data(), 1, body.size(), text);
   std::fflush(text);
   text_hits hits(text, static_cast<int64_t>(body.size()), "none", {"MARMOT"});
   int asked = 0;
-  hits.stop_when([&] { return ++asked > 2; });
+  hits.stop_when([&] { return ++asked == 3; });
   EXPECT_EQ(hits.place({INDEX_POSITION_HELD, 0, 0}), NOWHERE);
   EXPECT_TRUE(hits.stopped());
   EXPECT_EQ(asked, 3);
+  int64_t first = static_cast<int64_t>(body.size()) - 17;
+  EXPECT_EQ(hits.place({INDEX_POSITION_HELD, 0, 0}), first);
+  EXPECT_FALSE(hits.stopped());
+  EXPECT_EQ(hits.place({INDEX_POSITION_HELD, 0, 1}), first + 9);
   std::fclose(text);
 }
 
