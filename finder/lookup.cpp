@@ -602,12 +602,22 @@ struct matched_entries {
   std::map<std::string, index_entry> entries;
 };
 
+// Entries read between two questions to a look-up's stop test.
+constexpr size_t STOP_EVERY = 256;
+
+// Throws lookup_stopped when STOP (if any) says so, every STOP_EVERY calls.
+void ask_stop(const std::function<bool()> &stop, size_t &count) {
+  if (stop && ++count % STOP_EVERY == 0 && stop()) throw lookup_stopped{};
+}
+
 // The documents holding QUERY's entries, ascending; their postings are read
 // into MATCHED as they are first met.
 std::vector<uint32_t> piece_documents(index_set &index, const lookup_query &query,
-                                      matched_entries &matched) {
+                                      matched_entries &matched,
+                                      const std::function<bool()> &stop, size_t &asked) {
   std::vector<uint32_t> documents;
   for (const index_entry &entry : lookup_entries(index, query)) {
+    ask_stop(stop, asked);
     auto found = matched.postings.find(entry.word);
     if (found == matched.postings.end()) {
       found = matched.postings.emplace(entry.word, word_postings(index, entry)).first;
@@ -628,10 +638,11 @@ std::vector<uint32_t> piece_documents(index_set &index, const lookup_query &quer
 // is noted in UNHELD as typed.
 std::vector<uint32_t> term_documents_of(index_set &index, const lookup_term &term,
                                         matched_entries &matched,
-                                        std::vector<std::string> &unheld) {
+                                        std::vector<std::string> &unheld,
+                                        const std::function<bool()> &stop, size_t &asked) {
   std::vector<uint32_t> held;
   for (size_t p = 0; p < term.size(); p++) {
-    std::vector<uint32_t> documents = piece_documents(index, term[p], matched);
+    std::vector<uint32_t> documents = piece_documents(index, term[p], matched, stop, asked);
     if (documents.empty()) unheld.push_back(term[p].key + (term[p].prefix ? "*" : ""));
     if (p == 0) {
       held = std::move(documents);
@@ -672,9 +683,10 @@ std::vector<uint32_t> combine_terms(const std::vector<std::vector<uint32_t>> &te
 // each) and their postings in the SELECTED documents as hits, each
 // document's in ascending order.
 void gather_hits(const matched_entries &matched, const std::vector<uint32_t> &selected,
-                 lookup_result &result) {
+                 lookup_result &result, const std::function<bool()> &stop, size_t &asked) {
   uint32_t word_number = 0;
   for (const auto &[word, list] : matched.postings) {
+    ask_stop(stop, asked);
     if (list.empty()) continue;  // only the index's own posting
     result.words.push_back(word);
     result.entries.push_back(matched.entries.at(word));
@@ -707,19 +719,21 @@ lookup_result lookup_run(index_set &index, const std::vector<lookup_query> &quer
 }
 
 lookup_result lookup_run_terms(index_set &index, const std::vector<lookup_term> &terms,
-                               lookup_mode mode, lookup_naming naming) {
+                               lookup_mode mode, lookup_naming naming,
+                               const std::function<bool()> &stop) {
   matched_entries matched;
   std::vector<std::vector<uint32_t>> term_documents;
   std::vector<std::string> unheld;
+  size_t asked = 0;
   for (const lookup_term &term : terms)
-    term_documents.push_back(term_documents_of(index, term, matched, unheld));
+    term_documents.push_back(term_documents_of(index, term, matched, unheld, stop, asked));
   std::vector<uint32_t> selected = combine_terms(term_documents, mode);
 
   lookup_result result;
   result.unheld = std::move(unheld);
   result.documents.resize(selected.size());
   for (size_t d = 0; d < selected.size(); d++) result.documents[d].number = selected[d];
-  gather_hits(matched, selected, result);
+  gather_hits(matched, selected, result, stop, asked);
   if (naming == lookup_naming::none) return result;
   doc_starts starts;
   table_cache table;

@@ -21,6 +21,7 @@
 #include "finder/index_files.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -101,8 +102,14 @@ enum class lookup_naming {
 // entry's own posting and the separator entry's are left out, so a prefix
 // never matches them. Throws index_error when an index file turns out
 // damaged.
+// STOP, when given, is asked now and then while the entries' postings are
+// read and their hits gathered; when it answers true the look-up ends at
+// once by throwing lookup_stopped (a key is waiting: the look-up would be
+// overtaken).
+struct lookup_stopped {};
 lookup_result lookup_run_terms(index_set &index, const std::vector<lookup_term> &terms,
-                               lookup_mode mode, lookup_naming naming = lookup_naming::all);
+                               lookup_mode mode, lookup_naming naming = lookup_naming::all,
+                               const std::function<bool()> &stop = {});
 
 // lookup_run_terms with every query a term of one piece.
 lookup_result lookup_run(index_set &index, const std::vector<lookup_query> &queries,

@@ -231,7 +231,12 @@ void bring_up_to_date() {
                search.any != state.looked_any;
   if (stale) {
     if (key_waiting()) return;
-    quarry_look_up(search, text, prefix);
+    state.looked = false;
+    try {
+      quarry_look_up(search, text, prefix, key_waiting);
+    } catch (const lookup_stopped &) {
+      return;  // overtaken by the key that is waiting; looked up again after it
+    }
     state.looked = true;
     state.looked_text = text;
     state.looked_prefix = prefix;

@@ -59,7 +59,8 @@ void quarry_sort_rows(quarry_search &search) {
   }
 }
 
-void quarry_look_up(quarry_search &search, const std::string &text, bool prefix_last) {
+void quarry_look_up(quarry_search &search, const std::string &text, bool prefix_last,
+                    const quarry_stop &stop) {
   auto started = std::chrono::steady_clock::now();
   search.query_text = text;
   search.query_prefix = prefix_last;
@@ -73,7 +74,7 @@ void quarry_look_up(quarry_search &search, const std::string &text, bool prefix_
   if (!terms.empty()) {
     lookup_result result = lookup_run_terms(*search.index, terms,
                                             search.any ? lookup_mode::any : lookup_mode::all,
-                                            lookup_naming::none);
+                                            lookup_naming::none, stop);
     if (result.documents.empty()) {
       for (const std::string &piece : result.unheld) search.notes.push_back(query_unheld_note(piece));
     }

@@ -56,8 +56,11 @@ struct quarry_search {
 // wordfind cuts its arguments (query_terms), and so as wordcat cuts text,
 // pieces it never indexes left out with a note (query.h), and when nothing
 // is found a note for each piece no document holds. An empty query gives
-// no rows. Throws index_error when the index turns out damaged.
-void quarry_look_up(quarry_search &search, const std::string &text, bool prefix_last);
+// no rows. Throws index_error when the index turns out damaged, and
+// lookup_stopped when STOP (asked now and then while the postings are read)
+// answers true: the rows are then empty and SEARCH is to be looked up again.
+void quarry_look_up(quarry_search &search, const std::string &text, bool prefix_last,
+                    const std::function<bool()> &stop = {});
 
 // Puts the rows in SEARCH's order again (after by_relevance changed).
 void quarry_sort_rows(quarry_search &search);
