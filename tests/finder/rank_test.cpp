@@ -125,6 +125,15 @@ TEST_F(ranked_index, look_up_scored_and_ordered) {
   // 171 of the known sizes), then 3 and 7 (of unknown, so average, size)
   // in document order.
   EXPECT_EQ(numbers, (std::vector<uint32_t>{2, 5, 4, 1, 3, 7}));
+  // The scores are BM25's over each document's hits counted per entry.
+  std::vector<int64_t> sizes = lookup_document_sizes(index_, {1, 2, 3, 4, 5, 7});
+  std::vector<rank_input> inputs;
+  for (size_t i = 0; i < result.documents.size(); i++) {
+    rank_input in{{0, 0}, static_cast<double>(sizes[i])};
+    for (const lookup_hit &hit : result.documents[i].hits) in.counts[hit.word]++;
+    inputs.push_back(in);
+  }
+  EXPECT_EQ(scores, rank_bm25(inputs, result.word_documents, index_.tib.size / INDEX_TITLE_RECORD));
 }
 
 TEST_F(ranked_index, naming_later_gives_what_the_listing_has) {
