@@ -155,6 +155,7 @@ text_hits::text_hits(std::FILE *text, int64_t size, std::string_view marker,
                      const std::vector<std::string> &words)
     : text_(text), size_(size), marker_(marker.substr(0, WORD_CUT_MAX)), held_(words.size()) {
   for (size_t i = 0; i < words.size(); i++) {
+    if (words[i].empty()) continue;
     entries_.emplace(std::string(index_word_of_entry(words[i])), static_cast<uint32_t>(i));
   }
 }

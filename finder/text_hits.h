@@ -65,7 +65,7 @@ class text_hits {
   // TEXT (an open stream, read in place; not owned) of SIZE bytes (-1 when
   // not known), cut with MARKER, the index's separator marker
   // (lookup_separator_marker); WORDS are the look-up's entries, which
-  // lookup_hit::word indexes.
+  // lookup_hit::word indexes (an empty one is not looked for).
   text_hits(std::FILE *text, int64_t size, std::string_view marker,
             const std::vector<std::string> &words);
   ~text_hits();

@@ -144,9 +144,11 @@ quarry_document quarry_open_document(quarry_search &search, uint32_t number) {
   if (!text_open(shown.path, text->file, error)) return shown;
   shown.readable = true;
   shown.changed = text_newer_than_index(text->file, search.index_time);
-  std::vector<std::string> words;
-  words.reserve(search.entries.size());
-  for (const index_entry &entry : search.entries) words.push_back(entry.word);
+  // Only the entries this document holds are looked for in its text.
+  std::vector<std::string> words(search.entries.size());
+  for (const lookup_hit &h : hits) {
+    if (words[h.word].empty()) words[h.word] = search.entries[h.word].word;
+  }
   text->hits = std::make_unique<text_hits>(text->file.stream, text->file.size, search.marker, words);
   text->looked = std::move(hits);
   shown.text = std::move(text);
