@@ -20,8 +20,10 @@
 #     in BENCH_BUILD/bench.
 #  3. the corpora, kept under BENCH_BUILD/bench-corpus between runs: about
 #     50 MB and 10 MB of real text (bench/make_corpus.sh), the scriptindex
-#     input of the 50 MB one, and files of 15,000 and 40,000 lines for the
-#     browser; and the list of 60,000 of the machine's own text files
+#     input of the 50 MB one, files of 15,000 and 40,000 lines for the
+#     browser, a 15 MB text on one line (the 50 MB corpus with its line
+#     ends as blanks, a word of its own at its start and its end) for
+#     quarry; and the list of 60,000 of the machine's own text files
 #     (make_corpus.sh --tree: about 880 MB on a developer's machine).
 #  4. index building, in rounds (every program once per round, so drift hits
 #     all alike): wordcat, floor_indexer, the Unix pipeline of
@@ -39,9 +41,11 @@
 #     14,000 lines to its only hit; peak memory. browse without options on
 #     the 15,000-line file, and `browse -u -a` on the 40,000-line one (a
 #     search of about 39,000 lines).
-#  5b. quarry: the time from a key to the updated list (bench/quarry_keys)
-#     for one, two and three words and a 3-letter prefix on the 50 MB index,
-#     median and worst of 100 keys, beside wordfind's time for the query.
+#  5b. quarry: the time from a key to the updated list and preview
+#     (bench/quarry_keys) for one, two and three words, a 2- and a 3-letter
+#     prefix and the one-line text's own word, on the index of the 50 MB
+#     corpus with the 15 MB one-line text added, median and worst of 100
+#     keys, beside wordfind's time for the query.
 #  6. the microbenchmarks (bench/micro_*.cpp).
 # The table of medians and ratios is printed and kept in
 # BENCH_BUILD/bench-results.txt.
@@ -162,6 +166,20 @@ browse_file=$corpora/browse-15000.txt
 browse_text "$browse_file" 15000
 browse_file40=$corpora/browse-40000.txt
 browse_text "$browse_file40" 40000
+
+# The one-line text: ONELINE_WORD, then 15,000,000 bytes of the 50 MB
+# corpus with CR, LF and Ctrl-Z as blanks, then ONELINE_WORD again (past
+# 1 MiB, where the index holds no exact position) and one LF; made again
+# when the corpus is newer.
+oneline_word=qzonelinez
+oneline_file=$corpora/oneline-15mb.txt
+if [ ! -f "$oneline_file" ] || [ "$oneline_file" -ot "$corpora/c50/stamp" ]; then
+  say "writing the 15 MB one-line text for quarry ..."
+  { printf '%s ' "$oneline_word"
+    head -c 15000000 < <(cd "$corpora/c50" && cat $(sed 's|^corpus/||' list.txt) | tr '\r\n\032' '   ')
+    printf ' %s\n' "$oneline_word"; } > "$oneline_file.tmp"
+  mv "$oneline_file.tmp" "$oneline_file"
+fi
 
 files50=$(wc -l < "$corpora/c50/list.txt")
 bytes50=$(cd "$corpora/c50" && cat $(sed 's|^corpus/||' list.txt) | wc -c)
@@ -362,26 +380,33 @@ for round in $(seq 1 "$pty_runs"); do
 done
 
 # ---- 5b. quarry: a key to the updated list ----------------------------------
-# On the 50 MB index of the last round: for each query, quarry_keys times
-# 100 keys that bring the field to it (a blank after the words: they are
-# looked up as they stand; the third letter of a prefix: WORD* with the
-# cursor at its end), and wordfind answers the same query 100 times (a
-# process each, start-up included).
+# On the index of the 50 MB corpus with the one-line text added: for each
+# query, quarry_keys times 100 keys that bring the field to it (a blank
+# after the words: they are looked up as they stand; the last letter of a
+# prefix: WORD* with the cursor at its end), and wordfind answers the same
+# query 100 times (a process each, start-up included).
 quarry_queries=("1 word|license| |license"
                 "2 words|license software| |license software"
                 "3 words|license software warranty| |license software warranty"
-                "3-letter prefix|li|c|lic*")
-say "quarry: 100 keys per query on the 50 MB index, and wordfind 100 times each ..."
+                "2-letter prefix|l|i|li*"
+                "3-letter prefix|li|c|lic*"
+                "the one-line text's word|$oneline_word| |$oneline_word")
+say "quarry: the index of the 50 MB corpus and the one-line text ..."
+qdir=$(fresh_dir quarry50 c50)
+ln -s "$oneline_file" "$qdir/oneline.txt"
+{ cat "$corpora/c50/list.txt"; echo oneline.txt; } > "$qdir/list.txt"
+(cd "$qdir" && "$wordcat" -q list.txt "$marker" BENCH < /dev/null) || die "wordcat failed on $qdir"
+say "quarry: 100 keys per query, and wordfind 100 times each ..."
 q=0
 for entry in "${quarry_queries[@]}"; do
   IFS='|' read -r label field key words <<< "$entry"
   q=$((q + 1))
-  "$quarry_keys" "$d" BENCH 100 "$field" "$key" > "$results/quarry$q.keys" ||
+  "$quarry_keys" "$qdir" BENCH 100 "$field" "$key" > "$results/quarry$q.keys" ||
     die "quarry_keys failed on '$field$key'"
   for _ in $(seq 1 100); do
     start=$(date +%s%N)
     # shellcheck disable=SC2086
-    (cd "$d" && "$wordfind" BENCH $words > /dev/null) || die "wordfind failed on '$words'"
+    (cd "$qdir" && "$wordfind" BENCH $words > /dev/null) || die "wordfind failed on '$words'"
     end=$(date +%s%N)
     awk -v s="$start" -v e="$end" 'BEGIN { printf "%.3f\n", (e - s) / 1e6 }' >> "$results/wordfind$q.ms"
   done
@@ -478,8 +503,8 @@ table() {
   printf '  %-34s %10s\n' "End to the last lines copied (ms)" "$(median "$results/endless.end")"
   printf '  %-34s %10s\n' "peak memory (MB)" "$(mb "$(median "$results/endless.rss")")"
   echo
-  printf 'quarry: a key to the updated list on the 50 MB index (%d documents), ms: median and worst of 100\n' "$files50"
-  printf '  keys (look-up, list and preview drawn, one core); wordfind: the same query, 100 runs (process start included)\n'
+  printf 'quarry: a key to the updated list on the 50 MB index with a 15 MB one-line text (%d documents), ms: median\n' "$((files50 + 1))"
+  printf '  and worst of 100 keys (look-up, list and preview drawn, one core); wordfind: the same query, 100 runs (process start included)\n'
   printf '  %-38s %9s %9s %9s %9s %9s  %s\n' query documents "median" "worst" "wordfind" "worst" "quarry's worst < 50 ms"
   local q=0 entry label field key words med worst docs wmed wworst
   for entry in "${quarry_queries[@]}"; do
