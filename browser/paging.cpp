@@ -478,6 +478,25 @@ void page_up(line_file *file) {
   show_line_status();
 }
 
+void half_page_down(line_file *file) {
+  if (browse_view.bottom_line >= line_count()) {
+    timed_note(END_NOTE);
+    return;
+  }
+  fill_page(std::min(view_top_line() + PAGE_ROWS / 2, browse_view.bottom_line), file);
+  show_line_status();
+}
+
+void half_page_up(line_file *file) {
+  int top = view_top_line();
+  if (top == 1 || line_count() == 0) {
+    timed_note(TOP_NOTE);
+    return;
+  }
+  fill_page(std::max(top - PAGE_ROWS / 2, 1), file);
+  show_line_status();
+}
+
 void go_first_page(line_file *file) {
   if (view_top_line() == 1 || line_count() == 0) {
     timed_note(TOP_NOTE);

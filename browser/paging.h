@@ -90,6 +90,8 @@ void line_down(line_file *file);      // one row up the page, next line at the f
 void line_up(line_file *file);        // one row down the page, previous line at the top
 void page_down(line_file *file);      // the bottom line becomes the top line
 void page_up(line_file *file);        // the top line becomes the bottom line
+void half_page_down(line_file *file); // the top line moves 10 lines on, at most to the bottom line
+void half_page_up(line_file *file);   // ... 10 lines back, at most to line 1
 void go_first_page(line_file *file);
 void go_last_page(line_file *file);
 void shift_right(line_file *file);    // 8 more columns hidden at the left

@@ -60,6 +60,9 @@ struct search_state {
   int hit_line;                     // line of the last hit; line_count() after "String not found"
 };
 search_state state;
+// A search that finds nothing blanks its progress before "String not found"
+// (search_clear_status_on_miss).
+bool clear_status_before_miss = false;
 
 // ---- the block scan ---------------------------------------------------------
 // The lines below the page are not read one by one: whole blocks of the file
@@ -402,6 +405,8 @@ void show_search_status(int mode, const char *target) {
   window_activate(previous);
 }
 
+void search_clear_status_on_miss(bool clear) { clear_status_before_miss = clear; }
+
 void search_file(int mode, line_file *file) {
   search_from(mode == SEARCH_MODE_TOP ? view_top_line() : 0, file);
 }
@@ -451,6 +456,7 @@ void search_from(int first, line_file *file) {
     show_hit(i, match, match_length, file);
   }
   if (!found) {
+    if (clear_status_before_miss) show_search_status(SEARCH_STATUS_CLEAR, state.target);
     message_box(NOT_FOUND);
     --state.hit_row;
     state.hit_line = line_count();
@@ -513,6 +519,19 @@ void search_command(line_file *file) {
   search_file(SEARCH_MODE_TOP, file);
   show_search_status(SEARCH_STATUS_CLEAR, state.target);
   cursor_hide();
+}
+
+void search_back_command(line_file *file) {
+  char before[SEARCH_TARGET_SIZE];
+  std::memcpy(before, state.target, sizeof before);
+  ask_search_string();
+  cursor_hide();
+  if (state.target[0] == '\0') return;
+  if (std::strcmp(before, state.target) != 0) {
+    search_unmark_hit(file);
+    browse_view.view_moved = true;  // a new text: from the bottom of the page up
+  }
+  previous_hit_command(file);
 }
 
 void next_hit_command(line_file *file) {

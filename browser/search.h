@@ -1,8 +1,9 @@
 // The browser's search: the S key asks for a text in an entry window and
 // finds it from the top line of the page, the N key goes on to the next hit;
 // letter case is ignored (a-z equal to A-Z, every other byte exact), the
-// search runs forward only and never wraps, and each hit is highlighted on
-// the page.
+// search never wraps, and each hit is highlighted on the page. Beside the
+// keys of the kit's first design, which search forward, a text may be
+// looked for backward (search_back_command).
 //
 // State kept here (file-scope, zero at start, see search_reset): the target
 // of at most 40 characters (and up to 7 further words searched for with it,
@@ -44,6 +45,13 @@ void next_hit_command(line_file *file);
 // afterwards.
 void previous_hit_command(line_file *file);
 
+// Asks for a target as the S key does and looks for it backward
+// (search_back): from before the last hit when the target is the same and
+// the view has not moved since, else from the end of the page's bottom line
+// up. Esc keeps the last target and goes on backward with it. The cursor is
+// hidden afterwards.
+void search_back_command(line_file *file);
+
 // Removes the last hit's highlight, when there is one and its line is on
 // the page (wherever paging has moved it), as a new search begins.
 void search_unmark_hit(line_file *file);
@@ -62,6 +70,11 @@ void show_search_status(int mode, const char *target);
 // it. A hit below the page becomes the top line of a new page; a hit needing
 // another column shift redraws the page under it. Clears view_moved.
 void search_file(int mode, line_file *file);
+// CLEAR true: a search that finds nothing blanks its progress on the
+// status window before the "String not found" box (a search asked for on
+// the command line); false, as at program start: the progress stays
+// behind the box until a key closes it, as the kit's first design shows it.
+void search_clear_status_on_miss(bool clear);
 // As search_file, FIRST >= 1 the line to search from (the top line of the
 // page for SEARCH_MODE_TOP), 0 to continue after the last hit.
 void search_from(int first, line_file *file);

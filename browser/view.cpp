@@ -32,7 +32,7 @@ constexpr uint16_t CASE_STEP = 'a' - 'A';    // lower-case letter to upper case
 constexpr uint16_t CHARACTER_MASK = 0x00FF;  // the character code of a key
 
 // The keys of view_key: a search command or a movement.
-enum key_command { COMMAND_SEARCH, COMMAND_NEXT_HIT, COMMAND_MOVE };
+enum key_command { COMMAND_SEARCH, COMMAND_NEXT_HIT, COMMAND_MOVE, COMMAND_SEARCH_BACK };
 struct key_action {
   uint16_t key;
   key_command command;
@@ -105,6 +105,7 @@ void draw_spans() {
 // Movement actions by view_motion.
 void (*const MOTIONS[])(line_file *) = {
     line_down, line_up, page_down, page_up, go_first_page, go_last_page, shift_right, shift_left,
+    half_page_down, half_page_up,
 };
 
 // Indexes the file just opened.
@@ -188,6 +189,11 @@ void view_ask_and_search() {
   draw_spans();
 }
 
+void view_ask_and_search_back() {
+  search_back_command(&view.file);
+  draw_spans();
+}
+
 void view_search(const char *target, int first) {
   const char *words[] = {target};
   view_search_words(words, 1, first);
@@ -197,7 +203,9 @@ void view_search_words(const char *const *words, int count, int first) {
   search_unmark_hit(&view.file);
   search_set_words(words, count);
   show_search_status(SEARCH_STATUS_SHOW, search_target());
+  search_clear_status_on_miss(true);
   search_from(first > 0 ? first : view_top_line(), &view.file);
+  search_clear_status_on_miss(false);
   show_search_status(SEARCH_STATUS_CLEAR, search_target());
   cursor_hide();
   draw_spans();
@@ -225,6 +233,7 @@ struct character_action {
   view_motion motion;
   bool discard_waiting;
 };
+constexpr char CTRL_F = 'F' - '@', CTRL_B = 'B' - '@';
 constexpr character_action CHARACTER_ACTIONS[] = {
     {' ', COMMAND_MOVE, VIEW_PAGE_DOWN, true},     {'f', COMMAND_MOVE, VIEW_PAGE_DOWN, true},
     {'b', COMMAND_MOVE, VIEW_PAGE_UP, true},       {'j', COMMAND_MOVE, VIEW_LINE_DOWN, false},
@@ -234,6 +243,9 @@ constexpr character_action CHARACTER_ACTIONS[] = {
     {'<', COMMAND_MOVE, VIEW_FIRST_PAGE, true},    {'G', COMMAND_MOVE, VIEW_LAST_PAGE, true},
     {'>', COMMAND_MOVE, VIEW_LAST_PAGE, true},     {'/', COMMAND_SEARCH, VIEW_LINE_DOWN, false},
     {'n', COMMAND_NEXT_HIT, VIEW_LINE_DOWN, false},
+    {'?', COMMAND_SEARCH_BACK, VIEW_LINE_DOWN, false},
+    {'d', COMMAND_MOVE, VIEW_HALF_PAGE_DOWN, true},  {'u', COMMAND_MOVE, VIEW_HALF_PAGE_UP, true},
+    {CTRL_F, COMMAND_MOVE, VIEW_PAGE_DOWN, true},     {CTRL_B, COMMAND_MOVE, VIEW_PAGE_UP, true},
 };
 constexpr int MAX_TYPED_LINE = 2000000000;
 
@@ -245,6 +257,7 @@ void run_command(key_command command, view_motion motion, bool discard_waiting) 
   switch (command) {
     case COMMAND_SEARCH: view_ask_and_search(); break;
     case COMMAND_NEXT_HIT: view_next_hit(); break;
+    case COMMAND_SEARCH_BACK: view_ask_and_search_back(); break;
     case COMMAND_MOVE: view_move(motion); break;
   }
 }
@@ -347,6 +360,10 @@ int64_t view_page_end_offset() {
 bool view_shows_last_line() { return view.open && browse_view.bottom_line >= line_count(); }
 
 int view_top_line_number() { return view_top_line(); }
+
+int view_page_rows() { return PAGE_ROWS; }
+
+int view_line_of_offset(int64_t offset) { return std::max(line_at_offset(offset), 1); }
 
 int view_line_count() { return line_count(); }
 

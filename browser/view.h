@@ -95,6 +95,8 @@ enum view_motion {
   VIEW_LAST_PAGE,
   VIEW_SHIFT_RIGHT,
   VIEW_SHIFT_LEFT,
+  VIEW_HALF_PAGE_DOWN,  // the top line 10 lines on (less's d)
+  VIEW_HALF_PAGE_UP,    // ... 10 lines back (less's u)
 };
 void view_move(view_motion motion);
 
@@ -105,10 +107,15 @@ void view_ask_and_search();
 // line of the page), as S does once the text is typed (the last hit's
 // highlight removed first): the first hit is
 // highlighted, a hit below the page becomes the top line; "No target
-// string" for an empty TARGET, "String not found" when there is no hit.
+// string" for an empty TARGET, "String not found" when there is no hit,
+// the search status blanked before it (it is no key's search: nothing
+// waits behind the box).
 void view_search(const char *target, int first);
 // The same for the first match of any of COUNT words (at most 8 count).
 void view_search_words(const char *const *words, int count, int first);
+// ?: asks for the text as S does and searches backward (search.h,
+// search_back_command).
+void view_ask_and_search_back();
 // The N key: the next hit.
 void view_next_hit();
 // The previous hit (search.h, search_back).
@@ -123,8 +130,10 @@ void view_highlight(const char *const *words, int count);
 // it, and beside them the keys of less, by the character typed: Space and
 // f a page down, b up; j, Enter and e a line down, k and y up; g and < the
 // first page, G and > the last, or line N (view_go_to_line) when the digits
-// of N were typed first; / as S, n as N. Returns false, doing nothing, for
-// any other key (q and Q among them: ending is the caller's).
+// of N were typed first; / as S, n as N; ? a backward search; d and u half
+// a page down and up; Ctrl-F and Ctrl-B a page down and up. Returns false,
+// doing nothing, for any other key (q and Q among them: ending is the
+// caller's).
 bool view_key(uint16_t key);
 // Forgets the digits typed so far (as a new run of keys begins).
 void view_key_reset();
@@ -157,5 +166,9 @@ bool view_shows_last_line();
 // The top line of the page, the lines of the file, and whether the file
 // held more lines than the view can index.
 int view_top_line_number();
+// The rows of the page.
+int view_page_rows();
+// The line that holds file offset OFFSET (1 when the file has none).
+int view_line_of_offset(int64_t offset);
 int view_line_count();
 bool view_truncated();

@@ -298,6 +298,11 @@ std::string report_visible(std::string_view text, bool utf8) {
   return out;
 }
 
+std::string report_operand_path(const std::string &path) {
+  if (!path.empty() && (path.front() == '-' || path.front() == '+')) return "./" + path;
+  return path;
+}
+
 std::string report_text_path(const std::string &dir, const std::string &path) {
   if (dir.empty() || dir == "." || path.empty() || path.front() == '/') return path;
   return dir.back() == '/' ? dir + path : dir + "/" + path;
@@ -316,10 +321,7 @@ void report_print_browse(std::FILE *out, std::FILE *err, const lookup_result &re
       continue;
     }
     if (document.hits.empty()) continue;
-    std::string path = report_text_path(options.index_dir, document.path);
-    // A path that begins with '-' would be taken for an option, one that
-    // begins with '+' for a line number.
-    if (!path.empty() && (path.front() == '-' || path.front() == '+')) path = "./" + path;
+    std::string path = report_operand_path(report_text_path(options.index_dir, document.path));
     // At the first hit the text shows where the index puts it.
     size_t first = 0;
     int64_t number = -1;

@@ -87,3 +87,8 @@ std::string report_text_path(const std::string &dir, const std::string &path);
 // either side of it, control bytes as blanks, blanks at both ends dropped.
 // "" when nothing can be read there.
 std::string report_line_at(std::FILE *text, int64_t anchor);
+
+// PATH as an operand of another program's command line: "./PATH" when it
+// begins with '-' (it would be taken for an option) or '+' (for a line
+// number), else PATH.
+std::string report_operand_path(const std::string &path);

@@ -5,11 +5,15 @@
 #include "browser/util/list.h"
 #include "browser/view.h"
 #include "finder/text_hits.h"
+#include "quarry/editor.h"
+#include "quarry/help.h"
 #include "quarry/legend_row.h"
+#include "quarry/paths.h"
 
 #include <cstdint>
 #include <iterator>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include <unistd.h>
@@ -27,6 +31,27 @@ constexpr int NOTE_COLUMN = 1, NOTE_WIDTH = 64;
 constexpr uint16_t KEY_N_UPPER = 0x314E, KEY_N_LOWER = 0x316E;
 constexpr uint16_t KEY_P_UPPER = 0x1950, KEY_P_LOWER = 0x1970;
 constexpr uint16_t KEY_Q_UPPER = 0x1051, KEY_Q_LOWER = 0x1071;
+constexpr uint16_t KEY_V_LOWER = 0x2F76;   // the current hit in the editor, as less has it
+constexpr uint16_t KEY_H_LOWER = 0x2368;   // the keys (as F1)
+constexpr int PLACE_FROM = 2;              // the page's top border is free from this column
+constexpr int HIT_ROW_DIVISOR = 3;         // a hit opens a third of the way down the page
+
+constexpr char HELP_TITLE[] = "Keys in a document";
+constexpr quarry_help_row HELP_ROWS[] = {
+    {"N n", "the next hit of the look-up"},
+    {"P p", "the previous hit"},
+    {"v", "the current hit in $VISUAL, else $EDITOR, else vi"},
+    {"Up Down j k", "one line"},
+    {"PgDn Space f Ctrl-F", "a page down"},
+    {"PgUp b Ctrl-B", "a page up"},
+    {"d u", "half a page down, up"},
+    {"Home End g G", "the first, the last page (120g: line 120)"},
+    {"Left Right", "shift eight columns"},
+    {"S /", "search forward, letter case ignored"},
+    {"?", "search backward"},
+    {"F1 h", "these keys"},
+    {"Esc q", "back to the list"},
+};
 
 constexpr char LAST_HIT[] = "Last hit";
 constexpr char FIRST_HIT[] = "First hit";
@@ -43,14 +68,69 @@ struct document_state {
   record_list legend{};
   std::vector<view_span> spans;  // the hits that stand where the index says
   size_t current = 0;            // the hit shown last
-  const char *note = nullptr;    // what the status row says
+  std::string note;              // what the status row says ("": the hit counts)
+  std::string path;              // the text, as opened
 };
+
+// The line the editor opens: the current hit's when it shows on the page,
+// else the page's top line.
+int64_t editor_line(const document_state &state) {
+  int top = view_top_line_number();
+  if (!state.spans.empty()) {
+    int line = view_line_of_offset(state.spans[state.current].offset);
+    if (line >= top && line < top + view_page_rows()) return line;
+  }
+  return top;
+}
+
+// The page's top border names the file and the line of the current hit.
+void draw_place(const document_state &state) {
+  window_handle previous = window_active();
+  window_activate(state.page_window);
+  std::string line;
+  if (!state.spans.empty())
+    line = ", line " + std::to_string(view_line_of_offset(state.spans[state.current].offset));
+  int width = QUARRY_BORDER_TEXT_END - PLACE_FROM + 1 - 2 - static_cast<int>(line.size());
+  quarry_border_text(PLACE_FROM, " " + quarry_fitted_path(state.path, width, "...") + line + " ");
+  window_activate(previous);
+}
+
+// Shows the line that holds SPAN a third of the way down the page (or as
+// near as the file's first and last pages allow), the shift fitted to it.
+void show_hit_low(const view_span &span) {
+  int line = view_line_of_offset(span.offset);
+  view_show_line(line - view_page_rows() / HIT_ROW_DIVISOR);
+  view_show_span(span);
+}
+
+int64_t modification_time(const std::string &path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 +
+                                             st.st_mtim.tv_nsec
+                                       : -1;
+}
+
+// v: the editor at the current hit. A text that the editor changed is
+// read again at the same top line, without the marks of the index, which
+// no longer stand where it says.
+void edit(document_state &state) {
+  int64_t before = modification_time(state.path);
+  std::string failed = quarry_edit(state.path, editor_line(state));
+  int top = view_top_line_number();
+  if (modification_time(state.path) != before && view_open(state.path.c_str()) == VIEW_OPENED) {
+    state.spans.clear();
+    view_mark_spans(nullptr, 0);
+    view_show_line(top);
+    state.note = QUARRY_TEXT_CHANGED;
+  }
+  if (!failed.empty()) state.note = failed;
+}
 
 void draw_note(document_state &state) {
   window_handle previous = window_active();
   window_activate(state.status_window);
-  std::string text = state.note != nullptr ? state.note : "";
-  if (state.note == nullptr && !state.spans.empty()) {
+  std::string text = state.note;
+  if (state.note.empty() && !state.spans.empty()) {
     text = "Hit " + std::to_string(state.current + 1) + " of " + std::to_string(state.spans.size());
   }
   text.resize(NOTE_WIDTH, ' ');
@@ -70,6 +150,7 @@ void step(document_state &state, int direction) {
   }
   state.current = direction > 0 ? state.current + 1 : state.current - 1;
   view_show_span(state.spans[state.current]);
+  draw_place(state);
 }
 
 void key_loop(document_state &state) {
@@ -78,7 +159,12 @@ void key_loop(document_state &state) {
     draw_note(state);
     uint16_t key = key_get();
     if (key == KC_ESC || key == KEY_Q_UPPER || key == KEY_Q_LOWER) return;
-    if (key == KEY_N_UPPER || key == KEY_N_LOWER) {
+    if (key == KEY_V_LOWER) {
+      edit(state);
+      draw_place(state);
+    } else if (key == KC_F1 || key == KEY_H_LOWER) {
+      quarry_show_keys(HELP_TITLE, HELP_ROWS, std::size(HELP_ROWS));
+    } else if (key == KEY_N_UPPER || key == KEY_N_LOWER) {
       step(state, 1);
     } else if (key == KEY_P_UPPER || key == KEY_P_LOWER) {
       step(state, -1);
@@ -112,6 +198,7 @@ bool quarry_view_document(quarry_document &document) {
   view_set_options(options);
   if (!open_text_view(document.path)) return false;
   document_state state;
+  state.path = document.path;
   for (const quarry_hit &hit : document.hits) {
     if (hit.offset >= 0) state.spans.push_back({hit.offset, static_cast<int>(hit.length)});
   }
@@ -128,16 +215,25 @@ bool quarry_view_document(quarry_document &document) {
   view_attach({state.page_window, state.legend_window, state.status_window});
   view_mark_spans(state.spans.data(), static_cast<int>(state.spans.size()));
 
-  // A document of its own file opens at its first hit; one of several at
-  // its own start, with its first hit brought onto the page.
+  // A document of its own file opens with its first hit a third of the
+  // way down the page; one of several at its own start, unless its first
+  // hit lies beyond that page.
   if (document.shares_file && document.start >= 0) {
     view_show_offset(document.start);
-    if (!state.spans.empty()) view_show_span(state.spans.front());
+    if (!state.spans.empty()) {
+      int hit_line = view_line_of_offset(state.spans.front().offset);
+      if (hit_line >= view_top_line_number() + view_page_rows()) {
+        show_hit_low(state.spans.front());
+      } else {
+        view_show_span(state.spans.front());
+      }
+    }
   } else if (!state.spans.empty()) {
-    view_show_offset(state.spans.front().offset);
+    show_hit_low(state.spans.front());
   } else {
     view_show_line(1);
   }
+  draw_place(state);
   key_loop(state);
 
   view_mark_spans(nullptr, 0);

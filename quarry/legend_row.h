@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 struct quarry_legend_key {
   uint16_t key;
@@ -18,6 +19,14 @@ struct quarry_legend_key {
 
 // Shown when a text no longer holds its words where the index puts them.
 constexpr char QUARRY_TEXT_CHANGED[] = "The text has changed since it was indexed";
+
+// Writes TEXT on the active window's top border so that it ends in column
+// QUARRY_BORDER_TEXT_END (two before the right corner of a window as wide
+// as the screen), the border from column FROM up to there drawn again
+// first: a title at the right that changes, such as the file and line
+// shown.
+constexpr int QUARRY_BORDER_TEXT_END = 77;
+void quarry_border_text(int from, const std::string &text);
 
 // Opens the legend window, fills LEGEND (initialised here) with the COUNT
 // KEYS and draws them; returns the window.

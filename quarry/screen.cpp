@@ -4,9 +4,13 @@
 #include "browser/util/list.h"
 #include "finder/query.h"
 #include "quarry/document.h"
+#include "quarry/editor.h"
+#include "quarry/help.h"
 #include "quarry/legend_row.h"
+#include "quarry/paths.h"
 
 #include <algorithm>
+#include <deque>
 #include <iterator>
 #include <cstdio>
 #include <cstring>
@@ -34,6 +38,29 @@ constexpr char EMPTY_QUERY[] = "Type words to look them up";
 constexpr char NOTHING_FOUND[] = "Nothing found";
 constexpr char TEXT_MISSING[] = "The text file cannot be read";
 
+// The keys the legend row has no room for, on the list's top border.
+constexpr char MORE_KEYS[] = " [?]=Keys  [F4]=Edit ";
+constexpr int PREVIEW_PLACE_FROM = 12;   // the preview's border is free from this column
+constexpr uint32_t ELLIPSIS_CODE = 0x2026;
+constexpr char HELP_TITLE[] = "Keys in the list";
+
+constexpr quarry_help_row HELP_ROWS[] = {
+    {"typing", "the list follows the words (the last a prefix)"},
+    {"Up Down PgUp PgDn", "move in the list"},
+    {"Home End", "the first, the last document"},
+    {"Enter", "open the document at its first hit"},
+    {"F4", "the first hit in $VISUAL, else $EDITOR, else vi"},
+    {"Tab", "documents with all the words (AND) or any (OR)"},
+    {"Ctrl-O", "relevance order or document order"},
+    {"Left Right", "move in the field"},
+    {"Ctrl-A Ctrl-E", "to the start, to the end of the field"},
+    {"Backspace Delete", "remove a character"},
+    {"Ctrl-W", "remove the word before the cursor"},
+    {"Ctrl-U", "clear the field"},
+    {"? F1", "these keys"},
+    {"Esc, q", "end (q only with an empty field)"},
+};
+
 constexpr quarry_legend_key LEGEND_KEYS[] = {
     {KC_UP, "\x18"},           {KC_DOWN, "\x19"},          {KC_PGUP, "[PgUp]"},
     {KC_PGDN, "[PgDn]"},       {KC_ENTER, "[Enter]=Open"}, {KC_TAB, "[Tab]=AND/OR"},
@@ -46,6 +73,9 @@ struct screen_state {
   char field[QUARRY_FIELD_WIDTH + 1] = {};
   record_list legend{};
   bool start_at_end = false;  // the first key moves the cursor to the end of the text
+  std::deque<uint16_t> pending;  // field keys a key of the screen stands for, not yet given
+  std::string list_folder;    // the folder the index's list of files was made in
+  std::string note;           // what the editor said went wrong, until the next key
 
   // What the list and the preview show.
   bool looked = false;          // a look-up has run since the screen opened
@@ -73,6 +103,10 @@ void put_text(int row, int col, int length, uint8_t attr, const std::string &tex
     if (b >= 0x20 && b <= 0x7E) cell[i] = static_cast<char>(b);
   }
   window_print_at(row, col, attr, cell.c_str());
+  for (size_t i = 0; i < cell.size() && i < text.size(); i++) {
+    if (text[i] == QUARRY_ELLIPSIS)
+      window_put_wide(row, col + static_cast<int>(i), attr, ELLIPSIS_CODE, false);
+  }
 }
 
 std::string right_aligned(uint64_t n, int width) {
@@ -81,13 +115,11 @@ std::string right_aligned(uint64_t n, int width) {
   return text;
 }
 
-// The file name shown for a path: the whole path when it fits, else its
-// last part.
-std::string shown_file(const lookup_document &d) {
+// The file shown for a document in WIDTH cells: its path from the list's
+// folder on, shortened from the left.
+std::string shown_file(const lookup_document &d, int width) {
   if (!d.in_table) return "?";
-  if (d.path.size() <= FILE_WIDTH) return d.path;
-  size_t slash = d.path.find_last_of("/\\");
-  return slash == std::string::npos ? d.path : d.path.substr(slash + 1);
+  return quarry_fitted_path(quarry_relative_path(d.path, state.list_folder), width);
 }
 
 // Draws the list window's rows from the current top.
@@ -102,7 +134,7 @@ void draw_list() {
     }
     const quarry_row &row = search.rows[at];
     lookup_document d = quarry_name(search, row.number);
-    std::string file = shown_file(d);
+    std::string file = shown_file(d, FILE_WIDTH);
     file.resize(FILE_WIDTH, ' ');
     std::string text(1, ' ');
     text.append(right_aligned(row.number, NUMBER_WIDTH)).append(2, ' ').append(file);
@@ -160,6 +192,7 @@ void draw_status() {
       left = QUARRY_TEXT_CHANGED;
     }
   }
+  if (!state.note.empty()) left = state.note;
   draw_status_text(left);
 }
 
@@ -184,6 +217,16 @@ void draw_preview_line(int row, const quarry_line &line) {
   }
 }
 
+// The preview's border names the file and the line of its first hit.
+std::string preview_place(const quarry_document &document, const std::vector<quarry_line> &lines) {
+  if (!document.doc.in_table) return "";
+  std::string line = lines.empty() ? "" : ", line " + std::to_string(lines.front().number);
+  int width = QUARRY_BORDER_TEXT_END - PREVIEW_PLACE_FROM + 1 - 2 - static_cast<int>(line.size());
+  std::string file = quarry_fitted_path(quarry_relative_path(document.doc.path, state.list_folder),
+                                        width, "...");
+  return " " + file + line + " ";
+}
+
 // Draws the preview of the current row; gives up, leaving it to be drawn
 // again, when a key comes while its text is read.
 void draw_preview() {
@@ -201,6 +244,9 @@ void draw_preview() {
   window_activate(state.preview_window);
   window_clear(QUARRY_TEXT_ATTR);
   for (size_t r = 0; r < lines.size(); r++) draw_preview_line(static_cast<int>(r), lines[r]);
+  std::string place;
+  if (state.current < search.rows.size()) place = preview_place(state.document, lines);
+  quarry_border_text(PREVIEW_PLACE_FROM, place);
   state.preview_drawn = true;
   draw_status();
 }
@@ -274,6 +320,40 @@ void move_to(int64_t at) {
   state.have_document = false;
 }
 
+// F4: the current document's first hit (its first line when none shows)
+// in the editor; the preview and the list are read again afterwards.
+void edit_current() {
+  quarry_search &search = *state.search;
+  if (state.current >= search.rows.size()) return;
+  if (!state.have_document) {
+    state.document = quarry_open_document(search, search.rows[state.current].number);
+    state.have_document = true;
+  }
+  if (!state.document.readable) {
+    state.note = TEXT_MISSING;
+    draw_status();
+    return;
+  }
+  std::vector<quarry_line> lines = quarry_hit_lines(state.document, 1);
+  state.note = quarry_edit(state.document.path, lines.empty() ? 1 : lines.front().number);
+  state.list_drawn = false;
+  state.preview_drawn = false;
+  state.have_document = false;
+  draw_status();
+}
+
+// Ctrl-W: as many Backspaces as take away the blanks before the cursor and
+// the word before them.
+void remove_word_before_cursor() {
+  int row = 0, col = 0;
+  cursor_read(&row, &col);
+  int at = std::clamp(col - (QUARRY_FIELD_COLUMN + 1), 0, QUARRY_FIELD_WIDTH);
+  int from = at;
+  while (from > 0 && state.field[from - 1] == ' ') from--;
+  while (from > 0 && state.field[from - 1] != ' ') from--;
+  state.pending.insert(state.pending.end(), static_cast<size_t>(at - from), KC_BACKSPACE);
+}
+
 void open_current() {
   quarry_search &search = *state.search;
   if (state.current >= search.rows.size()) return;
@@ -293,6 +373,10 @@ void open_current() {
 bool screen_key(uint16_t key, int *done) {
   quarry_search &search = *state.search;
   int64_t here = static_cast<int64_t>(state.current);
+  if (!state.note.empty()) {
+    state.note.clear();
+    draw_status();
+  }
   switch (key) {
     case KC_ESC: *done = 1; return true;
     case KC_UP: move_to(here - 1); return true;
@@ -323,8 +407,22 @@ bool screen_key(uint16_t key, int *done) {
       draw_status();
       return true;
     case KC_ENTER: open_current(); return true;
+    case QUARRY_KEY_EDIT: edit_current(); return true;
+    case QUARRY_KEY_HELP: quarry_show_keys(HELP_TITLE, HELP_ROWS, std::size(HELP_ROWS)); return true;
+    case QUARRY_KEY_CTRL_A: state.pending.push_back(KC_HOME); return true;
+    case QUARRY_KEY_CTRL_E: state.pending.push_back(KC_END); return true;
+    case QUARRY_KEY_CTRL_U:
+      state.pending.push_back(KC_HOME);
+      state.pending.insert(state.pending.end(), QUARRY_FIELD_WIDTH, KC_DELETE);
+      return true;
+    case QUARRY_KEY_CTRL_W: remove_word_before_cursor(); return true;
     case KC_SHIFT_TAB: return true;
     default: break;
+  }
+  // '?' is no part of any word, so it is free for the keys.
+  if ((key & 0xFF) == '?') {
+    quarry_show_keys(HELP_TITLE, HELP_ROWS, std::size(HELP_ROWS));
+    return true;
   }
   if (key == QUARRY_KEY_Q_LOWER || key == QUARRY_KEY_Q_UPPER) {
     bool at_end = false;
@@ -346,6 +444,11 @@ uint16_t screen_keys(int *done) {
   int row = 0, col = 0;
   cursor_read(&row, &col);
   for (;;) {
+    if (!state.pending.empty()) {
+      uint16_t key = state.pending.front();
+      state.pending.pop_front();
+      return key;
+    }
     try {
       bring_up_to_date();
     } catch (const index_error &error) {
@@ -377,6 +480,7 @@ void open_windows() {
   state.list_window = window_open(QUARRY_LIST_TOP, 0, QUARRY_LIST_BOTTOM, KIT_COLS - 1,
                                   BORDER_SINGLE, QUARRY_BORDER_ATTR, QUARRY_TEXT_ATTR);
   window_title(LIST_TITLE, TITLE_LEFT, QUARRY_BORDER_ATTR);
+  window_title(MORE_KEYS, TITLE_RIGHT, QUARRY_BORDER_ATTR);
   state.query_window = window_open(QUARRY_QUERY_TOP, 0, QUARRY_QUERY_BOTTOM, KIT_COLS - 1,
                                    BORDER_SINGLE, QUARRY_BORDER_ATTR, QUARRY_TEXT_ATTR);
   window_print_at(0, 1, QUARRY_TEXT_ATTR, QUERY_LABEL);
@@ -391,6 +495,15 @@ quarry_end quarry_screen(quarry_search &search, const std::string &query, std::s
   cursor_read(&saved_row, &saved_col);
   screen_copy *saved = screen_save();
   cursor_hide();
+  try {
+    state.list_folder = quarry_list_folder(*search.index);
+  } catch (const index_error &error) {
+    screen_restore(saved);
+    cursor_place(saved_row, saved_col);
+    cursor_show();
+    message = error.what();
+    return quarry_end::damaged;
+  }
   open_windows();
 
   // The field holds what fits of the query, bytes it cannot take as blanks.

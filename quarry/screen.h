@@ -22,6 +22,7 @@
 // (quarry stands on the finder as well as on the browser's view).
 #pragma once
 
+#include "browser/kit/kit.h"
 #include "quarry/search.h"
 
 #include <string>
@@ -49,6 +50,12 @@ constexpr uint8_t QUARRY_LEGEND_ATTR = 87;    // light grey on magenta
 // Key codes beyond the kit's.
 constexpr uint16_t QUARRY_KEY_CTRL_O = 0x180F;
 constexpr uint16_t QUARRY_KEY_Q_LOWER = 0x1071, QUARRY_KEY_Q_UPPER = 0x1051;
+constexpr uint16_t QUARRY_KEY_CTRL_U = 0x1615;  // clears the field
+constexpr uint16_t QUARRY_KEY_CTRL_W = 0x1117;  // removes the word before the cursor
+constexpr uint16_t QUARRY_KEY_CTRL_A = 0x1E01;  // the cursor to the field's start
+constexpr uint16_t QUARRY_KEY_CTRL_E = 0x1205;  // ... to the end of its text
+constexpr uint16_t QUARRY_KEY_HELP = KC_F1;     // the keys (also '?')
+constexpr uint16_t QUARRY_KEY_EDIT = KC_F1 + 0x300;  // F4: the current hit in the editor
 
 // How a screen ended.
 enum class quarry_end {

@@ -23,6 +23,11 @@ class kit_backend {
   virtual void wait_ticks(int count) = 0;
   // Gives the terminal back (kit_end); later presents show nothing.
   virtual void end() {}
+  // Lends the terminal to another program (kit_suspend) with the user's
+  // modes and screen, and takes it back (kit_resume), drawing every cell
+  // of the last grid again.
+  virtual void suspend() {}
+  virtual void resume() {}
 };
 
 // Installs BACKEND under the kit (nullptr: none) and resets the kit's state:
@@ -63,6 +68,10 @@ class memory_backend : public kit_backend {
   // Moves the clock COUNT ticks on (a negative COUNT counts as 0).
   void wait_ticks(int count) override;
   void end() override { ++ends_; }
+  void suspend() override { ++suspends_; }
+  void resume() override { ++resumes_; }
+  int suspends() const { return suspends_; }
+  int resumes() const { return resumes_; }
 
   // What the last present showed: the grid and the cursor.
   kit_cell shown[KIT_ROWS][KIT_COLS] = {};
@@ -74,4 +83,5 @@ class memory_backend : public kit_backend {
   long ticks_ = 0;
   int presents_ = 0;
   int ends_ = 0;
+  int suspends_ = 0, resumes_ = 0;
 };

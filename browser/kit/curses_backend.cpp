@@ -39,11 +39,14 @@ class curses_backend final : public kit_backend {
   uint16_t key_read() override;
   void wait_ticks(int count) override;
   void end() override { curses_backend_end(); }
+  void suspend() override;
+  void resume() override;
 };
 
 // The one terminal of the process.
 struct terminal_state {
   bool running;          // curses mode is on
+  bool lent;             // curses mode is off while another program has the terminal
   bool started;          // a backend was started (only one per process)
   bool at_exit_set;      // curses_backend_end registered with atexit
   bool utf8;             // the locale's character set is UTF-8
@@ -415,6 +418,29 @@ void curses_backend::wait_ticks(int count) {
   }
 }
 
+void curses_backend::suspend() {
+  if (!term.running) return;
+  term.running = false;
+  term.lent = true;
+  endwin();
+  std::fflush(stdout);
+}
+
+void curses_backend::resume() {
+  if (!term.lent) return;
+  term.lent = false;
+  term.running = true;
+  term.pending = 0;
+  // The first refresh after endwin puts the program's modes back; the
+  // terminal's screen is whatever the other program left, so every cell is
+  // drawn again.
+  doupdate();
+  if (term.have_shown) {
+    clearok(curscr, TRUE);
+    draw_shown();
+  }
+}
+
 kit_backend *curses_backend_start(const char *program) {
   if (term.started) return nullptr;
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
@@ -468,6 +494,7 @@ kit_backend *curses_backend_start(const char *program) {
 }
 
 void curses_backend_end() {
+  term.lent = false;  // a terminal lent out stays with the user
   if (!term.running) return;
   term.running = false;
   endwin();

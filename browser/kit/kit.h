@@ -201,6 +201,12 @@ const char *text_find_nocase(const char *needle, const char *text);
 // standard error on a usable screen. The kit keeps working on its grid, but
 // nothing is shown any more. Harmless without a backend or when done twice.
 void kit_end();
+// Lends the terminal to a program run in the foreground (an editor): the
+// user's terminal modes and screen come back until kit_resume, which takes
+// the terminal again and draws the whole grid anew. Harmless without a
+// backend and after kit_end.
+void kit_suspend();
+void kit_resume();
 
 // ---- the screen model -------------------------------------------------------
 struct kit_cell {

@@ -78,6 +78,14 @@ void kit_end() {
   if (kit.backend != nullptr) kit.backend->end();
 }
 
+void kit_suspend() {
+  if (kit.backend != nullptr) kit.backend->suspend();
+}
+
+void kit_resume() {
+  if (kit.backend != nullptr) kit.backend->resume();
+}
+
 // ---- keys -------------------------------------------------------------------
 
 uint16_t key_get() {

@@ -81,7 +81,7 @@ TEST_F(BrowseOptionsScreenTest, PatternWithoutAHitShowsTheNoteThenTheTop) {
   run(at_line(0, "nowhere  "));
   const screen_shot &box = before_key(0);
   EXPECT_EQ(box_text(box, 16), "String not found");
-  EXPECT_EQ(box.text(24, 1, 25), "Searching for 'nowhere'..");
+  EXPECT_EQ(box.text(24, 1, 25), std::string(25, ' '));  // no search status behind the box
   const screen_shot &after = before_key(1);
   EXPECT_EQ(page_of(after), numbered_page(1, 21));
   EXPECT_EQ(status_of(after), status_for(1));

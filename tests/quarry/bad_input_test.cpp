@@ -49,8 +49,9 @@ TEST_F(large_index, sixty_five_thousand_five_hundred_and_thirty_five_documents) 
   EXPECT_EQ(open.text(24, 1, 10), "Hit 1 of 1");
 }
 
-// A document whose hit lies past line 15,000 of its file opens there: the
-// view indexes every line for quarry.
+// A document whose hit lies past line 15,000 of its file opens there (the
+// hit a third of the way down the page): the view indexes every line for
+// quarry.
 TEST_F(large_index, a_hit_past_line_fifteen_thousand) {
   std::string text;
   for (int i = 1; i <= 20000; i++) text += i == 19000 ? "the needle\n" : "hay " + std::to_string(i) + "\n";
@@ -58,9 +59,9 @@ TEST_F(large_index, a_hit_past_line_fifteen_thousand) {
   keys({KC_ENTER, KC_ESC});
   run("needle");
   const screen_shot &open = before_key(1);
-  EXPECT_EQ(open.text(24, 68, 11), "Line: 19000");
-  EXPECT_EQ(open.text(1, 2, 10), "the needle");
-  EXPECT_EQ(open.attr(1, 6), QUARRY_MARK_ATTR);
+  EXPECT_EQ(open.text(24, 68, 11), "Line: 18993");
+  EXPECT_EQ(open.text(8, 2, 10), "the needle");
+  EXPECT_EQ(open.attr(8, 6), QUARRY_MARK_ATTR);
 }
 
 // Positions past 1 MiB are held at one value by the index: the hits there

@@ -332,9 +332,10 @@ TEST_F(screen, a_document_alone_in_its_file_opens_at_its_first_hit) {
   keys({KC_ENTER, KC_HOME, key_of('n'), KC_ESC});
   run("needle");
   const screen_shot &open = before_key(1);
-  EXPECT_EQ(open.text(24, 68, 8), "Line: 40");  // the last page: line 45 shows on it
-  EXPECT_EQ(page_marks(open, 6), "2-7");
-  EXPECT_EQ(page_marks(before_key(2), 6), "");  // Home: line 45 is off the page
+  // Line 45 a third of the way down the page: 7 lines above it.
+  EXPECT_EQ(open.text(24, 68, 8), "Line: 38");
+  EXPECT_EQ(page_marks(open, 8), "2-7");
+  EXPECT_EQ(page_marks(before_key(2), 8), "");  // Home: line 45 is off the page
 }
 
 TEST_F(screen, a_changed_text_opens_with_a_note_and_no_marks) {
