@@ -7,6 +7,7 @@
 namespace {
 
 constexpr uint8_t TEXT = 30, MARK = 113;
+constexpr uint16_t CTRL_F = 0x2106, CTRL_B = 0x3002;
 
 class BrowseOptionsScreenTest : public BrowseFixture {
  protected:
@@ -118,6 +119,10 @@ TEST_F(BrowseOptionsScreenTest, KeysOfLess) {
       {{'j', 'y'}, 1},     {{'G'}, 80},       {{'>'}, 80},                {{'G', 'g'}, 1},
       {{'G', '<'}, 1},     {{'3', '5', 'g'}, 35}, {{'3', '5', 'G'}, 35},  {{'5', '0', '0', 'g'}, 80},
       {{'3', 'j', 'g'}, 1}, {{'0', 'g'}, 1},  {{'4', KC_DOWN, 'g'}, 1},   {{'x', 'J', 'K'}, 1},
+      // half pages (d, u) and Ctrl-F, Ctrl-B
+      {{'d'}, 11},         {{'d', 'd'}, 21},  {{'d', 'u'}, 1},            {{'u'}, 1},
+      {{' ', 'u'}, 11},    {{'G', 'd'}, 80},  {{'G', 'u', 'd'}, 80},      {{'G', 'u', 'u'}, 60},
+      {{'7', 'd'}, 11},    {{CTRL_F}, 21},    {{CTRL_F, CTRL_F}, 41},     {{CTRL_F, CTRL_B}, 1},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.keys));
@@ -153,6 +158,32 @@ TEST_F(BrowseOptionsScreenTest, SlashSearchesAndSmallNGoesOn) {
   EXPECT_TRUE(marked(before_key(5), 2, 0, 3));
   EXPECT_TRUE(marked(last_before_esc(), 8, 2, 3));
   EXPECT_TRUE(marked(last_before_esc(), 2, 0, 0));
+}
+
+TEST_F(BrowseOptionsScreenTest, QuestionMarkSearchesBackward) {
+  write_with(60, {{3, "fox"}, {9, "a fox"}, {50, "fox"}});
+  keys({'G', '?'});
+  type("fox");
+  keys({KC_ENTER});
+  keys({'?', KC_ESC});  // Esc in the box: the same text, on backward
+  keys({'?', KC_ESC});
+  keys({'?', KC_ESC});  // nothing above line 3
+  keys({KC_ENTER});     // answers "String not found"
+  run();
+  const screen_shot &entry = before_key(2);
+  EXPECT_EQ(entry.text(1, 8, 13), "Search String");
+  const screen_shot &first = before_key(6);  // from the page's foot up: line 50
+  EXPECT_EQ(status_of(first), status_for(40));
+  EXPECT_TRUE(marked(first, 10, 0, 3));
+  const screen_shot &second = before_key(8);  // line 9, off the page: on top
+  EXPECT_EQ(status_of(second), status_for(9));
+  EXPECT_TRUE(marked(second, 0, 2, 3));
+  const screen_shot &third = before_key(10);
+  EXPECT_EQ(status_of(third), status_for(3));
+  EXPECT_TRUE(marked(third, 0, 0, 3));
+  EXPECT_EQ(box_text(before_key(12), 16), "String not found");
+  EXPECT_EQ(status_of(last_before_esc()), status_for(3));
+  EXPECT_TRUE(marked(last_before_esc(), 0, 0, 3));
 }
 
 TEST_F(BrowseOptionsScreenTest, ANewSearchTakesTheEarlierHighlightAway) {
