@@ -51,9 +51,10 @@ constexpr char USAGE_TEXT[] =
     "  PgUp, PgDn      one page          Home, End    first, last page\n"
     "  S               search (letter case ignored)   N  next hit\n"
     "  Esc             end\n"
-    "As in less: q, Q end; Space, f a page down, b up; j, Enter, e a line down,\n"
-    "k, y up; g, < the first page, G, > the last, or line N when a number N is\n"
-    "typed first; / search; n next hit.\n"
+    "As in less: q, Q end; Space, f, Ctrl-F a page down, b, Ctrl-B up; d, u half\n"
+    "a page down, up; j, Enter, e a line down, k, y up; g, < the first page, G, >\n"
+    "the last, or line N when a number N is typed first; / search; ? search\n"
+    "backward; n next hit.\n"
     "\n"
     "  browse --help      this text\n"
     "  browse --version   the version\n";
