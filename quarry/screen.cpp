@@ -3,6 +3,7 @@
 
 #include "browser/util/list.h"
 #include "finder/query.h"
+#include "quarry/context.h"
 #include "quarry/document.h"
 #include "quarry/editor.h"
 #include "quarry/help.h"
@@ -30,6 +31,11 @@ constexpr int LINE_NUMBER_WIDTH = 6;
 constexpr int PREVIEW_TEXT_COLUMN = 8;
 constexpr int PREVIEW_TEXT_WIDTH = INSIDE_COLS - PREVIEW_TEXT_COLUMN - 1;  // 69
 constexpr int PREVIEW_LEAD = 20;  // characters kept before a hit that lies far right
+// Lines shown around each hit line, as grep -C2, by a preview of at least
+// CONTEXT_FROM_ROWS rows; the 80x25 layout's five show the hit lines alone.
+constexpr int CONTEXT_LINES = 2;
+constexpr int CONTEXT_FROM_ROWS = 6;
+constexpr char CONTEXT_SEPARATOR[] = "--";
 
 constexpr char QUERY_LABEL[] = "Words:";
 constexpr char LIST_TITLE[] = " Documents ";
@@ -243,7 +249,18 @@ void draw_preview() {
   }
   window_activate(state.preview_window);
   window_clear(QUARRY_TEXT_ATTR);
-  for (size_t r = 0; r < lines.size(); r++) draw_preview_line(static_cast<int>(r), lines[r]);
+  int preview_rows = QUARRY_PREVIEW_ROWS;
+  int context = preview_rows >= CONTEXT_FROM_ROWS ? CONTEXT_LINES : 0;
+  std::vector<quarry_preview_row> rows =
+      quarry_context_rows(state.document, lines, context, preview_rows);
+  for (size_t r = 0; r < rows.size(); r++) {
+    if (rows[r].separator) {
+      put_text(static_cast<int>(r), 0, LINE_NUMBER_WIDTH, QUARRY_NUMBER_ATTR,
+               std::string(LINE_NUMBER_WIDTH - 2, ' ') + CONTEXT_SEPARATOR);
+    } else {
+      draw_preview_line(static_cast<int>(r), rows[r].line);
+    }
+  }
   std::string place;
   if (state.current < search.rows.size()) place = preview_place(state.document, lines);
   quarry_border_text(PREVIEW_PLACE_FROM, place);
