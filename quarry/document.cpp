@@ -70,6 +70,7 @@ struct document_state {
   size_t current = 0;            // the hit shown last
   std::string note;              // what the status row says ("": the hit counts)
   std::string path;              // the text, as opened
+  bool gone = false;             // the editor left no text to show: back to the list
 };
 
 // The line the editor opens: the current hit's when it shows on the page,
@@ -112,12 +113,16 @@ int64_t modification_time(const std::string &path) {
 
 // v: the editor at the current hit. A text that the editor changed is
 // read again at the same top line, without the marks of the index, which
-// no longer stand where it says.
+// no longer stand where it says; one it removed ends the view.
 void edit(document_state &state) {
   int64_t before = modification_time(state.path);
   std::string failed = quarry_edit(state.path, editor_line(state));
   int top = view_top_line_number();
-  if (modification_time(state.path) != before && view_open(state.path.c_str()) == VIEW_OPENED) {
+  if (modification_time(state.path) != before) {
+    if (view_open(state.path.c_str()) != VIEW_OPENED) {
+      state.gone = true;
+      return;
+    }
     state.spans.clear();
     view_mark_spans(nullptr, 0);
     view_show_line(top);
@@ -161,6 +166,7 @@ void key_loop(document_state &state) {
     if (key == KC_ESC || key == KEY_Q_UPPER || key == KEY_Q_LOWER) return;
     if (key == KEY_V_LOWER) {
       edit(state);
+      if (state.gone) return;
       draw_place(state);
     } else if (key == KC_F1 || key == KEY_H_LOWER) {
       quarry_show_keys(HELP_TITLE, HELP_ROWS, std::size(HELP_ROWS));

@@ -382,6 +382,9 @@ void open_current() {
   cursor_read(&row, &col);
   bool shown = quarry_view_document(state.document);
   cursor_place(row, col);
+  // The editor may have changed the text meanwhile: the preview reads it again.
+  state.preview_drawn = false;
+  state.have_document = false;
   if (!shown) draw_status();
 }
 

@@ -5,6 +5,7 @@
 // from the folder of the index's list, the file and line on the preview's
 // and the document's borders.
 #include "quarry/editor.h"
+#include "quarry/legend_row.h"
 #include "quarry/paths.h"
 #include "quarry_fixture.h"
 
@@ -235,6 +236,36 @@ TEST_F(keys_screen, in_a_document_v_edits_at_the_current_hit_and_f1_h_show_the_k
   EXPECT_EQ(backend.resumes(), 1);
   for (size_t k : {5u, 7u}) EXPECT_TRUE(shows(before_key(k), " Keys in a document ")) << k;
   EXPECT_TRUE(before_key(6).same_cells(before_key(4)));
+}
+
+TEST_F(keys_screen, a_text_the_editor_changed_or_removed) {
+  build(TEXTS);
+  const struct {
+    const char *visual;  // run with +LINE FILE
+    std::string note;    // on the status row afterwards
+    bool in_document;    // still in the document view
+  } cases[] = {
+      {"f() { echo more >>\"$2\"; }; f", QUARRY_TEXT_CHANGED, true},
+      {"f() { rm \"$2\"; }; f", "The text file cannot be read", false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.visual);
+    build(TEXTS);
+    backend = recording_backend();
+    kit_attach(&backend);
+    next_tick = 0;
+    setenv("VISUAL", c.visual, 1);
+    keys({KC_ENTER, key_of('v'), KC_ESC});
+    run("harbour");
+    const screen_shot &after = before_key(2);
+    EXPECT_EQ(shows(after, "[Esc]=List"), c.in_document);
+    if (c.in_document) {
+      EXPECT_EQ(trimmed(after.text(24, 1, 64)), c.note);
+      EXPECT_TRUE(columns_in(after, 5, QUARRY_MARK_ATTR).empty());  // no marks of the index
+    } else {
+      EXPECT_EQ(status(after), c.note);
+    }
+  }
 }
 
 TEST_F(keys_screen, the_preview_names_the_file_and_line) {
