@@ -25,6 +25,7 @@ constexpr int STATUS_LEFT_WIDTH = 55;  // the counts or a note
 // List row: " NNNNN  file-name.......... HHHHH  title..."
 constexpr int NUMBER_WIDTH = 5;
 constexpr int FILE_WIDTH = 18;
+constexpr int FILE_COLUMN = 1 + NUMBER_WIDTH + 2;
 constexpr int HITS_WIDTH = 5;
 // Preview row: line number, then the text from this column.
 constexpr int LINE_NUMBER_WIDTH = 6;
@@ -81,7 +82,7 @@ struct screen_state {
   bool start_at_end = false;  // the first key moves the cursor to the end of the text
   std::deque<uint16_t> pending;  // field keys a key of the screen stands for, not yet given
   std::string list_folder;    // the folder the index's list of files was made in
-  std::string note;           // what the editor said went wrong, until the next key
+  std::string note;           // why the editor key did nothing or what went wrong, until the next key
 
   // What the list and the preview show.
   bool looked = false;          // a look-up has run since the screen opened
@@ -109,10 +110,6 @@ void put_text(int row, int col, int length, uint8_t attr, const std::string &tex
     if (b >= 0x20 && b <= 0x7E) cell[i] = static_cast<char>(b);
   }
   window_print_at(row, col, attr, cell.c_str());
-  for (size_t i = 0; i < cell.size() && i < text.size(); i++) {
-    if (text[i] == QUARRY_ELLIPSIS)
-      window_put_wide(row, col + static_cast<int>(i), attr, ELLIPSIS_CODE, false);
-  }
 }
 
 std::string right_aligned(uint64_t n, int width) {
@@ -122,10 +119,13 @@ std::string right_aligned(uint64_t n, int width) {
 }
 
 // The file shown for a document in WIDTH cells: its path from the list's
-// folder on, shortened from the left.
-std::string shown_file(const lookup_document &d, int width) {
+// folder on, shortened from the left; CUT tells that it was.
+std::string shown_file(const lookup_document &d, int width, bool &cut) {
+  cut = false;
   if (!d.in_table) return "?";
-  return quarry_fitted_path(quarry_relative_path(d.path, state.list_folder), width);
+  std::string path = quarry_relative_path(d.path, state.list_folder);
+  cut = path.size() > static_cast<size_t>(width);
+  return quarry_fitted_path(path, width);
 }
 
 // Draws the list window's rows from the current top.
@@ -140,13 +140,15 @@ void draw_list() {
     }
     const quarry_row &row = search.rows[at];
     lookup_document d = quarry_name(search, row.number);
-    std::string file = shown_file(d, FILE_WIDTH);
+    bool cut = false;
+    std::string file = shown_file(d, FILE_WIDTH, cut);
     file.resize(FILE_WIDTH, ' ');
     std::string text(1, ' ');
     text.append(right_aligned(row.number, NUMBER_WIDTH)).append(2, ' ').append(file);
     text.append(1, ' ').append(right_aligned(row.hits, HITS_WIDTH)).append(2, ' ').append(d.title);
-    put_text(r, 0, INSIDE_COLS, at == state.current ? QUARRY_CURRENT_ATTR : QUARRY_TEXT_ATTR,
-             text);
+    uint8_t attr = at == state.current ? QUARRY_CURRENT_ATTR : QUARRY_TEXT_ATTR;
+    put_text(r, 0, INSIDE_COLS, attr, text);
+    if (cut) window_put_wide(r, FILE_COLUMN, attr, ELLIPSIS_CODE, false);
   }
   state.list_drawn = true;
 }
