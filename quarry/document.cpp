@@ -104,6 +104,17 @@ void show_hit_low(const view_span &span) {
   view_show_span(span);
 }
 
+// Opens the view over the text at PATH, opened as every text is opened
+// (text_open); the view owns a descriptor of its own.
+bool open_text_view(const std::string &path) {
+  text_file text;
+  std::string error;
+  if (!text_open(path, text, error)) return false;
+  int fd = dup(fileno(text.stream));
+  text_close(text);
+  return fd >= 0 && view_open_fd(fd) == VIEW_OPENED;
+}
+
 int64_t modification_time(const std::string &path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 +
@@ -119,7 +130,7 @@ void edit(document_state &state) {
   std::string failed = quarry_edit(state.path, editor_line(state));
   int top = view_top_line_number();
   if (modification_time(state.path) != before) {
-    if (view_open(state.path.c_str()) != VIEW_OPENED) {
+    if (!open_text_view(state.path)) {
       state.gone = true;
       return;
     }
@@ -178,17 +189,6 @@ void key_loop(document_state &state) {
       view_key(key);
     }
   }
-}
-
-// Opens the view over the text at PATH, opened as every text is opened
-// (text_open); the view owns a descriptor of its own.
-bool open_text_view(const std::string &path) {
-  text_file text;
-  std::string error;
-  if (!text_open(path, text, error)) return false;
-  int fd = dup(fileno(text.stream));
-  text_close(text);
-  return fd >= 0 && view_open_fd(fd) == VIEW_OPENED;
 }
 
 }  // namespace
