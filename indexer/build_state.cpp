@@ -4,6 +4,7 @@
 #include "indexer/reports.h"
 #include "indexer/run_name_set.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -17,7 +18,19 @@ run_name_set &own_run_files() {
   return names;
 }
 
+std::vector<std::string> &own_run_lists() {
+  static std::vector<std::string> names;
+  return names;
+}
+
 }  // namespace
+
+void note_run_list(const std::string &name) {
+  std::vector<std::string> &names = own_run_lists();
+  if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+}
+
+const std::vector<std::string> &run_lists_of_build() { return own_run_lists(); }
 
 void note_run_file(const std::string &name) { own_run_files().insert(name); }
 
@@ -27,6 +40,7 @@ bool is_run_file_of_build(const std::string &name) { return own_run_files().cont
 
 void build_state_reset() {
   own_run_files().clear();
+  own_run_lists().clear();
   g_build.document_number = 0;
   std::memset(g_build.marker, 0, sizeof g_build.marker);
   g_build.read_buffer = nullptr;

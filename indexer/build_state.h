@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Size of the block the text reader fills (bytes).
 constexpr int READ_BLOCK_SIZE = WORD_CUT_READ_BLOCK;
@@ -24,7 +25,7 @@ struct build_state {
 extern build_state g_build;
 
 // Back to the program-start state (for tests). Does not free the buffer and
-// forgets the run files noted.
+// forgets the run files and run lists noted.
 void build_state_reset();
 
 // The run files this build has created and not yet deleted, by name: only
@@ -37,6 +38,11 @@ void note_run_file(const std::string &name);
 bool forget_run_file(const std::string &name);
 // True when NAME is a run file of this build.
 bool is_run_file_of_build(const std::string &name);
+
+// The run lists ("log.%03d") this build creates, noted before each is
+// created: only these are removed when the build fails.
+void note_run_list(const std::string &name);
+const std::vector<std::string> &run_lists_of_build();
 
 // Adds 1 to the document number. A build that would pass INDEX_MAX_DOCUMENTS is
 // refused with a console line before any wrapped value is written, exit 1.

@@ -2,6 +2,7 @@
 #include "indexer/driver.h"
 
 #include "format/index_format.h"
+#include "indexer/build_end.h"
 #include "indexer/build_state.h"
 #include "indexer/console.h"
 #include "indexer/folder_lock.h"
@@ -20,8 +21,10 @@
 
 #include <algorithm>
 #include <getopt.h>
+#include <malloc.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -41,6 +44,7 @@ constexpr int PASS_LETTER_COUNT = 3;
 constexpr const char *RUN_DIRECTORY = "DEFAULT_DIR";
 constexpr const char *INDEXING_LETTERS = "AAA";
 constexpr const char *JOBS_VARIABLE = "WORDCAT_JOBS";
+constexpr int MALLOC_ARENAS = 2;
 
 // The usage text, piece by piece as it is printed.
 const char *const usage_text[] = {
@@ -253,13 +257,16 @@ int16_t run_indexer(const char *list_name, const char *separator, const char *in
     return 0;
   }
 
-  // What a killed build left: its temporaries and its runs.
+  // What a killed build left: its temporaries and its runs. From then on
+  // a failure or a signal removes what this build makes.
   begin_staging(index_name);
   remove_stale_runs();
+  end_build_cleanly(index_name);
 
   process_file_list(list_name, FIRST_RUN_LIST, RUN_DIRECTORY, INDEXING_LETTERS, index_name);
   merge_all(index_names_of(index_name));
   finish_build();
+  build_end_reached();
 
   std::free(g_build.read_buffer);
   g_build.read_buffer = nullptr;
@@ -309,6 +316,13 @@ bool take_jobs_option(const char *count) {
 }  // namespace
 
 int wordcat_main(int argc, char **argv) {
+  // A write past a file-size limit fails (EFBIG) and is reported as every
+  // refused write is, instead of ending the process silently.
+  std::signal(SIGXFSZ, SIG_IGN);
+  // The workers' allocations share a few arenas: each arena of its own
+  // would hold 64 MB of address space, which a capped one (ulimit -v) runs
+  // out of long before the memory is used.
+  mallopt(M_ARENA_MAX, MALLOC_ARENAS);
   enum long_only { PROGRESS = 256, HELP, VERSION };
   static const option long_options[] = {
       {"quiet", no_argument, nullptr, 'q'},
@@ -361,7 +375,14 @@ int wordcat_main(int argc, char **argv) {
     std::fflush(stdout);
     return WORDCAT_EXIT_USAGE;
   }
-  int16_t done = run_indexer(argv[optind], argv[optind + 1], argv[optind + 2]);
+  int16_t done = 0;
+  try {
+    done = run_indexer(argv[optind], argv[optind + 1], argv[optind + 2]);
+  } catch (...) {
+    // no memory on this thread (a worker's failures reach it as faults):
+    // the build ends as every failure does
+    fail_with_fault(std::current_exception());
+  }
   flush_gathered_files();
   std::fflush(stdout);
   return done == 1 ? WORDCAT_EXIT_DONE : WORDCAT_EXIT_FAILED;

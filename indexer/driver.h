@@ -20,7 +20,7 @@
 // Within the indexer, from the bottom: line_order, text_format; console,
 // journal, reports; build_state, line_reader, index_files, folder_lock,
 // noise, titles; scanner; splitter, index_writer; merge, indexing_pass;
-// preflight; driver.
+// preflight, build_end; driver.
 #pragma once
 
 #include <cstdint>
@@ -42,7 +42,9 @@ constexpr int SEPARATOR_MAX = 19;
 // the line "wordcat " QUARRY_VERSION; both return 0. Otherwise sets the
 // console level and the progress line (console.h), runs the build and
 // returns 0 once it is complete, 1 when the read buffer cannot be had; fatal
-// errors end the process with status 1.
+// errors end the process with status 1, and so does a want of memory on
+// this thread. SIGXFSZ is ignored: a write past a file-size limit fails
+// with the file's own report.
 int wordcat_main(int argc, char **argv);
 
 // Runs one build over LIST_NAME with the separator argument SEPARATOR and

@@ -18,6 +18,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -89,7 +90,7 @@ struct file_workers::shared {
   std::string letters;
   std::string directory;  // of the run files
   bool directory_refused;  // hackfile refuses it: no run file is created
-  std::set<std::string> made_ahead;  // run files created and not yet issued
+  std::set<std::string> made_ahead;  // run files created (or being created) and not yet issued
   std::mutex mutex;
   std::condition_variable begin;     // a file may be begun, a run written, or the pass stops
   std::condition_variable room;      // a run was issued, or the pass stops
@@ -104,10 +105,14 @@ struct file_workers::shared {
   int32_t known_document = 0;
   int32_t known_run = 0;
   bool stopping = false;
+  // what a worker met that it cannot go on after (no memory, a failure of
+  // its own): the issuing thread ends the build with it
+  std::exception_ptr fault;
   std::vector<std::thread> workers;
   gathered_file list_blocks;  // the run-list lines (issuing thread only)
 
   void work();
+  void work_on_files();
   void stop();
 
   file_slot &slot_of(size_t file) { return slots[file % window]; }
@@ -132,7 +137,6 @@ struct file_workers::shared {
     run.now = pending_run::state::written;
     held -= run.held;
     run.held = 0;
-    if (run.file.created) made_ahead.insert(run.file.name);
     if (issuing == run.slot) issued.notify_one();
   }
   // Without the lock: claims and writes RUN when it is still parked.
@@ -149,7 +153,13 @@ void file_workers::shared::write_run(pending_run &run, int32_t first_document, i
       split_run_list_line(run.totals, slot_of(run.slot).path.c_str(), reserved, file.name);
   // the build's thread refuses a run beyond the counter's range, or in a
   // directory hackfile refuses, before it would create it
-  if (number < MAX_RUN_FILES && !directory_refused) split_run_file_write(file, run.lines.body);
+  if (number < MAX_RUN_FILES && !directory_refused) {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      made_ahead.insert(file.name);  // before it is made: a stop removes it
+    }
+    split_run_file_write(file, run.lines.body);
+  }
   std::string().swap(run.lines.body);
   std::vector<uint32_t>().swap(run.lines.entries);
 }
@@ -290,6 +300,17 @@ void stop_running_pass();
 }  // namespace
 
 void file_workers::shared::work() {
+  try {
+    work_on_files();
+  } catch (const pass_stopping &) {
+  } catch (...) {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!fault) fault = std::current_exception();
+    issued.notify_all();
+  }
+}
+
+void file_workers::shared::work_on_files() {
   split_scratch scratch;
   for (;;) {
     size_t index;
@@ -310,13 +331,9 @@ void file_workers::shared::work() {
       index = begin_next();
     }
     slot_events events(*this, index);
-    try {
-      // the path stays while the file is not issued
-      split_file_apart(slot_of(index).path.c_str(), separator_entry && index == 0, events,
-                       scratch);
-    } catch (const pass_stopping &) {
-      return;
-    }
+    // the path stays while the file is not issued
+    split_file_apart(slot_of(index).path.c_str(), separator_entry && index == 0, events,
+                     scratch);
   }
 }
 
@@ -330,8 +347,9 @@ void file_workers::shared::stop() {
   issued.notify_all();
   for (auto &worker : workers)
     if (worker.joinable()) worker.join();
-  // The runs the sequential build would not have written yet.
-  for (const std::string &name : made_ahead) std::remove(name.c_str());
+  // The runs the sequential build would not have written yet (also one
+  // whose stream could not be had after the file was made).
+  for (const std::string &name : made_ahead) unlink(name.c_str());
   made_ahead.clear();
 }
 
@@ -358,10 +376,25 @@ file_workers::file_workers(int32_t first_document, bool separator_entry, int job
   out_dir_ = out_dir;
   shared_->window = static_cast<size_t>(jobs) * FILE_WINDOW_PER_JOB;
   shared_->slots.resize(shared_->window);
-  for (int i = 0; i < jobs; ++i) shared_->workers.emplace_back([this] { shared_->work(); });
+  for (int i = 0; i < jobs; ++i)
+    if (!start_build_thread(shared_->workers, [this] { shared_->work(); })) break;
   running = this;
   set_build_workers_stop(stop_running_pass);
 }
+
+bool file_workers::started() const { return !shared_->workers.empty(); }
+
+namespace {
+
+// Ends the build with the fault a worker met; LOCK (the pass's) is given up
+// first, since the end stops the workers.
+[[noreturn]] void end_at_fault(file_workers::shared &pass, std::unique_lock<std::mutex> &lock) {
+  std::exception_ptr fault = pass.fault;
+  lock.unlock();
+  fail_with_fault(fault);
+}
+
+}  // namespace
 
 file_workers::~file_workers() { stop(); }
 
@@ -390,7 +423,8 @@ void file_workers::issue(size_t index, FILE *run_list, const char *index_name) {
   std::unique_lock<std::mutex> lock(pass.mutex);
   pass.issuing = index;
   pass.begin.notify_one();  // the window has room for one more file
-  pass.issued.wait(lock, [&] { return slot.file == index && slot.published; });
+  pass.issued.wait(lock, [&] { return (slot.file == index && slot.published) || pass.fault; });
+  if (!(slot.file == index && slot.published)) end_at_fault(pass, lock);
   const char *path = slot.path.c_str();  // kept while the file is issued
   const void *shown = nullptr;
   if (slot.opened) {
@@ -400,7 +434,8 @@ void file_workers::issue(size_t index, FILE *run_list, const char *index_name) {
   }
   std::deque<file_item> items;
   for (;;) {
-    pass.issued.wait(lock, [&] { return !slot.items.empty() || slot.finished; });
+    pass.issued.wait(lock, [&] { return !slot.items.empty() || slot.finished || pass.fault; });
+    if (slot.items.empty() && !slot.finished) end_at_fault(pass, lock);
     if (slot.items.empty()) break;
     items.swap(slot.items);
     lock.unlock();
@@ -422,12 +457,17 @@ void file_workers::issue(size_t index, FILE *run_list, const char *index_name) {
           {
             std::unique_lock<std::mutex> made(pass.mutex);
             pass.write_if_parked(run, made);
-            pass.issued.wait(made, [&] { return run.now == pending_run::state::written; });
-            if (run.file.created)
-              pass.made_ahead.erase(run.file.name);  // from now on the sequential build's too
+            pass.issued.wait(made, [&] {
+              return run.now == pending_run::state::written || pass.fault;
+            });
+            if (run.now != pending_run::state::written) end_at_fault(pass, made);
           }
           issue_split_run(run.file, pass.letters.c_str(), run_list, &pass.list_blocks,
                           out_dir_.c_str());
+          {  // noted by now: from now on the sequential build's too
+            std::lock_guard<std::mutex> made(pass.mutex);
+            pass.made_ahead.erase(run.file.name);
+          }
           ++runs;
           break;
         }

@@ -26,6 +26,10 @@
 // HELD_BUDGET bytes, and a file has at most RUNS_AHEAD runs formed that are
 // not yet issued (its worker waits for room).
 //
+// A failure a worker meets that is not its file's (no memory for its
+// work, a thread's own failure) ends the build at the next file the
+// issuing thread waits for, with its console line (fail_with_fault).
+//
 // State: one object per pass; while it lives, a failure of the build
 // (indexer_fail) stops its workers first.
 #pragma once
@@ -53,6 +57,10 @@ class file_workers {
   file_workers(int32_t first_document, bool separator_entry, int jobs, int32_t reserved,
                const char *letters, const char *out_dir);
   ~file_workers();
+  // At least one worker is running: the system gave threads (JOBS, or
+  // fewer). With none, nothing was begun, and the files are indexed by
+  // hackfile instead.
+  bool started() const;
   file_workers(const file_workers &) = delete;
   file_workers &operator=(const file_workers &) = delete;
 

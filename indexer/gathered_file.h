@@ -6,17 +6,21 @@
 //
 // What the file holds once the block is written is what writing every piece
 // on its own would have left, also when the system refuses a part of it:
-//   - a file-size limit (RLIMIT_FSIZE): as soon as a piece would take the
-//     file past it, what is gathered is written and that piece and every
-//     later one go to the system on their own, so the piece the limit cuts
-//     is cut where it always was and its writer learns of it at once;
+//   - a file-size limit (RLIMIT_FSIZE; wordcat ignores SIGXFSZ, so a write
+//     past it fails): as soon as a piece would take the file past it, what
+//     is gathered is written and that piece and every later one go to the
+//     system on their own, so the piece the limit cuts is cut where it
+//     always was and its writer learns of it at once, as in the sequential
+//     build;
 //   - any other refusal (a full disk) shows at the block's write: the
 //     writer learns how much of the block the system took.
 // Pieces are in the file once the block is written: when it is full, and at
 // flush_gathered_files, which the builder calls before every end it
 // controls (a completed build, indexer_fail), before it waits for a key and
-// before it installs the index files. A build killed by a signal may lack
-// the last block of each file.
+// before it installs the index files, and at a caught signal
+// (flush_gathered_files_at_signal). A build killed by SIGKILL, or by a
+// caught signal while it was changing a block, may lack the last block of
+// each file.
 //
 // State: each gathered_file holds its block; the started ones are listed
 // (a fixed table, MAX_GATHERED_FILES) for flush_gathered_files. Used by one
@@ -24,6 +28,8 @@
 #pragma once
 
 #include <sys/types.h>
+
+#include <csignal>
 
 #include <cstddef>
 #include <vector>
@@ -65,13 +71,27 @@ class gathered_file {
   off_t size_ = 0;              // bytes the file holds, gathered ones included
   bool direct_ = false;         // the size limit is reached: every piece on its own
   bool failed_ = false;
+  // GATHERED_BLOCK_SIZE bytes while gathering, of which USED_ are filled.
+  // A signal handler on this thread may look at them (see
+  // flush_gathered_files_at_signal): bytes are copied in before USED_ counts
+  // them, and FLUSHING_ is set while the block is handed to the system.
   std::vector<char> block_;
+  volatile size_t used_ = 0;
+  volatile sig_atomic_t flushing_ = 0;
   block_written written_ = nullptr;
   void *context_ = nullptr;
+
+  friend void flush_gathered_files_at_signal();
 };
 
 // Writes every started gathered_file's block (see above).
 void flush_gathered_files();
+
+// The same from a signal handler on the builder's thread, which it may have
+// stopped inside a gathered_file: each block as far as it is filled, its
+// writer not told, except a block that was being handed to the system
+// then. Async-signal-safe.
+void flush_gathered_files_at_signal();
 
 // Writes SIZE bytes of DATA to FD, retrying after an interruption or a part
 // taken; returns the bytes the system took.

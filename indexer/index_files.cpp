@@ -4,6 +4,7 @@
 #include "format/index_format.h"
 #include "format/install_mark.h"
 #include "indexer/gathered_file.h"
+#include "indexer/jobs.h"
 #include "indexer/journal.h"
 #include "indexer/reports.h"
 
@@ -29,6 +30,10 @@ struct staging_state {
 };
 
 staging_state staging = {false, {}, {}, false};
+
+// Set once this build's installer is started (it makes the mark): read by
+// a signal's cleanup, which then leaves the temporaries to the install.
+volatile sig_atomic_t install_begun = 0;
 
 bool exists(const std::string &name) {
   struct stat info;
@@ -84,7 +89,13 @@ install_end install(const std::vector<std::string> &final_names, const std::stri
 install_end install_once_begun(const std::vector<std::string> &final_names,
                                const std::string &mark, bool create_mark, int mark_fd) {
   std::fflush(stdout);  // nothing buffered twice
+  // The build's caught signals wait until the installer ignores them: it
+  // never runs their cleanup.
+  sigset_t mask;
+  block_caught_signals(&mask);
+  if (create_mark) install_begun = 1;  // the build's own install
   pid_t installer = fork();
+  if (installer != 0) restore_signal_mask(&mask);
   if (installer == 0) {
     for (int signal_number : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE})
       std::signal(signal_number, SIG_IGN);
@@ -171,16 +182,14 @@ FILE *open_index_file(const std::string &final_name, const char *mode, const cha
                       const char *label) {
   if (!staging.on) return fopenlog(final_name.c_str(), mode, role, label);
   std::string temporary = temporary_name(final_name);
-  FILE *file = fopenlog_as(temporary.c_str(), final_name.c_str(), mode, role, label);
-  if (file != nullptr) note_staged(final_name);
-  return file;
+  note_staged(final_name);  // before it is made: a failure from then on removes it
+  return fopenlog_as(temporary.c_str(), final_name.c_str(), mode, role, label);
 }
 
 FILE *open_index_file_unjournalled(const std::string &final_name, const char *mode) {
   if (!staging.on) return open_regular_stream(final_name.c_str(), mode);
-  FILE *file = open_regular_stream(temporary_name(final_name).c_str(), mode);
-  if (file != nullptr) note_staged(final_name);
-  return file;
+  note_staged(final_name);
+  return open_regular_stream(temporary_name(final_name).c_str(), mode);
 }
 
 void install_index_files() {
@@ -193,6 +202,7 @@ void install_index_files() {
       break;
     case install_end::no_mark:
       staging.installing = false;  // nothing was renamed: the temporaries go
+      install_begun = 0;
       fail_console(reports::INSTALL_MARK, mark.c_str());
     case install_end::rename_failed:
       indexer_fail();
@@ -200,6 +210,8 @@ void install_index_files() {
   staging.staged.clear();
   staging.installing = false;
 }
+
+bool index_install_begun() { return install_begun != 0; }
 
 void index_files_reset() {
   staging = {false, {}, {}, false};

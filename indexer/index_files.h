@@ -64,5 +64,9 @@ FILE *open_index_file_unjournalled(const std::string &final_name, const char *mo
 // file, status 1. Does nothing while staging is off.
 void install_index_files();
 
+// True once install_index_files has started the installer (the temporaries
+// are the install's from then on). Async-signal-safe.
+bool index_install_begun();
+
 // Back to program start: staging off, nothing noted. For tests.
 void index_files_reset();

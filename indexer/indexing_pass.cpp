@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -422,6 +423,7 @@ void process_file_list(const char *list_name, const char *run_list_name, const c
   if (table == nullptr) fail_report(reports::TABLE_FILE, table_name.c_str());
   FILE *section = open_index_file(section_name, "wb", "section file", section_name.c_str());
   if (section == nullptr) fail_report(reports::SECTION_FILE, section_name.c_str());
+  note_run_list(run_list_name);
   FILE *run_list = fopenlog(run_list_name, "wb", "logfile", run_list_name);
   if (run_list == nullptr) fail_report(reports::RUN_LIST_FILE, run_list_name);
   if (!load_source_list(list_name))
@@ -464,32 +466,33 @@ void process_file_list(const char *list_name, const char *run_list_name, const c
   report_error(reports::FILE_COUNT.code, count_text.c_str(), " ", " ", COUNT_NUMBER);
 
   // Indexing loop, over the entries as read: on workers, issued here in
-  // list order, or file by file.
+  // list order, or file by file (also when no worker thread can be had).
   source_list_reader indexed;
-  const bool on_workers = build_jobs() > 1 && entries > 0 && noise_load_ahead();
-  if (on_workers) {
-    file_workers workers(g_build.document_number + 1, split_take_separator_entry(), build_jobs(),
-                         RESERVED_NUMBER, extension, run_dir);
-    for (size_t i = 0; indexed.next(entry); ++i) {
-      split_path(entry.path.c_str(), drive, directory, name);
-      advance_document_number();
-      write_records(table, section, table_name, section_name, name, drive, directory,
-                    entry.description);
-      workers.issue(i, run_list, index_name);
-      progress_file_done();
-    }
-    workers.finish();
-  } else {
-    while (indexed.next(entry)) {
-      const std::string &path = entry.path, &description = entry.description;
-      split_path(path.c_str(), drive, directory, name);
-      advance_document_number();
-      write_records(table, section, table_name, section_name, name, drive, directory,
-                    description);
-      hackfile(path.c_str(), RESERVED_NUMBER, extension, run_list, run_dir, index_name);
-      progress_file_done();
+  std::unique_ptr<file_workers> workers;
+  if (build_jobs() > 1 && entries > 0 && noise_load_ahead()) {
+    workers = std::make_unique<file_workers>(g_build.document_number + 1,
+                                             split_separator_entry_pending(), build_jobs(),
+                                             RESERVED_NUMBER, extension, run_dir);
+    if (workers->started()) {
+      split_take_separator_entry();
+    } else {
+      workers.reset();
+      noise_reset();  // the first word tested loads the list, as in the sequential build
     }
   }
+  for (size_t i = 0; indexed.next(entry); ++i) {
+    split_path(entry.path.c_str(), drive, directory, name);
+    advance_document_number();
+    write_records(table, section, table_name, section_name, name, drive, directory,
+                  entry.description);
+    if (workers != nullptr) {
+      workers->issue(i, run_list, index_name);
+    } else {
+      hackfile(entry.path.c_str(), RESERVED_NUMBER, extension, run_list, run_dir, index_name);
+    }
+    progress_file_done();
+  }
+  if (workers != nullptr) workers->finish();
 
   check_records(table, "table", table_name, true);
   check_records(section, "section", section_name, true);

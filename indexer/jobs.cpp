@@ -1,6 +1,7 @@
 // Worker count of a build.
 #include "indexer/jobs.h"
 
+#include <pthread.h>
 #include <sched.h>
 
 #include <thread>
@@ -59,3 +60,26 @@ void stop_build_workers() {
 }
 
 void set_build_deletions_drain(void (*drain)()) { deletions_drain = drain; }
+
+void size_build_threads() {
+  static const bool sized = [] {
+    pthread_attr_t attributes;
+    if (pthread_attr_init(&attributes) != 0) return false;
+    bool done = pthread_attr_setstacksize(&attributes, BUILD_THREAD_STACK) == 0 &&
+                pthread_setattr_default_np(&attributes) == 0;
+    pthread_attr_destroy(&attributes);
+    return done;
+  }();
+  (void)sized;
+}
+
+void block_caught_signals(sigset_t *previous) {
+  sigset_t caught;
+  sigemptyset(&caught);
+  for (int signal_number : CAUGHT_SIGNALS) sigaddset(&caught, signal_number);
+  pthread_sigmask(SIG_BLOCK, &caught, previous);
+}
+
+void restore_signal_mask(const sigset_t *previous) {
+  pthread_sigmask(SIG_SETMASK, previous, nullptr);
+}

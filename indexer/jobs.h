@@ -10,6 +10,11 @@
 // State: one file-scope count, 1 at program start.
 #pragma once
 
+#include <csignal>
+#include <thread>
+#include <utility>
+#include <vector>
+
 // Most workers a build starts; more gain nothing on the passes' shapes.
 constexpr int MAX_BUILD_JOBS = 8;
 
@@ -40,3 +45,39 @@ void stop_build_workers();
 // none). stop_build_workers calls it after the workers have stopped, so a
 // build that fails leaves the files it would leave without the threads.
 void set_build_deletions_drain(void (*drain)());
+
+// The signals a build catches (build_end.h), which it takes on its own
+// thread: every thread it starts has them blocked.
+inline constexpr int CAUGHT_SIGNALS[] = {SIGHUP, SIGINT, SIGTERM};
+
+// BLOCK blocks the caught signals on the calling thread and keeps the
+// mask it had in *PREVIOUS; RESTORE puts that back.
+void block_caught_signals(sigset_t *previous);
+void restore_signal_mask(const sigset_t *previous);
+
+// The stack of a thread the build starts: its work keeps its large data
+// on the heap, and a smaller stack than the system's default (8 MB) leaves
+// room in a capped address space (ulimit -v) for more workers. Set once,
+// as the default of the threads started from then on.
+constexpr size_t BUILD_THREAD_STACK = 2 << 20;
+void size_build_threads();
+
+// Starts a thread of the build running WORK (which must not let an
+// exception out) and appends it to THREADS. False, and nothing started,
+// when the system gives no thread (no memory for its stack, too many
+// threads): the caller then goes on with the threads it has, or on its
+// own.
+template <typename Work>
+bool start_build_thread(std::vector<std::thread> &threads, Work &&work) {
+  size_build_threads();
+  sigset_t previous;
+  block_caught_signals(&previous);
+  bool started = true;
+  try {
+    threads.emplace_back(std::forward<Work>(work));
+  } catch (...) {
+    started = false;
+  }
+  restore_signal_mask(&previous);
+  return started;
+}

@@ -17,6 +17,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
@@ -24,6 +25,8 @@
 #include <cstring>
 #include <memory>
 #include <vector>
+#include <ctime>
+#include <thread>
 
 namespace {
 
@@ -98,7 +101,20 @@ name_slots &worker_names() {
 
 const char *or_blank(const char *text) { return (text == nullptr || *text == '\0') ? " " : text; }
 
-void (*fail_cleanup)() = nullptr;
+constexpr int MAX_FAIL_CLEANUPS = 4;
+void (*fail_cleanups[MAX_FAIL_CLEANUPS])() = {};
+
+constexpr size_t FAILURE_MEMORY_BYTES = 1 << 20;
+void *failure_memory = nullptr;  // given back by indexer_fail
+
+// The thread the program started on (static initialisation runs there).
+const std::thread::id build_thread = std::this_thread::get_id();
+
+// Creations of files under way on the workers; the gate.
+std::atomic<int> creations{0};
+std::atomic<bool> creation_closed{false};
+constexpr long CREATION_POLL_NANOSECONDS = 1000000;  // 1 ms
+constexpr int CREATION_POLLS = 5000;                 // 5 s at most
 
 // Opens log NAME for the entry to be written: emptied when *FRESH is set
 // (which is cleared, also when the open fails), else for appending. Every
@@ -243,7 +259,9 @@ int open_regular_file(const char *path, const char *mode) {
     flags |= O_WRONLY | O_CREAT | O_NOFOLLOW;
     if (mode[0] == 'a') flags |= O_APPEND;
   }
+  if (!reading) enter_file_creation();
   int fd = open(path, flags, NEW_FILE_MODE);
+  if (!reading) leave_file_creation();
   if (fd < 0) return -1;
   struct stat info;
   int refused = 0;
@@ -325,14 +343,60 @@ void journal_reset() {
   state.error_log_fd = NO_FILE;
 }
 
-void on_indexer_fail(void (*cleanup)()) { fail_cleanup = cleanup; }
+void on_indexer_fail(void (*cleanup)()) {
+  if (cleanup == nullptr) {
+    for (auto &slot : fail_cleanups) slot = nullptr;
+    return;
+  }
+  for (auto &slot : fail_cleanups) {
+    if (slot == cleanup) return;
+    if (slot == nullptr) {
+      slot = cleanup;
+      return;
+    }
+  }
+}
+
+void keep_failure_memory() {
+  if (failure_memory == nullptr) failure_memory = std::malloc(FAILURE_MEMORY_BYTES);
+}
+
+bool on_build_thread() { return std::this_thread::get_id() == build_thread; }
+
+void enter_file_creation() {
+  // The build's own thread is the one that closes the gate (its signal
+  // handler runs there): it is never waited for.
+  if (on_build_thread()) return;
+  for (;;) {
+    creations.fetch_add(1);
+    if (!creation_closed.load()) return;
+    creations.fetch_sub(1);
+    // the build is ending by a signal: this thread waits for the end
+    // (its signals are blocked, so nothing wakes it)
+    for (;;) pause();
+  }
+}
+
+void leave_file_creation() {
+  if (!on_build_thread()) creations.fetch_sub(1);
+}
+
+void close_file_creation() {
+  creation_closed.store(true);
+  timespec pause_time = {0, CREATION_POLL_NANOSECONDS};
+  for (int i = 0; i < CREATION_POLLS && creations.load() > 0; ++i)
+    nanosleep(&pause_time, nullptr);
+}
 
 void indexer_fail() {
+  std::free(failure_memory);  // what the failure's own steps may take
+  failure_memory = nullptr;
   stop_build_workers();  // before anything is cleaned up or the process ends
   flush_gathered_files();
-  if (void (*cleanup)() = fail_cleanup) {
-    fail_cleanup = nullptr;  // once, also if the cleanup itself fails
-    cleanup();
+  for (auto &slot : fail_cleanups) {
+    void (*cleanup)() = slot;
+    slot = nullptr;  // once, also if the cleanup itself fails
+    if (cleanup != nullptr) cleanup();
   }
   std::fflush(stdout);
   std::exit(1);

@@ -10,8 +10,8 @@
 // every entry is in the file before the build ends in any way it controls
 // (complete, or through indexer_fail), before a key is awaited and before
 // the index files are installed, and the files then hold exactly what the
-// sequential build writes; a build killed by a signal may lack the last
-// block of entries. This module also owns the builder's one fatal exit and
+// sequential build writes; a build killed by SIGKILL (or by a caught
+// signal just as it adds an entry) may lack the last block of entries. This module also owns the builder's one fatal exit and
 // its "wait for a key" helper.
 //
 // Both logs are opened as fopenlog opens files for writing: a symbolic
@@ -101,14 +101,40 @@ int16_t journal_open_count();
 // emptied by their next use. For tests.
 void journal_reset();
 
-// The one fatal exit of the builder: stops the workers, writes the gathered
-// entries and records (flush_gathered_files), runs the cleanup set with
-// on_indexer_fail (if any), flushes the console and ends the process with
-// status 1.
+// The one fatal exit of the builder: gives back the memory kept for it
+// (keep_failure_memory), stops the workers, writes the gathered entries and
+// records (flush_gathered_files), runs the cleanups set with
+// on_indexer_fail in the order they were set, flushes the console and ends
+// the process with status 1. Only the build's own thread ends the process:
+// a worker never calls it (reports.h carries a worker's failure over).
 [[noreturn]] void indexer_fail();
 
-// CLEANUP runs once in indexer_fail, before the process ends (nullptr: none).
+// CLEANUP runs once in indexer_fail, before the process ends, after the
+// cleanups set before it (a cleanup already set is not set twice; at most
+// a few). nullptr forgets every cleanup set.
 void on_indexer_fail(void (*cleanup)());
+
+// Sets aside a little memory that indexer_fail gives back before it does
+// anything else, so that a build that fails for want of memory still has
+// what its console line, its error-log record and its cleanup take.
+void keep_failure_memory();
+
+// True on the build's own thread (the one the program started on): the
+// only thread that reports, journals and ends the build.
+bool on_build_thread();
+
+// The gate every creation of a file by the builder passes (open_regular_file
+// for writing, and the merge's scratch files): while a creation is under
+// way on some thread, a build that ends by a signal waits for it, and once
+// it has closed the gate a thread that would create a file waits for the
+// process to end. So what the signal's cleanup removes is all the build
+// made.
+void enter_file_creation();
+void leave_file_creation();
+// Closes the gate and waits (a few seconds at most) for the creations under
+// way on the workers (not on the build's own thread, which calls it).
+// Async-signal-safe; it is never opened again.
+void close_file_creation();
 
 // Writes the gathered entries and records and the console first; then
 // waits for one key, read without echo, when standard input is a terminal;

@@ -1,6 +1,7 @@
 // Test opens of the listed files on threads of their own.
 #include "indexer/listed_opens.h"
 
+#include "indexer/jobs.h"
 #include "indexer/journal.h"
 
 #include <sys/stat.h>
@@ -41,7 +42,9 @@ bool listed_opens::open_chunk() {
   std::vector<std::thread> threads;
   size_t threads_wanted = static_cast<size_t>(jobs_ > 1 ? jobs_ : 1);
   if (threads_wanted > count) threads_wanted = count;
-  for (size_t t = 0; t < threads_wanted; ++t) threads.emplace_back(work);
+  for (size_t t = 0; t < threads_wanted; ++t)
+    if (!start_build_thread(threads, work)) break;
+  if (threads.empty()) work();  // no thread could be had: the opens made here
   for (std::thread &thread : threads) thread.join();
   if (first_failure.load() < count) failed_ = true;
   return true;

@@ -17,7 +17,6 @@
 #include "indexer/text_format.h"
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -25,12 +24,12 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
-#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <condition_variable>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -350,6 +349,7 @@ struct parallel_group {
   double in_checksum = 0;
   long line_total = 0;
   // found by the worker
+  bool begun = false;                // taken by a worker, which may have made its output
   bool done = false;
   const void *out_stream = nullptr;  // nullptr: the output run could not be created
   const void *in_streams[MERGE_FAN_IN] = {};
@@ -357,6 +357,7 @@ struct parallel_group {
   std::vector<int> closes;           // runs in the order they were used up
   merge_outcome merged = {0.0, -1};
   bool written = false;              // the output run was written and flushed whole
+  std::exception_ptr fault;          // what ended the worker's merge of it (no memory)
 };
 
 // The pass's shared state between the issuing thread and the workers: the
@@ -366,10 +367,14 @@ class group_scheduler {
  public:
   explicit group_scheduler(int jobs)
       : window_(static_cast<size_t>(jobs) * GROUP_WINDOW_PER_JOB), groups_(window_) {
-    for (int i = 0; i < jobs; ++i) workers_.emplace_back([this] { work(); });
+    for (int i = 0; i < jobs; ++i)
+      if (!start_build_thread(workers_, [this] { work(); })) break;
     running_ = this;
     set_build_workers_stop([] { running_->stop(); });
   }
+
+  // At least one worker runs (the system gave threads).
+  bool started() const { return !workers_.empty(); }
   ~group_scheduler() {
     stop();
     if (running_ == this) {
@@ -402,12 +407,18 @@ class group_scheduler {
   }
 
   // Waits until group G (given) is merged (or has failed) and lets the
-  // window move on.
+  // window move on. When a worker failed outside a group first, a record
+  // of that failure (its FAULT) stands for the group, which a worker may
+  // still be merging.
   parallel_group &wait_for(size_t g) {
     std::unique_lock<std::mutex> lock(mutex_);
     issued_ = g;
     parallel_group &group = groups_[g % window_];
-    finished_.wait(lock, [&] { return group.done; });
+    finished_.wait(lock, [&] { return group.done || fault_; });
+    if (!group.done) {
+      failed_.fault = fault_;
+      return failed_;
+    }
     return group;
   }
 
@@ -424,6 +435,16 @@ class group_scheduler {
 
  private:
   void work() {
+    try {
+      work_on_groups();
+    } catch (...) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (!fault_) fault_ = std::current_exception();
+      finished_.notify_all();
+    }
+  }
+
+  void work_on_groups() {
     run_file_sink sink;
     group_run_source sources[MERGE_FAN_IN];
     group_run_source *pointers[MERGE_FAN_IN];
@@ -435,15 +456,30 @@ class group_scheduler {
         more_.wait(lock, [&] { return stopping_ || next_ < given_; });
         if (stopping_) return;
         g = next_++;
+        groups_[g % window_].begun = true;
       }
-      parallel_group result = groups_[g % window_];  // the given part; nobody writes it now
-      merge_one(result, sources, pointers, sink);
+      parallel_group result;
+      try {
+        result = groups_[g % window_];  // the given part; nobody writes it now
+        merge_one(result, sources, pointers, sink);
+      } catch (...) {
+        result.fault = std::current_exception();
+      }
+      bool faulted = static_cast<bool>(result.fault);
       {
         std::lock_guard<std::mutex> lock(mutex_);
-        groups_[g % window_] = std::move(result);
-        groups_[g % window_].done = true;
+        parallel_group &group = groups_[g % window_];
+        if (faulted) {
+          // what the issuing thread needs to end the build here
+          group.out_stream = result.out_stream;
+          group.fault = result.fault;
+        } else {
+          group = std::move(result);
+        }
+        group.done = true;
       }
       finished_.notify_all();
+      if (faulted) return;  // its sources may be left open: it takes no more groups
     }
   }
 
@@ -487,6 +523,8 @@ class group_scheduler {
   size_t given_ = 0;                  // groups given
   size_t issued_ = 0;                 // the group being issued
   bool stopping_ = false;
+  std::exception_ptr fault_;          // what a worker met outside a group (no memory)
+  parallel_group failed_;             // what wait_for gives for a group then
   std::vector<std::thread> workers_;
   static inline group_scheduler *running_ = nullptr;  // whose workers indexer_fail stops
 };
@@ -499,7 +537,8 @@ class group_scheduler {
 class run_deleter {
  public:
   explicit run_deleter(int threads) {
-    for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { work(); });
+    for (int i = 0; i < threads; ++i)
+      if (!start_build_thread(threads_, [this] { work(); })) break;
   }
   ~run_deleter() { finish(); }
   run_deleter(const run_deleter &) = delete;
@@ -508,6 +547,11 @@ class run_deleter {
   // Deletes the files NAMES (taken over).
   void remove(std::vector<std::string> &names) {
     if (names.empty()) return;
+    if (threads_.empty()) {  // no thread could be had: deleted here
+      for (const std::string &name : names) std::remove(name.c_str());
+      names.clear();
+      return;
+    }
     {
       std::lock_guard<std::mutex> lock(mutex_);
       for (std::string &name : names) waiting_.push_back(std::move(name));
@@ -537,8 +581,14 @@ class run_deleter {
         if (waiting_.empty()) return;  // ending, and nothing left
         // a share of what waits, so that the other threads find some too
         size_t share = std::max<size_t>(1, waiting_.size() / threads_.size());
-        taken.assign(std::make_move_iterator(waiting_.end() - static_cast<long>(share)),
-                     std::make_move_iterator(waiting_.end()));
+        try {
+          taken.assign(std::make_move_iterator(waiting_.end() - static_cast<long>(share)),
+                       std::make_move_iterator(waiting_.end()));
+        } catch (...) {  // no memory for the share: one name at a time
+          taken.clear();
+          std::remove(waiting_.back().c_str());
+          share = 1;
+        }
         waiting_.resize(waiting_.size() - share);
       }
       for (const std::string &name : taken) std::remove(name.c_str());
@@ -628,6 +678,10 @@ bool merge_groups_in_parallel(FILE *in, FILE *out, const char *letters) {
   };
 
   group_scheduler scheduler(build_jobs());
+  if (!scheduler.started()) {  // no thread could be had: the sequential pass
+    std::rewind(in);
+    return false;
+  }
   size_t given = 0;
   run_deleter &deleter = build_deleter();
   std::vector<std::string> used_up;  // the group's runs to delete
@@ -640,56 +694,78 @@ bool merge_groups_in_parallel(FILE *in, FILE *out, const char *letters) {
     finish_build_deletions();
     for (size_t later = g + 1; later < given; ++later) {
       parallel_group *group = scheduler.given(later);
-      if (group != nullptr && group->done && group->out_stream != nullptr)
-        std::remove(group->out_name.c_str());
+      if (group != nullptr && group->begun) unlink(group->out_name.c_str());
     }
   };
-  for (size_t g = 0; g < group_count; ++g) {
-    for (; given < group_count && given < g + scheduler.window(); ++given)
-      scheduler.give(read_next_group(given));
-    progress_merge_group(static_cast<int>(g + 1));
-    parallel_group &group = scheduler.wait_for(g);
-    const char *name = group.out_name.c_str();
-    if (group.out_stream == nullptr) {
-      end_at(g);
-      fail_console(reports::RUN_CREATE, name);
+  // The output run of group G, when a worker may have made it and it is
+  // not noted (a noted run goes with the build's failure). After end_at.
+  auto remove_unnoted = [&](size_t g) {
+    parallel_group *group = scheduler.given(g);
+    if (group != nullptr && group->begun && !is_run_file_of_build(group->out_name))
+      unlink(group->out_name.c_str());
+  };
+  size_t g = 0;
+  try {
+    for (; g < group_count; ++g) {
+      for (; given < group_count && given < g + scheduler.window(); ++given)
+        scheduler.give(read_next_group(given));
+      progress_merge_group(static_cast<int>(g + 1));
+      parallel_group &group = scheduler.wait_for(g);
+      const char *name = group.out_name.c_str();
+      if (group.fault) {
+        std::exception_ptr fault = group.fault;
+        end_at(g);  // the workers have ended: the group's own output is known
+        remove_unnoted(g);
+        fail_with_fault(fault);
+      }
+      if (group.out_stream == nullptr) {
+        end_at(g);
+        remove_unnoted(g);
+        fail_console(reports::RUN_CREATE, name);
+      }
+      note_run_file(group.out_name);
+      journal_note_open(group.out_stream, name, "wb", "output_file", name);
+      for (int i = 0; i < group.opened; ++i) {
+        const char *run = group.runs[i].run_name.c_str();
+        journal_note_open(group.in_streams[i], run, "rb", "FileData[count].handle", run);
+      }
+      if (group.opened < group.size) {
+        end_at(g);
+        fail_console(reports::RUN_OPEN, group.runs[group.opened].run_name.c_str());
+      }
+      bool listed = std::fputs(group.list_line.c_str(), out) >= 0 && std::fflush(out) == 0;
+      if (console_shows_steps())
+        std::printf(reports::MERGE_GROUP, group.line_total, group.in_checksum, name);
+      if (!listed) {
+        end_at(g);
+        fail_console(reports::LOG_WRITE);
+      }
+      for (int closed : group.closes) {
+        const std::string &run = group.runs[closed].run_name;
+        journal_note_close(group.in_streams[closed], "FileDataPoint[0]->handle");
+        if (forget_run_file(run)) used_up.push_back(run);
+      }
+      deleter.remove(used_up);
+      if (group.merged.checksum != group.in_checksum) {
+        end_at(g);
+        std::printf(reports::CHECKSUMS_DIFFER, group.in_checksum, group.merged.checksum);
+        const char *run =
+            group.merged.last_used_up >= 0 ? group.runs[group.merged.last_used_up].run_name.c_str()
+                                           : "";
+        fail_report({reports::GROUP_CHECKSUM.code, run});
+      }
+      journal_note_close(group.out_stream, "output_file");
+      if (!group.written) {
+        end_at(g);
+        fail_console(reports::RUN_FILE_WRITE, name);
+      }
     }
-    journal_note_open(group.out_stream, name, "wb", "output_file", name);
-    note_run_file(group.out_name);
-    for (int i = 0; i < group.opened; ++i) {
-      const char *run = group.runs[i].run_name.c_str();
-      journal_note_open(group.in_streams[i], run, "rb", "FileData[count].handle", run);
-    }
-    if (group.opened < group.size) {
-      end_at(g);
-      fail_console(reports::RUN_OPEN, group.runs[group.opened].run_name.c_str());
-    }
-    bool listed = std::fputs(group.list_line.c_str(), out) >= 0 && std::fflush(out) == 0;
-    if (console_shows_steps())
-      std::printf(reports::MERGE_GROUP, group.line_total, group.in_checksum, name);
-    if (!listed) {
-      end_at(g);
-      fail_console(reports::LOG_WRITE);
-    }
-    for (int closed : group.closes) {
-      const std::string &run = group.runs[closed].run_name;
-      journal_note_close(group.in_streams[closed], "FileDataPoint[0]->handle");
-      if (forget_run_file(run)) used_up.push_back(run);
-    }
-    deleter.remove(used_up);
-    if (group.merged.checksum != group.in_checksum) {
-      end_at(g);
-      std::printf(reports::CHECKSUMS_DIFFER, group.in_checksum, group.merged.checksum);
-      const char *run =
-          group.merged.last_used_up >= 0 ? group.runs[group.merged.last_used_up].run_name.c_str()
-                                         : "";
-      fail_report({reports::GROUP_CHECKSUM.code, run});
-    }
-    journal_note_close(group.out_stream, "output_file");
-    if (!group.written) {
-      end_at(g);
-      fail_console(reports::RUN_FILE_WRITE, name);
-    }
+  } catch (...) {
+    // no memory on this thread: group G's output run goes with the later
+    // ones, unless it is noted (then the build's failure removes it)
+    end_at(g);
+    remove_unnoted(g);
+    throw;
   }
   return true;
 }
@@ -962,7 +1038,9 @@ class index_piece {
 
   bool open_scratch() {
     std::string name = format_text("%08x.%s", number_, PIECE_LETTERS);
+    enter_file_creation();
     scratch_ = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    leave_file_creation();
     if (scratch_ < 0) return false;
     unlink(name.c_str());
     return true;
@@ -1139,16 +1217,24 @@ void merge_final_part(final_part &part, const std::vector<run_extent> &extents, 
 }
 
 // Runs WORK(i) for every i in 0..TASKS-1 on at most WORKERS threads (this
-// one among them), each taking the next task when it is done with one: on
-// a machine shared with other work some threads run slower than others.
+// one among them, and fewer when the system gives no more), each taking
+// the next task when it is done with one: on a machine shared with other
+// work some threads run slower than others. A task that throws (no memory)
+// is left as it stands: every task's result says "not done" until it is.
 template <typename Work>
 void on_workers(int workers, int tasks, const Work &work) {
   std::atomic<int> next{0};
   auto take = [&] {
-    for (int task; (task = next.fetch_add(1)) < tasks;) work(task);
+    for (int task; (task = next.fetch_add(1)) < tasks;) {
+      try {
+        work(task);
+      } catch (...) {
+      }
+    }
   };
   std::vector<std::thread> threads;
-  for (int i = 1; i < std::min(workers, tasks); ++i) threads.emplace_back(take);
+  for (int i = 1; i < std::min(workers, tasks); ++i)
+    if (!start_build_thread(threads, take)) break;
   take();
   for (auto &thread : threads) thread.join();
 }
@@ -1241,6 +1327,7 @@ class merge_pass {
       : letters_(letters), mode_(mode), alp_(alp), bin_(bin) {
     in_ = fopenlog(in_list, "rb", "in_log_file", in_list);
     if (in_ == nullptr) fail_console(reports::INPUT_LOG_OPEN, in_list);
+    if (mode != MERGE_FINAL) note_run_list(out_list);
     out_ = mode == MERGE_FINAL ? open_index_file(out_list, "wb", "out_log_file", out_list)
                                : fopenlog(out_list, "wb", "out_log_file", out_list);
     if (out_ == nullptr) fail_console(reports::OUTPUT_LOG_OPEN, out_list);
@@ -1270,9 +1357,9 @@ class merge_pass {
       done_ = true;
       return nullptr;
     }
+    note_run_file(name);  // before it is made: a failure from then on removes it
     FILE *out_run = fopenlog(name.c_str(), "wb", "output_file", name.c_str());
     if (out_run == nullptr) fail_console(reports::RUN_CREATE, name.c_str());
-    note_run_file(name);
     std::setvbuf(out_run, nullptr, _IONBF, 0);  // the sink hands it whole blocks
     return out_run;
   }
@@ -1352,7 +1439,7 @@ class merge_pass {
   // nothing shown, when it is not one or its parts would not give the
   // sequential pass's bytes (the run list is then read again from the start).
   bool final_on_workers() {
-    if (mode_ != MERGE_FINAL || build_jobs() <= 1 || file_size_limit_ends_build()) return false;
+    if (mode_ != MERGE_FINAL || build_jobs() <= 1) return false;
     if (final_in_parts()) return true;
     run_counter_ = 0;
     std::rewind(in_);
@@ -1366,16 +1453,6 @@ class merge_pass {
   }
 
  private:
-  // A write past a file-size limit ends the process unless its signal is
-  // ignored: the parts write in another order, so under such a limit they
-  // could be ended at another point than the sequential pass.
-  static bool file_size_limit_ends_build() {
-    rlimit limit;
-    if (getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return false;
-    struct sigaction action;
-    return sigaction(SIGXFSZ, nullptr, &action) != 0 || action.sa_handler != SIG_IGN;
-  }
-
   static bool is_ascii_alnum(char c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
   }

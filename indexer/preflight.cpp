@@ -11,6 +11,7 @@
 #include "indexer/noise.h"
 #include "indexer/reports.h"
 #include "indexer/splitter.h"
+#include "indexer/text_format.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -158,6 +159,15 @@ void check_build_inputs(const char *list_name, const char *index_name) {
     if (name.compare(0, sizeof RUN_LIST_PREFIX - 1, RUN_LIST_PREFIX) == 0)
       refuse_after_count(files, reports::OUTPUT_LOG_OPEN, name.c_str());
     refuse_after_count(files, reports::RUN_CREATE, name.c_str());
+  }
+  // Every listed file is a document at least (and holds a run at least):
+  // a list of more files than the index can number fails in its indexing
+  // loop whatever the texts hold, so it is refused now.
+  if (files > INDEX_MAX_DOCUMENTS) {
+    print_checked(files);
+    fail_console_text(
+        format_text(reports::TOO_MANY_DOCUMENTS, static_cast<long>(INDEX_MAX_DOCUMENTS)) +
+        format_text(reports::SPLIT_THE_LIST, files, static_cast<long>(INDEX_MAX_DOCUMENTS)));
   }
   const index_names index = index_names_of(index_name);
   const std::string &merge_log = index.lgf, &alp = index.alp, &bin = index.bin;

@@ -39,8 +39,11 @@ void refuse_unsafe_outputs(const char *index_name);
 // the console only), and then: "noise.wds" missing or no regular file
 // ("\n ERROR -- cant open file noise.wds"); a title file, run file, run
 // list, merge log, alphabetic or binary index that cannot be created (a
-// directory of that name, or a name too long); an index name that does not
-// begin with a letter or digit ("\n BAD INDEX FILE NAME").
+// directory of that name, or a name too long); a list of more files than
+// the index can number documents (every file is one at least: the line of
+// the document limit, then a line that says to split the list); an index
+// name that does not begin with a letter or digit ("\n BAD INDEX FILE
+// NAME").
 void check_build_inputs(const char *list_name, const char *index_name);
 
 // Removes the run files and run lists ("%08x.AAA" ..., "log.%03d") of the

@@ -15,6 +15,7 @@
 #include "indexer/text_format.h"
 
 #include <cstdint>
+#include <exception>
 #include <string>
 
 constexpr int16_t FATAL_NUMBER = 100;  // trailing number of every error report
@@ -109,6 +110,14 @@ inline constexpr char INSTALL_RENAME[] = "\n ERROR -- can't put %s in place of %
 inline constexpr char JOURNAL_OPEN[] = "\n ERROR fopenlog file not open";
 inline constexpr char JOURNAL_MEMORY[] = "\n ERROR -- no memory for a journal entry";
 inline constexpr char LINE_BUFFER_MEMORY[] = "\n ERROR -- no memory for a line buffer";
+// A failure with no line of its own: memory that cannot be had (the
+// workers' or the build's), or what else a worker met.
+inline constexpr char OUT_OF_MEMORY[] = "\n ERROR -- not enough memory to go on with the build";
+inline constexpr char BUILD_FAULT[] = "\n ERROR -- %s: the build cannot go on";
+// Limits known before anything is written: what follows the limit's line.
+inline constexpr char SPLIT_THE_LIST[] =
+    "\n the list names %d files, and every file is one document at least: split it into"
+    " lists of at most %ld files, each indexed on its own";
 
 }  // namespace reports
 
@@ -119,6 +128,22 @@ inline constexpr char LINE_BUFFER_MEMORY[] = "\n ERROR -- no memory for a line b
 
 // Prints TEXT as it stands and ends the build (status 1).
 [[noreturn]] void fail_console_text(const std::string &text);
+
+// On a worker thread, which never prints, logs or ends the process, both
+// throw the failure instead, as this: the worker's pass carries it to the
+// build's own thread, which ends the build with it (fail_with_fault).
+struct worker_failure {
+  bool numbered;          // fail_report's, else fail_console_text's
+  int16_t code;           // the report's code (numbered)
+  std::string text;       // the report's first text, or the console text
+  std::string second;     // the report's second and third texts (numbered)
+  std::string third;
+};
+
+// Ends the build (on its own thread) with what FAULT, caught on a worker or
+// on this thread, holds: a worker_failure as it was met, a want of memory
+// with OUT_OF_MEMORY, anything else with BUILD_FAULT.
+[[noreturn]] void fail_with_fault(std::exception_ptr fault);
 
 // Prints the console line FORMAT (of the table above) with ARGS and ends
 // the build (status 1).

@@ -136,11 +136,11 @@ FILE *begin_run_file(const run_totals &run, const char *file_name, int32_t reser
                      const char *directory, const char *pass_letters, FILE *run_list,
                      std::string &list_line) {
   std::string name = next_run_name(directory, pass_letters);
+  note_run_file(name);  // before it is made: a failure from then on removes it
   FILE *out = fopenlog(name.c_str(), "wb", "outfile", name.c_str());
   if (out == nullptr) {
     fail_console(reports::RUN_CREATE, name.c_str());
   }
-  note_run_file(name);
   std::setvbuf(out, nullptr, _IONBF, 0);  // the run is handed over in whole pieces
   std::string note = format_text(reports::RUN_NOTE.text, name.c_str());
   report_error(reports::RUN_NOTE.code, note.c_str(), "  ", "  ", NOTE_NUMBER);
@@ -613,8 +613,8 @@ void issue_split_run(const split_run_file &run, const char *pass_letters, FILE *
                      gathered_file *list_blocks, const char *out_dir) {
   std::string name = next_run_name(run_directory(out_dir), pass_letters);
   if (!run.created || name != run.name) fail_console(reports::RUN_CREATE, name.c_str());
-  const void *shown = journal_note_worker_open(name.c_str(), "wb", "outfile", name.c_str());
   note_run_file(name);
+  const void *shown = journal_note_worker_open(name.c_str(), "wb", "outfile", name.c_str());
   std::string note = format_text(reports::RUN_NOTE.text, name.c_str());
   report_error(reports::RUN_NOTE.code, note.c_str(), "  ", "  ", NOTE_NUMBER);
   bool listed;
@@ -658,6 +658,8 @@ bool split_take_separator_entry() {
   splitter.separator_entry_pending = false;
   return true;
 }
+
+bool split_separator_entry_pending() { return splitter.separator_entry_pending; }
 
 void splitter_reset() { splitter = {0, true}; }
 

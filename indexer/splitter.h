@@ -212,3 +212,5 @@ int32_t splitter_runs_written();
 // True once per build, for the file whose first run begins with the
 // separator entry.
 bool split_take_separator_entry();
+// What split_take_separator_entry would give now, without taking it.
+bool split_separator_entry_pending();

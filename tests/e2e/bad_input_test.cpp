@@ -37,6 +37,9 @@ std::set<std::string> with_second_run_list = [] {
 }();
 // What a refused build leaves: the record of its numbered report.
 const std::set<std::string> refused = {"indxerr.log"};
+// What a build that fails on its way leaves: its logs (its run files, run
+// lists and temporaries are removed).
+const std::set<std::string> failed = {"indxfile.log", "indxerr.log"};
 
 // A text of COUNT occurrences of "###" after a first word: COUNT + 1
 // documents in one file.
@@ -202,7 +205,7 @@ const bad_input_case bad_input_cases[] = {
      {"list", "XXXXXXX", "IDX"},
      "\n ERROR -- can't read textfile /proc/self/mem to its end",
      1,
-     {"log.000", "00000000.AAA", "indxfile.log", "indxerr.log"}},
+     failed},
     {"listed_directory",
      {{"list", "texts\r\n"}, {"texts/a.txt", a_text}},
      {"list", "XXXXXXX", "IDX"},
@@ -315,16 +318,9 @@ const bad_input_case bad_input_cases[] = {
      {"list", "###", "IDX"},
      "\n ERROR -- more than 65535 documents: the index cannot number them",
      1,
-     {"log.000", "indxfile.log", "indxerr.log", "00000000.AAA",
-      "00000001.AAA", "00000002.AAA", "00000003.AAA", "00000004.AAA", "00000005.AAA",
-      "00000006.AAA", "00000007.AAA", "00000008.AAA", "00000009.AAA", "0000000a.AAA",
-      "0000000b.AAA", "0000000c.AAA", "0000000d.AAA", "0000000e.AAA", "0000000f.AAA",
-      "00000010.AAA"},
-     [](const auto &dir, const auto &) {
-       // The refusal comes before a wrapped number is written anywhere.
-       EXPECT_THAT(wordcat_e2e::slurp(dir / "00000010.AAA"),
-                   ::testing::Not(HasSubstr("DSS00000")));
-     }},
+     // the runs it wrote (17) are removed; that no wrapped number was
+     // written is the splitter's test (separator_past_last_document_number_refused)
+     failed},
 };
 
 class bad_input : public fault_test, public ::testing::WithParamInterface<bad_input_case> {};

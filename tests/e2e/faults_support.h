@@ -77,7 +77,8 @@ class fault_test : public wordcat_e2e::wordcat_test {
     }
     child_ = -1;
     run_result result{WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1,
-                      wordcat_e2e::slurp(console_path()), ""};
+                      wordcat_e2e::slurp(console_path()), "",
+                      WIFSIGNALED(wait_status) ? WTERMSIG(wait_status) : 0};
     std::filesystem::remove(console_path());
     return result;
   }
@@ -88,7 +89,9 @@ class fault_test : public wordcat_e2e::wordcat_test {
   // file not open" first); step_until lets it go on one open at a time.
   // A stepped run is the sequential build (one worker): with more, workers
   // read and merge ahead of the opens it waits after.
-  void start_stepped(const std::vector<std::string> &args) {
+  // ALSO, when given, runs in the new process as start's IN_CHILD does.
+  void start_stepped(const std::vector<std::string> &args,
+                     const std::function<void()> &also = {}) {
     std::filesystem::create_directory(dir() / "indxfile.log");
     terminal_ = posix_openpt(O_RDWR | O_NOCTTY);
     ASSERT_GE(terminal_, 0);
@@ -98,7 +101,8 @@ class fault_test : public wordcat_e2e::wordcat_test {
     ASSERT_EQ(unlockpt(terminal_), 0);
     std::string side = ptsname(terminal_);
     keys_sent_ = 0;
-    start(args, [side] {
+    start(args, [side, also] {
+      if (also) also();
       setenv("WORDCAT_JOBS", "1", 1);
       int fd = open(side.c_str(), O_RDWR | O_NOCTTY);
       if (fd < 0) _exit(124);
@@ -139,6 +143,12 @@ class fault_test : public wordcat_e2e::wordcat_test {
   void release() {
     if (terminal_ >= 0) close(terminal_);
     terminal_ = -1;
+  }
+
+  // Sends SIGNAL_NUMBER to the run (finish then reaps it).
+  void signal_run(int signal_number) {
+    ASSERT_GT(child_, 0);
+    kill(child_, signal_number);
   }
 
   // Kills the run at once and reaps it.
@@ -213,10 +223,11 @@ inline std::vector<std::string> index_words(const std::string &alp) {
 }
 
 // For start's IN_CHILD: caps every file the run writes at BYTES
-// (RLIMIT_FSIZE) and ignores the signal the cap raises, so that a write past
-// it fails as it does on a full disk.
+// (RLIMIT_FSIZE), with the signal the cap raises at its default (ending the
+// process): wordcat ignores it itself, so a write past the cap fails as it
+// does on a full disk.
 inline void limit_file_size(rlim_t bytes) {
-  signal(SIGXFSZ, SIG_IGN);
+  signal(SIGXFSZ, SIG_DFL);
   struct rlimit limit = {bytes, bytes};
   if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
 }

@@ -390,8 +390,8 @@ const limited_case limited_cases[] = {
      "XXXXXXX",
      "\nfprintf error in hackfile"},
     // 25 runs: the intermediate pass's first output run fits, its second
-    // does not; the runs of both groups are deleted before the build ends,
-    // those of the third are left.
+    // does not; every run of the build is removed before it ends (the
+    // third group's by the failure's cleanup).
     {"intermediate_run_past_the_limit", 64 * 1024, intermediate_texts(), "XXXXXXX",
      "\n ERROR writing to run file 00000001.BBB"},
     // 110 runs: the second intermediate pass's first output run does not
@@ -417,7 +417,7 @@ TEST_P(limited_builds, write_past_a_file_size_limit_shows_as_in_the_sequential_b
   write_list(names);
   const rlim_t bytes = c.bytes;
   run_result result = expect_same_builds({"list.lst", c.marker, "IDX"}, [bytes] {
-    std::signal(SIGXFSZ, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_DFL);  // wordcat ignores it itself
     struct rlimit limit = {bytes, bytes};
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
   });

@@ -31,6 +31,7 @@ struct run_result {
   int status;           // exit status, or -1 when the program did not exit normally
   std::string console;  // everything written to standard output
   std::string errors;   // everything written to standard error
+  int signal = 0;       // the signal that ended the program, 0 when it exited
 };
 
 inline std::string slurp(const std::filesystem::path &path) {

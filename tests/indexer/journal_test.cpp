@@ -3,11 +3,15 @@
 // fatal exit and its cleanup, the key wait, and what fopenlog opens: only
 // regular files, never waiting, never writing through a link.
 #include "build_test_support.h"
+#include "indexer/reports.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <new>
+#include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -271,14 +275,63 @@ TEST_F(journal_test, journalled_under_another_name) {
             "\r\n          CLOSING  PTR alpha_index  files open =0");
 }
 
-TEST_F(journal_test, failure_cleanup_runs_once_before_the_exit) {
+void first_cleanup() { std::printf("\nfirst"); }
+void second_cleanup() { std::printf("\nsecond"); }
+
+TEST_F(journal_test, failure_cleanups_run_once_each_in_their_order_before_the_exit) {
   EXPECT_EXIT(
       {
         build_test::console_to_stderr();
-        on_indexer_fail([] { std::printf("\ncleaned"); });
+        on_indexer_fail(first_cleanup);
+        on_indexer_fail(second_cleanup);
+        on_indexer_fail(first_cleanup);  // set already: once only
         indexer_fail();
       },
-      ::testing::ExitedWithCode(1), ::testing::EndsWith("\ncleaned"));
+      ::testing::ExitedWithCode(1), ::testing::EndsWith("\nfirst\nsecond"));
+}
+
+// What a failure met on a worker thread carries to the build's own thread.
+std::exception_ptr fault_on_a_worker(void (*fail)()) {
+  std::exception_ptr fault;
+  std::thread worker([&] {
+    try {
+      fail();
+    } catch (...) {
+      fault = std::current_exception();
+    }
+  });
+  worker.join();
+  return fault;
+}
+
+TEST_F(journal_test, a_failure_on_a_worker_ends_the_build_on_its_own_thread) {
+  // On a worker the fatal reports print, log and end nothing: the failure
+  // comes back as it was met, and the build's thread ends with it, as the
+  // sequential build would have.
+  struct fault_case {
+    void (*fail)();
+    const char *console;  // what the end prints
+  };
+  const fault_case cases[] = {
+      {[] { fail_report(reports::RUN_WRITE); }, "\nfprintf error in hackfile    "},
+      {[] { fail_console(reports::RUN_CREATE, "0000000a.AAA"); },
+       "\n ERROR -- can't create run file 0000000a.AAA"},
+      {[] { throw std::bad_alloc(); }, "\n ERROR -- not enough memory to go on with the build"},
+      {[] { throw std::runtime_error("a worker's own"); },
+       "\n ERROR -- a worker's own: the build cannot go on"},
+  };
+  for (const fault_case &c : cases) {
+    std::exception_ptr fault = fault_on_a_worker(c.fail);
+    ASSERT_TRUE(fault);
+    EXPECT_FALSE(file_exists(ERROR_LOG_NAME)) << c.console;  // nothing logged on the worker
+    EXPECT_EXIT(
+        {
+          build_test::console_to_stderr();
+          fail_with_fault(fault);
+        },
+        ::testing::ExitedWithCode(1), ::testing::EndsWith(c.console));
+    std::filesystem::remove(ERROR_LOG_NAME);  // the end's own record
+  }
 }
 
 }  // namespace
