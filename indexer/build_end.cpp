@@ -72,6 +72,7 @@ bool remove_run_names_now() {
 
 // SIGINT, SIGTERM, SIGHUP during the build (see build_end.h).
 void end_at_signal(int signal_number) {
+  console_give_back_at_signal();
   close_file_creation();
   flush_gathered_files_at_signal();  // the logs whole, where it can be
   if (!index_install_begun()) {

@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <csignal>
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
@@ -402,6 +403,13 @@ void indexer_fail() {
   std::exit(1);
 }
 
+namespace {
+// The terminal's modes while a key wait holds it without echo, for a
+// signal that ends the build during the wait.
+termios key_wait_modes;
+volatile sig_atomic_t key_wait_active = 0;
+}  // namespace
+
 void console_wait_key() {
   flush_gathered_files();  // what the user may look at while the build waits
   std::fflush(stdout);
@@ -411,8 +419,15 @@ void console_wait_key() {
   raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
+  key_wait_modes = saved;
+  key_wait_active = 1;
   tcsetattr(STDIN_FILENO, TCSANOW, &raw);
   unsigned char byte;
   (void)!read(STDIN_FILENO, &byte, 1);
   tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+  key_wait_active = 0;
+}
+
+void console_give_back_at_signal() {
+  if (key_wait_active) tcsetattr(STDIN_FILENO, TCSANOW, &key_wait_modes);
 }

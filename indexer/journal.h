@@ -141,3 +141,6 @@ void close_file_creation();
 // otherwise returns at once without reading anything (the input may be the
 // caller's data, or a pipe that never ends).
 void console_wait_key();
+// A signal ends the build during a key wait: the terminal gets its modes
+// back (echo, whole lines). Async-signal-safe.
+void console_give_back_at_signal();

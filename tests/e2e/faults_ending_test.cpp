@@ -269,6 +269,26 @@ TEST_P(signalled_build, dies_of_the_signal_having_removed_what_it_made) {
 INSTANTIATE_TEST_SUITE_P(points, signalled_build, ::testing::ValuesIn(signal_points),
                          [](const auto &info) { return std::string(info.param.name); });
 
+TEST_F(ending, a_signal_during_a_key_wait_gives_the_terminal_its_modes_back) {
+  // The wait reads its key without echo; a build ended there by a signal
+  // leaves the user's terminal as it found it.
+  write_texts("big.lst", 11, 300, 1);
+  for (int signal_number : caught_signals) {
+    fs::remove(dir() / "indxfile.log");
+    start_stepped({"big.lst", "none", "IDX"}, {}, true);
+    ASSERT_TRUE(step_until_exists("00000003.AAA"));
+    EXPECT_EQ(terminal_modes().c_lflag & ECHO, 0u) << "not waiting for a key";
+    signal_run(signal_number);
+    run_result r = finish();
+    EXPECT_EQ(r.signal, signal_number);
+    termios after = terminal_modes();
+    EXPECT_NE(after.c_lflag & ECHO, 0u) << "signal " << signal_number;
+    EXPECT_NE(after.c_lflag & ICANON, 0u) << "signal " << signal_number;
+    release();
+  }
+  fs::remove(dir() / "indxfile.log");
+}
+
 TEST_F(ending, a_signal_ignored_when_the_build_starts_stays_ignored) {
   // nohup and background jobs start a program with SIGHUP or SIGINT
   // ignored: the build then goes on to its end.

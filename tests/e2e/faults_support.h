@@ -90,8 +90,10 @@ class fault_test : public wordcat_e2e::wordcat_test {
   // A stepped run is the sequential build (one worker): with more, workers
   // read and merge ahead of the opens it waits after.
   // ALSO, when given, runs in the new process as start's IN_CHILD does.
+  // The terminal is raw unless COOKED (echo and whole lines, as a user's
+  // shell leaves it).
   void start_stepped(const std::vector<std::string> &args,
-                     const std::function<void()> &also = {}) {
+                     const std::function<void()> &also = {}, bool cooked = false) {
     std::filesystem::create_directory(dir() / "indxfile.log");
     terminal_ = posix_openpt(O_RDWR | O_NOCTTY);
     ASSERT_GE(terminal_, 0);
@@ -101,13 +103,13 @@ class fault_test : public wordcat_e2e::wordcat_test {
     ASSERT_EQ(unlockpt(terminal_), 0);
     std::string side = ptsname(terminal_);
     keys_sent_ = 0;
-    start(args, [side, also] {
+    start(args, [side, also, cooked] {
       if (also) also();
       setenv("WORDCAT_JOBS", "1", 1);
       int fd = open(side.c_str(), O_RDWR | O_NOCTTY);
       if (fd < 0) _exit(124);
       termios raw;
-      if (tcgetattr(fd, &raw) == 0) {
+      if (!cooked && tcgetattr(fd, &raw) == 0) {
         cfmakeraw(&raw);
         tcsetattr(fd, TCSANOW, &raw);
       }
@@ -137,6 +139,13 @@ class fault_test : public wordcat_e2e::wordcat_test {
     return step_until([this, name] {
       return std::filesystem::exists(std::filesystem::symlink_status(dir() / name));
     });
+  }
+
+  // The modes of a stepped run's terminal now.
+  termios terminal_modes() const {
+    termios modes = {};
+    tcgetattr(terminal_, &modes);
+    return modes;
   }
 
   // Lets a stepped run go on to its end without waiting again.
