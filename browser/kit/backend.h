@@ -10,14 +10,23 @@
 #include "browser/kit/kit.h"
 
 #include <cstdint>
+#include <cstddef>
 #include <deque>
+#include <vector>
 
 class kit_backend {
  public:
   virtual ~kit_backend() = default;
-  // Shows the grid and the cursor (called after drawing, before waiting).
-  virtual void present(const kit_cell (&cells)[KIT_ROWS][KIT_COLS], int cursor_row,
-                       int cursor_col, bool cursor_visible) = 0;
+  // Shows ROWS x COLS of the grid and the cursor (called after drawing,
+  // before waiting).
+  virtual void present(const kit_cell (&cells)[KIT_MAX_ROWS][KIT_MAX_COLS], int rows, int cols,
+                       int cursor_row, int cursor_col, bool cursor_visible) = 0;
+  // The size of the screen it shows now: asked when the backend is attached
+  // and after it has given KC_RESIZE.
+  virtual void size(int *rows, int *cols) {
+    *rows = KIT_ROWS;
+    *cols = KIT_COLS;
+  }
   virtual bool key_waiting() = 0;
   virtual uint16_t key_read() = 0;      // waits for a key
   virtual void wait_ticks(int count) = 0;
@@ -41,24 +50,50 @@ void kit_attach(kit_backend *backend);
 // ends). A negative COUNT plans no failure.
 void kit_fail_allocation_after(int count);
 
-// In-memory backend: every key is scripted, the clock is a counter.
+// A grid of cells read as grid[row][col], of any size (the in-memory
+// backend's copy of what it was shown).
+class kit_grid {
+ public:
+  kit_grid(int rows, int cols) : rows_(rows), cols_(cols), cells_(static_cast<std::size_t>(rows * cols)) {}
+  kit_cell *operator[](int row) { return &cells_[static_cast<std::size_t>(row * cols_)]; }
+  const kit_cell *operator[](int row) const { return &cells_[static_cast<std::size_t>(row * cols_)]; }
+  int rows() const { return rows_; }
+  int cols() const { return cols_; }
+
+ private:
+  int rows_, cols_;
+  std::vector<kit_cell> cells_;
+};
+
+// In-memory backend: every key is scripted, the clock is a counter, the
+// screen is ROWS x COLS (the first design's 80x25 unless given).
 class memory_backend : public kit_backend {
  public:
   struct scripted_key {
     uint16_t code;
     long at_tick;  // the key arrives when the clock reaches this tick
+    int rows, cols;  // for KC_RESIZE: the size from then on
   };
+  explicit memory_backend(int rows = KIT_ROWS, int cols = KIT_COLS)
+      : shown(rows, cols), rows_(rows), cols_(cols) {}
   // Queues CODE to arrive at tick AT_TICK (default: already there). Keys are
   // kept in order of arrival; keys of the same tick in the order pushed.
   void push_key(uint16_t code, long at_tick = 0);
+  // Queues a resize to ROWS x COLS at tick AT_TICK: read as KC_RESIZE, after
+  // which size() gives the new size.
+  void push_resize(int rows, int cols, long at_tick = 0);
   // Keys pushed and not yet read (arrived or not).
   int keys_left() const { return static_cast<int>(keys_.size()); }
   long now() const { return ticks_; }
   int presents() const { return presents_; }
   int ends() const { return ends_; }
 
-  void present(const kit_cell (&cells)[KIT_ROWS][KIT_COLS], int cursor_row, int cursor_col,
-               bool cursor_visible) override;
+  void present(const kit_cell (&cells)[KIT_MAX_ROWS][KIT_MAX_COLS], int rows, int cols,
+               int cursor_row, int cursor_col, bool cursor_visible) override;
+  void size(int *rows, int *cols) override {
+    *rows = rows_;
+    *cols = cols_;
+  }
   // A key has arrived (its tick is at most now()).
   bool key_waiting() override;
   // The next key; when it has not arrived yet the clock moves on to its
@@ -73,13 +108,16 @@ class memory_backend : public kit_backend {
   int suspends() const { return suspends_; }
   int resumes() const { return resumes_; }
 
-  // What the last present showed: the grid and the cursor.
-  kit_cell shown[KIT_ROWS][KIT_COLS] = {};
+  // What the last present showed: the grid (as large as the screen was)
+  // and the cursor.
+  kit_grid shown;
   bool cursor_visible = true;
   int cursor_row = 0, cursor_col = 0;
 
  private:
+  void push(scripted_key key);
   std::deque<scripted_key> keys_;
+  int rows_, cols_;
   long ticks_ = 0;
   int presents_ = 0;
   int ends_ = 0;

@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <csignal>
@@ -33,8 +34,9 @@ constexpr int PAIR_TABLE_SIZE = FOREGROUNDS_BRIGHT * BACKGROUND_COLOURS + 1;  //
 
 class curses_backend final : public kit_backend {
  public:
-  void present(const kit_cell (&cells)[KIT_ROWS][KIT_COLS], int cursor_row, int cursor_col,
-               bool cursor_visible) override;
+  void present(const kit_cell (&cells)[KIT_MAX_ROWS][KIT_MAX_COLS], int rows, int cols,
+               int cursor_row, int cursor_col, bool cursor_visible) override;
+  void size(int *rows, int *cols) override;
   bool key_waiting() override;
   uint16_t key_read() override;
   void wait_ticks(int count) override;
@@ -57,8 +59,9 @@ struct terminal_state {
   bool pair_ready[PAIR_TABLE_SIZE];  // init_pair done for this pair number
   uint16_t pending;      // key read ahead by key_waiting, 0 for none
   SCREEN *screen;
-  // The last grid presented, redrawn after a resize.
-  kit_cell shown[KIT_ROWS][KIT_COLS];
+  // The last grid presented (rows x cols of it), drawn whole after a resize.
+  kit_cell shown[KIT_MAX_ROWS][KIT_MAX_COLS];
+  int rows, cols;
   bool have_shown;
   int cursor_row, cursor_col;
   bool cursor_visible;
@@ -252,13 +255,16 @@ void draw_run_wide(int row, int col, const kit_cell *cells, int count) {
   }
 }
 
-// Draws the COUNT cells at CELLS (1 <= COUNT <= KIT_COLS - COL) on ROW from
-// COL in one call; a cell like the one before it reuses its rendition.
+// Draws the COUNT cells at CELLS (1 <= COUNT <= KIT_MAX_COLS - COL) on ROW
+// from COL in one call; a cell like the one before it reuses its rendition.
+// Whatever lies outside the terminal (smaller than the grid) is left out.
 void draw_run(int row, int col, const kit_cell *cells, int count) {
+  if (row >= LINES || col >= COLS) return;
+  count = std::min(count, COLS - col);
   if (has_wide(cells, count)) {
     draw_run_wide(row, col, cells, count);
   } else if (term.utf8) {
-    cchar_t wide[KIT_COLS];
+    cchar_t wide[KIT_MAX_COLS];
     for (int i = 0; i < count; ++i) {
       if (i > 0 && same_cell(cells[i], cells[i - 1])) {
         wide[i] = wide[i - 1];
@@ -270,7 +276,7 @@ void draw_run(int row, int col, const kit_cell *cells, int count) {
     }
     mvadd_wchnstr(row, col, wide, count);
   } else {
-    chtype narrow[KIT_COLS];
+    chtype narrow[KIT_MAX_COLS];
     for (int i = 0; i < count; ++i) {
       cell_look look = look_of(cells[i]);
       narrow[i] = line_chtype(look.glyph.line, cells[i].ch) | look.attrs | COLOR_PAIR(look.pair);
@@ -281,28 +287,14 @@ void draw_run(int row, int col, const kit_cell *cells, int count) {
 
 // Shows the cursor as last presented and brings the terminal up to date. A
 // hidden cursor is left at the bottom right-hand corner, where drawing the
-// last cell of the grid leaves it.
+// last cell of the grid leaves it (both kept on the terminal when it is
+// smaller than the grid).
 void place_cursor_and_refresh() {
-  if (term.cursor_visible) {
-    curs_set(1);
-    move(term.cursor_row, term.cursor_col);
-  } else {
-    curs_set(0);
-    move(KIT_ROWS - 1, KIT_COLS - 1);
-  }
+  int row = term.cursor_visible ? term.cursor_row : term.rows - 1;
+  int col = term.cursor_visible ? term.cursor_col : term.cols - 1;
+  curs_set(term.cursor_visible ? 1 : 0);
+  move(std::min(row, LINES - 1), std::min(col, COLS - 1));
   refresh();
-}
-
-// Draws every cell of the last grid presented (the first present, a resize).
-void draw_shown() {
-  for (int r = 0; r < KIT_ROWS; ++r) draw_run(r, 0, term.shown[r], KIT_COLS);
-  place_cursor_and_refresh();
-}
-
-void redraw_after_resize() {
-  if (!term.have_shown) return;
-  clearok(curscr, TRUE);
-  draw_shown();
 }
 
 // The kit's code of what wget_wch gave, 0 for nothing the kit knows.
@@ -310,8 +302,10 @@ uint16_t translate(int status, wint_t ch) {
   if (status == KEY_CODE_YES) {
     int key = static_cast<int>(ch);
     if (key == KEY_RESIZE) {
-      redraw_after_resize();
-      return 0;
+      // The next present draws every cell on a cleared terminal.
+      if (term.have_shown) clearok(curscr, TRUE);
+      term.have_shown = false;
+      return KC_RESIZE;
     }
     for (const special_key &k : SPECIAL_KEYS) {
       if (k.curses_key == key) return k.code;
@@ -334,35 +328,42 @@ bool terminal_size(int *rows, int *cols) {
 
 void too_small(const char *program, int rows, int cols) {
   std::fprintf(stderr, "%s: the terminal is %d columns by %d rows; it needs at least %d by %d\n",
-               program, cols, rows, KIT_COLS, KIT_ROWS);
+               program, cols, rows, KIT_MIN_COLS, KIT_MIN_ROWS);
 }
 
 }  // namespace
 
-void curses_backend::present(const kit_cell (&cells)[KIT_ROWS][KIT_COLS], int cursor_row,
-                             int cursor_col, bool cursor_visible) {
+void curses_backend::size(int *rows, int *cols) {
+  *rows = LINES;
+  *cols = COLS;
+}
+
+void curses_backend::present(const kit_cell (&cells)[KIT_MAX_ROWS][KIT_MAX_COLS], int rows,
+                             int cols, int cursor_row, int cursor_col, bool cursor_visible) {
   // After the first present only the cells that changed are drawn again:
   // curses holds the others as they were, so the screen comes out the same.
-  bool all = !term.have_shown;
-  for (int r = 0; r < KIT_ROWS; ++r) {
+  bool all = !term.have_shown || rows != term.rows || cols != term.cols;
+  term.rows = rows;
+  term.cols = cols;
+  for (int r = 0; r < rows; ++r) {
     // A row with Unicode characters, now or before, is drawn whole when
     // anything in it changed, so that no run starts or ends inside a
     // character two cells wide.
-    if (!all && (has_wide(cells[r], KIT_COLS) || has_wide(term.shown[r], KIT_COLS))) {
+    if (!all && (has_wide(cells[r], cols) || has_wide(term.shown[r], cols))) {
       int c = 0;
-      while (c < KIT_COLS && same_cell(cells[r][c], term.shown[r][c])) ++c;
-      if (c == KIT_COLS) continue;
-      for (c = 0; c < KIT_COLS; ++c) term.shown[r][c] = cells[r][c];
-      if (term.running) draw_run(r, 0, cells[r], KIT_COLS);
+      while (c < cols && same_cell(cells[r][c], term.shown[r][c])) ++c;
+      if (c == cols) continue;
+      for (c = 0; c < cols; ++c) term.shown[r][c] = cells[r][c];
+      if (term.running) draw_run(r, 0, cells[r], cols);
       continue;
     }
-    for (int c = 0; c < KIT_COLS;) {
+    for (int c = 0; c < cols;) {
       if (!all && same_cell(cells[r][c], term.shown[r][c])) {
         ++c;
         continue;
       }
       int from = c;
-      for (; c < KIT_COLS && (all || !same_cell(cells[r][c], term.shown[r][c])); ++c)
+      for (; c < cols && (all || !same_cell(cells[r][c], term.shown[r][c])); ++c)
         term.shown[r][c] = cells[r][c];
       if (term.running) draw_run(r, from, &cells[r][from], c - from);
     }
@@ -448,7 +449,7 @@ kit_backend *curses_backend_start(const char *program) {
     return nullptr;
   }
   int rows = 0, cols = 0;
-  if (terminal_size(&rows, &cols) && (rows < KIT_ROWS || cols < KIT_COLS)) {
+  if (terminal_size(&rows, &cols) && (rows < KIT_MIN_ROWS || cols < KIT_MIN_COLS)) {
     too_small(program, rows, cols);
     return nullptr;
   }
@@ -469,7 +470,7 @@ kit_backend *curses_backend_start(const char *program) {
     std::atexit(curses_backend_end);
     term.at_exit_set = true;
   }
-  if (LINES < KIT_ROWS || COLS < KIT_COLS) {
+  if (LINES < KIT_MIN_ROWS || COLS < KIT_MIN_COLS) {
     curses_backend_end();
     too_small(program, LINES, COLS);
     return nullptr;

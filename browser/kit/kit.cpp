@@ -77,7 +77,7 @@ void border_write(kit_window &w, int row, int start, const char *text, uint8_t a
 
 bool valid_geometry(int top, int left, int bottom, int right, int border) {
   if (border != BORDER_SINGLE && border != BORDER_DOUBLE && border != BORDER_NONE) return false;
-  if (top < 0 || left < 0 || bottom >= KIT_ROWS || right >= KIT_COLS) return false;
+  if (top < 0 || left < 0 || bottom >= kit.rows || right >= kit.cols) return false;
   int frame = border == BORDER_NONE ? 0 : 2;
   return bottom - top >= frame && right - left >= frame;
 }
@@ -111,7 +111,7 @@ void draw_frame(kit_window &w) {
 }
 
 void recolour(int row, int col, uint8_t attr) {
-  if (row >= 0 && row < KIT_ROWS && col >= 0 && col < KIT_COLS) kit.grid[row][col].attr = attr;
+  if (row >= 0 && row < kit.rows && col >= 0 && col < kit.cols) kit.grid[row][col].attr = attr;
 }
 
 }  // namespace
@@ -194,6 +194,27 @@ window_handle window_open(int top, int left, int bottom, int right, int border,
   kit_compose();
   kit_follow_cursor(w);
   return w.handle;
+}
+
+int window_reshape(window_handle handle, int top, int left, int bottom, int right) {
+  kit_window *w = kit_find_window(handle);
+  if (w == nullptr || !valid_geometry(top, left, bottom, right, w->border)) return -1;
+  if (!kit_allocation_allowed()) return -1;
+  kit_cell *storage = new (std::nothrow) kit_cell[(bottom - top + 1) * (right - left + 1)];
+  if (storage == nullptr) return -1;
+  delete[] w->cells;
+  w->cells = storage;
+  w->top = top;
+  w->left = left;
+  w->bottom = bottom;
+  w->right = right;
+  w->cursor_row = 0;
+  w->cursor_col = 0;
+  w->wrap_pending = false;
+  draw_frame(*w);
+  kit_compose();
+  kit_follow_cursor(*w);
+  return 0;
 }
 
 int window_close() {
@@ -388,6 +409,6 @@ int window_scroll(int row, int up) {
 }
 
 kit_cell kit_cell_at(int row, int col) {
-  if (row < 0 || row >= KIT_ROWS || col < 0 || col >= KIT_COLS) return {KIT_BLANK, 0};
+  if (row < 0 || row >= kit.rows || col < 0 || col >= kit.cols) return {KIT_BLANK, 0};
   return kit.grid[row][col];
 }

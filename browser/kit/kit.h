@@ -1,11 +1,15 @@
-// The window kit: an 80x25 text screen of cells (character byte + attribute),
+// The window kit: a text screen of cells (character byte + attribute) as
+// large as the terminal (at least 80x24; 80x25 is the first design's screen),
 // a stack of windows that each save what lies beneath them, printing,
 // scrolling, an entry form, keys, cursor, whole-screen save and restore and a
 // clock. All drawing goes into the kit's own cell grid; a backend (terminal
 // or in-memory, see backend.h) shows the grid and supplies keys and ticks.
 //
-// Coordinates: screen rows 0..24, columns 0..79; window rows and columns
-// count from 0 inside the border. Attributes: foreground (bits 0-3) +
+// Coordinates: screen rows 0..kit_rows() - 1, columns 0..kit_cols() - 1;
+// window rows and columns count from 0 inside the border. The screen takes
+// the backend's size when the backend is attached and again whenever the
+// backend reports a resize (KC_RESIZE); programs lay their windows out from
+// kit_rows() and kit_cols() and again after kit_take_resize(). Attributes: foreground (bits 0-3) +
 // 16 x background (bits 4-6), bit 7 blink. Failure codes are returned where
 // the browser can ignore them.
 //
@@ -23,8 +27,24 @@
 
 #include <cstdint>
 
+// The first design's screen: the size of the in-memory backend unless it
+// is given another, and the layout every size is measured against.
 constexpr int KIT_ROWS = 25;
 constexpr int KIT_COLS = 80;
+// The smallest screen the programs run on, and the largest the kit keeps
+// (a larger terminal shows the kit's screen in its top left-hand part).
+constexpr int KIT_MIN_ROWS = 24;
+constexpr int KIT_MIN_COLS = 80;
+constexpr int KIT_MAX_ROWS = 200;
+constexpr int KIT_MAX_COLS = 400;
+
+// The screen's size now.
+int kit_rows();
+int kit_cols();
+// True once after each change of the screen's size (then false until the
+// next): the program lays its windows out again (window_reshape) and
+// redraws them.
+bool kit_take_resize();
 
 // Border types of window_open.
 constexpr int BORDER_SINGLE = 0;
@@ -49,6 +69,10 @@ constexpr uint16_t KC_F10 = 0x4400;
 constexpr uint16_t KC_INSERT = 0x5200;
 constexpr uint16_t KC_DELETE = 0x5300;
 constexpr uint16_t KC_SHIFT_TAB = 0x0F00;
+// Not a key: the terminal changed its size. key_get returns it after the
+// kit has taken the new size (the windows stay where they were; forms and
+// message boxes pass over it).
+constexpr uint16_t KC_RESIZE = 0xFFFF;
 
 // Most windows open at once; window_open refuses more.
 constexpr int KIT_MAX_WINDOWS = 32;
@@ -63,7 +87,7 @@ using window_handle = int16_t;
 // border included), saving what lies beneath, drawing BORDER in BORDER_ATTR
 // and blanking the inside in TEXT_ATTR. The new window is active, its cursor
 // at 0,0, and the screen cursor moves there.
-// REQUIRES: 0 <= TOP, BOTTOM < KIT_ROWS, 0 <= LEFT, RIGHT < KIT_COLS, and at
+// REQUIRES: 0 <= TOP, BOTTOM < kit_rows(), 0 <= LEFT, RIGHT < kit_cols(), and at
 // least one inside row and column (TOP + 2 <= BOTTOM and LEFT + 2 <= RIGHT
 // with a border, TOP <= BOTTOM and LEFT <= RIGHT without); BORDER one of
 // the three types. Otherwise, with KIT_MAX_WINDOWS open, or with no memory
@@ -71,6 +95,13 @@ using window_handle = int16_t;
 // window's handle (1, 2, ... in order of opening) is returned.
 window_handle window_open(int top, int left, int bottom, int right, int border,
                           uint8_t border_attr, uint8_t text_attr);
+// Gives the window HANDLE the rectangle TOP..BOTTOM, LEFT..RIGHT (as
+// window_open requires it), keeping its handle, border, attributes, shadow
+// and place in the stack: the frame is drawn again, the inside blanked in the
+// text attribute (titles and contents are the caller's to draw again) and
+// its cursor put at 0,0. Returns 0, or -1 (nothing changed) for an unknown
+// handle, a rectangle window_open would refuse or no memory for the cells.
+int window_reshape(window_handle handle, int top, int left, int bottom, int right);
 // Closes the active window and restores the screen beneath it; the window
 // below becomes active and the screen cursor moves to its cursor (with no
 // window left, back where it was when the closed window was opened).
@@ -160,11 +191,13 @@ int form_run();
 
 // ---- keys, cursor, screen, clock --------------------------------------------
 // Keys come from the backend; without one, key_get gives KC_ESC and no key
-// is ever waiting. The screen is shown before every wait.
+// is ever waiting. The screen is shown before every wait. A resize the
+// backend reports is taken whatever reads it (key_flush, key_wait and
+// key_waiting included); only key_get hands KC_RESIZE on.
 uint16_t key_get();        // waits for a key
 bool key_waiting();        // a key is waiting (does not wait)
 void key_flush();          // throws away every waiting key
-uint16_t key_wait();       // flushes, then waits for one key
+uint16_t key_wait();       // flushes, then waits for one key (not KC_RESIZE)
 
 void cursor_hide();
 void cursor_show();        // visible again, with the shape it had
@@ -175,7 +208,8 @@ bool kit_cursor_visible();
 
 struct screen_copy;
 // A copy of the whole screen (cells and cursor), or nullptr when memory is
-// short.
+// short. Put back on a screen of another size (after a resize), the part
+// that fits is put back and the rest is blank.
 screen_copy *screen_save();
 // Puts COPY back as the desktop beneath every window (with no window open,
 // the screen is then exactly the copy), restores the cursor, and frees COPY.

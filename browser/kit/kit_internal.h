@@ -49,8 +49,11 @@ struct kit_form {
 // The kit's process-wide state.
 struct kit_state {
   kit_backend *backend;             // not owned; nullptr: nothing shown
-  kit_cell desktop[KIT_ROWS][KIT_COLS];  // what lies beneath every window
-  kit_cell grid[KIT_ROWS][KIT_COLS];     // the screen: desktop + windows
+  int rows, cols;                   // the screen's size now (at most KIT_MAX_*)
+  bool resized;                     // the size changed since kit_take_resize
+  // Only rows x cols of these are the screen; every cell outside is blank.
+  kit_cell desktop[KIT_MAX_ROWS][KIT_MAX_COLS];  // what lies beneath every window
+  kit_cell grid[KIT_MAX_ROWS][KIT_MAX_COLS];     // the screen: desktop + windows
   kit_window windows[KIT_MAX_WINDOWS];   // stack; [count - 1] active, front
   int count;
   window_handle next_handle;        // handle of the next window opened
@@ -86,3 +89,7 @@ void kit_follow_cursor(const kit_window &w);
 bool kit_allocation_allowed();
 // Shows the grid through the backend when anything changed.
 void kit_present();
+// Takes the backend's size now (clamped to KIT_MIN_* .. KIT_MAX_*); with no
+// backend, the first design's. A change blanks what lies outside the new
+// size, composes the screen again, keeps the cursor on it and sets resized.
+void kit_take_backend_size();

@@ -5,12 +5,13 @@
 
 #include "browser/kit/kit_internal.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
 // A whole-screen copy (screen_save): the cells and the cursor.
 struct screen_copy {
-  kit_cell cells[KIT_ROWS][KIT_COLS];
+  kit_cell cells[KIT_MAX_ROWS][KIT_MAX_COLS];  // blank outside the screen's size
   int cursor_row, cursor_col;
   bool cursor_visible;
 };
@@ -18,10 +19,13 @@ struct screen_copy {
 namespace {
 
 void initialise(kit_state &s) {
-  for (int r = 0; r < KIT_ROWS; ++r) {
-    for (int c = 0; c < KIT_COLS; ++c) s.desktop[r][c] = {KIT_BLANK, KIT_DEFAULT_ATTR};
+  for (auto &row : s.desktop) {
+    for (kit_cell &cell : row) cell = {KIT_BLANK, KIT_DEFAULT_ATTR};
   }
   std::memcpy(s.grid, s.desktop, sizeof s.grid);
+  s.rows = KIT_ROWS;
+  s.cols = KIT_COLS;
+  s.resized = false;
   for (kit_window &w : s.windows) w = kit_window{};
   s.count = 0;
   s.next_handle = 1;
@@ -32,6 +36,15 @@ void initialise(kit_state &s) {
   s.allocations_before_failure = -1;
   s.form = kit_form{};
   s.running = nullptr;
+}
+
+// Blanks the desktop outside the screen's size.
+void blank_outside_screen() {
+  for (int r = 0; r < KIT_MAX_ROWS; ++r) {
+    for (int c = r < kit.rows ? kit.cols : 0; c < KIT_MAX_COLS; ++c) {
+      kit.desktop[r][c] = {KIT_BLANK, KIT_DEFAULT_ATTR};
+    }
+  }
 }
 
 struct kit_state_holder {
@@ -54,6 +67,33 @@ void kit_reset_state() {
 void kit_attach(kit_backend *backend) {
   kit_reset_state();
   kit.backend = backend;
+  kit_take_backend_size();
+  kit.resized = false;
+}
+
+int kit_rows() { return kit.rows; }
+int kit_cols() { return kit.cols; }
+
+bool kit_take_resize() {
+  bool resized = kit.resized;
+  kit.resized = false;
+  return resized;
+}
+
+void kit_take_backend_size() {
+  int rows = KIT_ROWS, cols = KIT_COLS;
+  if (kit.backend != nullptr) kit.backend->size(&rows, &cols);
+  rows = std::clamp(rows, KIT_MIN_ROWS, KIT_MAX_ROWS);
+  cols = std::clamp(cols, KIT_MIN_COLS, KIT_MAX_COLS);
+  kit.changed = true;  // a backend shows everything again after a resize
+  if (rows == kit.rows && cols == kit.cols) return;
+  kit.rows = rows;
+  kit.cols = cols;
+  blank_outside_screen();
+  kit.cursor_row = std::min(kit.cursor_row, rows - 1);
+  kit.cursor_col = std::min(kit.cursor_col, cols - 1);
+  kit.resized = true;
+  kit_compose();
 }
 
 void kit_fail_allocation_after(int count) { kit.allocations_before_failure = count < 0 ? -1 : count; }
@@ -70,7 +110,8 @@ bool kit_allocation_allowed() {
 
 void kit_present() {
   if (kit.backend == nullptr || !kit.changed) return;
-  kit.backend->present(kit.grid, kit.cursor_row, kit.cursor_col, kit.cursor_visible);
+  kit.backend->present(kit.grid, kit.rows, kit.cols, kit.cursor_row, kit.cursor_col,
+                       kit.cursor_visible);
   kit.changed = false;
 }
 
@@ -88,10 +129,21 @@ void kit_resume() {
 
 // ---- keys -------------------------------------------------------------------
 
+namespace {
+
+// The backend's next key; a resize is taken at once.
+uint16_t read_key() {
+  uint16_t key = kit.backend->key_read();
+  if (key == KC_RESIZE) kit_take_backend_size();
+  return key;
+}
+
+}  // namespace
+
 uint16_t key_get() {
   kit_present();
   if (kit.backend == nullptr) return KC_ESC;
-  return kit.backend->key_read();
+  return read_key();
 }
 
 bool key_waiting() {
@@ -100,12 +152,15 @@ bool key_waiting() {
 }
 
 void key_flush() {
-  while (key_waiting()) kit.backend->key_read();
+  while (key_waiting()) read_key();
 }
 
 uint16_t key_wait() {
   key_flush();
-  return key_get();
+  for (;;) {
+    uint16_t key = key_get();
+    if (key != KC_RESIZE) return key;
+  }
 }
 
 // ---- cursor -----------------------------------------------------------------
@@ -129,7 +184,7 @@ void cursor_read(int *row, int *col) {
 }
 
 void cursor_place(int row, int col) {
-  if (row < 0 || row >= KIT_ROWS || col < 0 || col >= KIT_COLS) return;
+  if (row < 0 || row >= kit.rows || col < 0 || col >= kit.cols) return;
   kit.cursor_row = row;
   kit.cursor_col = col;
   kit.changed = true;
@@ -153,9 +208,10 @@ screen_copy *screen_save() {
 void screen_restore(screen_copy *copy) {
   if (copy == nullptr) return;
   std::memcpy(kit.desktop, copy->cells, sizeof kit.desktop);
+  blank_outside_screen();  // taken on a larger screen: the part outside this one goes
   kit_compose();
-  kit.cursor_row = copy->cursor_row;
-  kit.cursor_col = copy->cursor_col;
+  kit.cursor_row = std::min(copy->cursor_row, kit.rows - 1);
+  kit.cursor_col = std::min(copy->cursor_col, kit.cols - 1);
   kit.cursor_visible = copy->cursor_visible;
   delete copy;
 }

@@ -5,15 +5,22 @@
 #include <cstring>
 #include <stdexcept>
 
-void memory_backend::push_key(uint16_t code, long at_tick) {
+void memory_backend::push(scripted_key key) {
   auto place = keys_.end();
-  while (place != keys_.begin() && (place - 1)->at_tick > at_tick) --place;
-  keys_.insert(place, scripted_key{code, at_tick});
+  while (place != keys_.begin() && (place - 1)->at_tick > key.at_tick) --place;
+  keys_.insert(place, key);
 }
 
-void memory_backend::present(const kit_cell (&cells)[KIT_ROWS][KIT_COLS], int row, int col,
-                             bool visible) {
-  std::memcpy(shown, cells, sizeof shown);
+void memory_backend::push_key(uint16_t code, long at_tick) { push({code, at_tick, 0, 0}); }
+
+void memory_backend::push_resize(int rows, int cols, long at_tick) {
+  push({KC_RESIZE, at_tick, rows, cols});
+}
+
+void memory_backend::present(const kit_cell (&cells)[KIT_MAX_ROWS][KIT_MAX_COLS], int rows,
+                             int cols, int row, int col, bool visible) {
+  shown = kit_grid(rows, cols);
+  for (int r = 0; r < rows; ++r) std::memcpy(shown[r], cells[r], sizeof(kit_cell) * static_cast<size_t>(cols));
   cursor_row = row;
   cursor_col = col;
   cursor_visible = visible;
@@ -27,6 +34,10 @@ uint16_t memory_backend::key_read() {
   scripted_key key = keys_.front();
   keys_.pop_front();
   if (key.at_tick > ticks_) ticks_ = key.at_tick;
+  if (key.code == KC_RESIZE && key.rows > 0) {
+    rows_ = key.rows;
+    cols_ = key.cols;
+  }
   return key.code;
 }
 

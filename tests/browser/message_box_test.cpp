@@ -30,7 +30,7 @@ TEST_F(message_box_test, BoxOfSixteenCharactersAndTheScreenAfterIt) {
 
   message_box("No target string");
 
-  const kit_cell(&s)[KIT_ROWS][KIT_COLS] = backend.shown;
+  const kit_grid &s = backend.shown;
   EXPECT_FALSE(backend.cursor_visible);
   EXPECT_EQ(shown_text(backend, 9, 32, 51), "\xC9" + std::string(18, '\xCD') + "\xBB");
   EXPECT_EQ(shown_text(backend, 13, 32, 51), "\xC8" + std::string(18, '\xCD') + "\xBC");

@@ -17,7 +17,7 @@ namespace {
 class note_backend : public memory_backend {
  public:
   void wait_ticks(int count) override {
-    std::memcpy(during, shown, sizeof during);
+    for (int r = 0; r < KIT_ROWS; ++r) std::memcpy(during[r], shown[r], sizeof during[r]);
     cursor_during_visible = cursor_visible;
     waits.push_back(count);
     memory_backend::wait_ticks(count);

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # browse's rows of the bad-input table, in tmux: terminals it cannot use
-# (smaller than 80x25, standard output not a terminal, an unknown terminal
+# (smaller than 80x24, standard output not a terminal, an unknown terminal
 # type), files it refuses (a name too long for the system, a device), files
 # it browses although they are odd (more than 15,000 lines, a 2 GB sparse
 # file, binary bytes, NUL bytes, a line of 1,000 characters, extra
@@ -78,12 +78,12 @@ resize_pane() {
   e2e_fail "the pane did not take the size $1x$2"
 }
 
-for size in "60 20" "79 25" "80 24"; do
+for size in "60 20" "79 25" "80 23"; do
   set -- $size
   resize_pane "$1" "$2"
   run_browse small.txt
   expect_status 1 "${1}x$2"
-  [ "$(cat err.txt)" = "browse: the terminal is $1 columns by $2 rows; it needs at least 80 by 25" ] ||
+  [ "$(cat err.txt)" = "browse: the terminal is $1 columns by $2 rows; it needs at least 80 by 24" ] ||
     e2e_fail "${1}x$2: message '$(cat err.txt)'"
 done
 resize_pane 80 25

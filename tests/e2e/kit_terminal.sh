@@ -197,13 +197,13 @@ check "first row after the end" "shell line before" "$(tmx capture-pane -p -t ki
 check "no message on standard error" "" "$(cat "$work/stderr")"
 tmx kill-session -t kit
 
-# A terminal smaller than 80x25 is refused before anything is drawn.
+# A terminal smaller than 80x24 is refused before anything is drawn.
 rm -f "$work/rc"
 tmx new-session -d -x 60 -y 20 -s small "bash '$work/run.sh' '$demo' '$work'"
 wait_for_file "$work/rc" || die "the demonstration did not end in a small terminal"
 check "exit status in 60x20" "rc=1" "$(cat "$work/rc")"
-grep -q "needs at least 80 by 25" "$work/stderr" ||
-  check "message in 60x20" "...needs at least 80 by 25" "$(cat "$work/stderr")"
+grep -q "needs at least 80 by 24" "$work/stderr" ||
+  check "message in 60x20" "...needs at least 80 by 24" "$(cat "$work/stderr")"
 check "screen in 60x20" "shell line before" "$(tmx capture-pane -p -t small | head -1)"
 tmx kill-session -t small
 

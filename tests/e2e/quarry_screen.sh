@@ -5,7 +5,7 @@
 # back the shell's screen with status 0; SIGINT, SIGTERM, SIGHUP and SIGQUIT
 # give the terminal back as browse does, pasted control bytes and bytes
 # above 127 are not taken, a resize redraws the screen, and a terminal
-# smaller than 80x25 is refused. The build folder is $1.
+# smaller than 80x24 is refused. The build folder is $1.
 source "$(dirname "$0")/browse_tmux.bash"
 QUARRY=$E2E_BUILD/quarry
 
@@ -163,7 +163,7 @@ deadline=$((SECONDS + E2E_TIMEOUT))
 while [ "$SECONDS" -lt "$deadline" ] && [ "$(stty -F "$tty" size 2>/dev/null)" != "20 60" ]; do sleep 0.05; done
 run_line "$QUARRY" IDX
 expect_status 1 "60x20"
-[ "$(cat err.txt)" = "quarry: the terminal is 60 columns by 20 rows; it needs at least 80 by 25" ] ||
+[ "$(cat err.txt)" = "quarry: the terminal is 60 columns by 20 rows; it needs at least 80 by 24" ] ||
   e2e_fail "60x20: message '$(cat err.txt)'"
 tmux -L "$E2E_SOCKET" resize-window -t e2e -x 80 -y 25
 e2e_finish

@@ -56,6 +56,7 @@ int main() {
   for (;;) {
     uint16_t key = key_get();
     if (key == KC_ESC) break;
+    if (key == KC_RESIZE) continue;  // the kit has drawn its screen again
     window_handle front = window_active();
     window_activate(keys);
     window_printf(" %04X", key);
