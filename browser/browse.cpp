@@ -13,10 +13,12 @@
 
 namespace {
 
-// Windows of the layout: rows, columns, border and attributes.
-constexpr int STATUS_ROW = 24, STATUS_LEFT = 0, STATUS_RIGHT = 65;
+// Windows of the layout: rows, columns, border and attributes. The status
+// row is the screen's last, the legend its last two; both start at the left
+// edge and the legend runs to the right one.
+constexpr int STATUS_LEFT = 0, STATUS_RIGHT = 65;
 constexpr uint8_t STATUS_ATTR = 215;  // light grey on magenta, blinking
-constexpr int LEGEND_TOP = 23, LEGEND_BOTTOM = 24, LEGEND_LEFT = 0, LEGEND_RIGHT = 79;
+constexpr int LEGEND_LEFT = 0;
 constexpr uint8_t LEGEND_ATTR = 87;   // light grey on magenta
 constexpr uint8_t NO_BORDER_ATTR = 0;
 constexpr int OPEN_WINDOWS = 3;
@@ -78,26 +80,39 @@ void tell_feed() {
   state.note_shown = note;
 }
 
+// After the screen changed size: the three windows laid out for it and
+// drawn again, the page from the same top line.
+void fit_screen() {
+  int bottom = kit_rows() - 1;
+  window_reshape(browse_windows.status_window, bottom, STATUS_LEFT, bottom, STATUS_RIGHT);
+  window_reshape(browse_windows.legend_window, bottom - 1, LEGEND_LEFT, bottom, kit_cols() - 1);
+  window_activate(browse_windows.legend_window);
+  legend_draw_group(&state.legend, state.current_group);
+  state.note_shown = false;  // the status row is blank again
+  view_fit_screen();
+}
+
 // Keys until Esc, q or Q, each given to the view.
 void key_loop() {
   view_key_reset();
   for (;;) {
+    if (kit_take_resize()) fit_screen();
     tell_feed();
     uint16_t key = key_get();
     char typed = static_cast<char>(key & CHARACTER_MASK);
     if (key == KC_ESC || typed == 'q' || typed == 'Q') return;
     take_in_growth();
-    view_key(key);
+    if (key != KC_RESIZE) view_key(key);
   }
 }
 
 // Opens the status and legend windows and draws the legend.
 void open_legend() {
-  browse_windows.status_window = window_open(STATUS_ROW, STATUS_LEFT, STATUS_ROW, STATUS_RIGHT,
+  int bottom = kit_rows() - 1;
+  browse_windows.status_window = window_open(bottom, STATUS_LEFT, bottom, STATUS_RIGHT,
                                              BORDER_NONE, NO_BORDER_ATTR, STATUS_ATTR);
-  browse_windows.legend_window = window_open(LEGEND_TOP, LEGEND_LEFT, LEGEND_BOTTOM,
-                                             LEGEND_RIGHT, BORDER_NONE, NO_BORDER_ATTR,
-                                             LEGEND_ATTR);
+  browse_windows.legend_window = window_open(bottom - 1, LEGEND_LEFT, bottom, kit_cols() - 1,
+                                             BORDER_NONE, NO_BORDER_ATTR, LEGEND_ATTR);
   state.current_group = LEGEND_GROUP;
   state.highest_group = LEGEND_GROUP;
   legend_register_browser_keys(&state.legend);

@@ -25,9 +25,9 @@ constexpr int BROWSE_EXIT_SYSTEM_ERROR = 99; // no memory for the screen copy
 
 // The three windows of the layout, opened in this order by browse_file.
 struct browse_window_set {
-  window_handle status_window;  // row 24, columns 0-65: search progress
-  window_handle legend_window;  // rows 23-24: key legend, line status
-  window_handle view_window;    // rows 0-22, single border: the page
+  window_handle status_window;  // the last row (24 at 80x25), columns 0-65: search progress
+  window_handle legend_window;  // the last two rows (23-24): key legend, line status
+  window_handle view_window;    // the rows above (0-22), single border: the page
 };
 extern browse_window_set browse_windows;
 

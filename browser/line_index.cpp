@@ -433,6 +433,13 @@ void line_index_reset() {
   browse_view = {1, 0, 0, false};
 }
 
+namespace {
+constexpr int DISPLAY_MARGIN_COLS = 3;  // the page window's borders and the column before the text
+}  // namespace
+
+int display_text_chars() { return kit_cols() - DISPLAY_MARGIN_COLS; }
+int display_read_chars() { return display_text_chars() - 1; }
+
 bool read_display_line(char *buffer, int n, line_file *file, int *length) {
   *length = 0;
   buffer[0] = '\0';
@@ -446,7 +453,7 @@ bool read_display_line(char *buffer, int n, line_file *file, int *length) {
   }
   // The file may end right after the skipped part: the line was exactly
   // column_shift characters long and shows as an empty text.
-  *length = line_file_read(file, buffer, DISPLAY_READ_CHARS);
+  *length = line_file_read(file, buffer, display_read_chars());
   return !file->failed;
 }
 

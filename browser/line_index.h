@@ -15,15 +15,22 @@
 // in a line is an ordinary character.
 #pragma once
 
+#include "browser/kit/kit.h"
+
 #include <cstdint>
 
 constexpr int LINE_MAX_CHARS = 499;         // one read of a line
 constexpr int LINE_BUFFER_SIZE = LINE_MAX_CHARS + 1;
 constexpr int LINE_INDEX_MAX_LINES = 15000;  // lines that can be browsed
 constexpr int LINE_INDEX_ENTRIES = LINE_INDEX_MAX_LINES + 1;
-constexpr int DISPLAY_READ_CHARS = 76;       // characters read for one row
-constexpr int DISPLAY_TEXT_CHARS = 77;       // a prepared display text
-constexpr int DISPLAY_BUFFER_SIZE = DISPLAY_TEXT_CHARS + 1;
+// A row of the page shows a display text as wide as the screen allows: the
+// screen's columns less the page window's two borders and the blank column
+// before the text (77 characters at 80 columns), of which the last is always
+// blank: one character fewer is read for it.
+int display_text_chars();   // kit_cols() - 3
+int display_read_chars();   // display_text_chars() - 1
+constexpr int DISPLAY_TEXT_MAX = KIT_MAX_COLS - 3;  // the widest display text
+constexpr int DISPLAY_BUFFER_SIZE = DISPLAY_TEXT_MAX + 1;
 
 constexpr int LINE_FILE_BUFFER_SIZE = 32768;  // bytes fetched per read
 constexpr char LINE_END_OF_TEXT = 0x1A;       // Ctrl-Z: the text ends before it
@@ -109,7 +116,7 @@ void line_index_set_narrow_limit(int64_t limit);
 
 // Line N as shown under the current column_shift: the first column_shift
 // characters of the line skipped (an empty text when the line ends or the
-// file ends among them, or right after them), then at most 76 characters, a
+// file ends among them, or right after them), then at most display_read_chars() characters, a
 // line feed ending the read and staying in the text; the read follows the
 // file, so a piece of a longer physical line runs on into the next piece.
 // BUFFER holds DISPLAY_BUFFER_SIZE bytes; *LENGTH gets the text's length and
@@ -126,7 +133,7 @@ bool read_search_line(char *buffer, int n, line_file *file, int *length);
 // is bottom_line - rows_shown + 1.
 struct view_state {
   int bottom_line;      // last line on the page; 1 before the first page, 0 for an empty file
-  int rows_shown;       // rows of the page holding a line, 0..21
+  int rows_shown;       // rows of the page holding a line, 0..page_rows()
   int column_shift;     // characters hidden at the left: 0, 8, 16, ... (no upper limit)
   bool view_moved;      // set by every paging or shifting key, cleared when a search starts
 };

@@ -15,11 +15,12 @@ constexpr int MESSAGE_BOX_EXTRA_COLUMNS = 3;
 
 void message_box(const char *text) {
   int length = static_cast<int>(std::strlen(text));
-  int left = (KIT_COLS - length) / 2;
+  int left = (kit_cols() - length) / 2;
+  int down = (kit_rows() - KIT_ROWS) / 2;  // 0 at 80x24 as at 80x25
   cursor_hide();
   window_handle box = 0;
   if (left >= 0) {
-    box = window_open(MESSAGE_BOX_TOP, left, MESSAGE_BOX_BOTTOM,
+    box = window_open(MESSAGE_BOX_TOP + down, left, MESSAGE_BOX_BOTTOM + down,
                       left + length + MESSAGE_BOX_EXTRA_COLUMNS, BORDER_DOUBLE,
                       MESSAGE_BOX_BORDER_ATTR, MESSAGE_BOX_TEXT_ATTR);
   }

@@ -1,7 +1,8 @@
 // Message boxes and the allocation check.
 //
 // A message box tells the user of an error or a refusal: a double-bordered
-// window centred on screen rows 9-13, with a shadow, that stays until a key
+// window centred on the screen (rows 9-13 at 80x25 and 80x24, lower by half
+// the rows a taller screen has more), with a shadow, that stays until a key
 // is pressed and then goes, leaving the screen as it was. The allocation
 // check stops the browser with "No More Memory Available" and exit status
 // 99 when an allocation of the browser's own code has failed.
@@ -11,23 +12,24 @@
 
 #include <cstdint>
 
-// Box geometry and colours.
+// Box geometry (the rows at 80x25) and colours.
 constexpr int MESSAGE_BOX_TOP = 9;
 constexpr int MESSAGE_BOX_BOTTOM = 13;
 constexpr uint8_t MESSAGE_BOX_BORDER_ATTR = 53;  // magenta on cyan
 constexpr uint8_t MESSAGE_BOX_TEXT_ATTR = 49;    // blue on cyan
 constexpr uint8_t MESSAGE_BOX_SHADOW_ATTR = 7;
-// Longest text whose box fits the screen (with its shadow).
+// Longest text whose box fits an 80-column screen (with its shadow).
 constexpr int MESSAGE_BOX_MAX_TEXT = 72;
 
 constexpr int EXIT_NO_MEMORY = 99;
 constexpr const char *NO_MEMORY_TEXT = "No More Memory Available";
 
-// Shows TEXT (n characters) in a box over columns (80 - n) / 2 to that plus
-// n + 3, its text on row 11 from the box's second column, hides the cursor,
+// Shows TEXT (n characters) in a box over columns (C - n) / 2 to that plus
+// n + 3 of a screen of C columns, its text on the box's third row (row 11
+// at 80x25) from the box's second column, hides the cursor,
 // throws away every key already waiting, waits for one key (consumed, with
 // no other effect), closes the box and shows the cursor. When the box cannot
-// be opened (a text of 74 characters or more, no memory) nothing is drawn,
+// be opened (a text of C - 6 characters or more, no memory) nothing is drawn,
 // but the key wait still takes place.
 void message_box(const char *text);
 

@@ -17,13 +17,13 @@ constexpr unsigned char FIRST_SHOWN = 0x20;  // bytes 0x20..0x7E show as themsel
 constexpr unsigned char LAST_SHOWN = 0x7E;
 constexpr int NUMBER_DIGITS = 12;            // room for "%d" of any line number
 
-// A prepared, showable copy of TEXT: 77 characters, every byte outside
+// A prepared, showable copy of TEXT: display_text_chars() characters, every byte outside
 // 0x20..0x7E a blank.
 void showable_copy(const char *text, int length, char (&out)[DISPLAY_BUFFER_SIZE]) {
-  int kept = std::clamp(length, 0, DISPLAY_READ_CHARS);
+  int kept = std::clamp(length, 0, display_read_chars());
   std::memcpy(out, text, kept);
   prepare_display_line(out, kept);
-  for (int i = 0; i < DISPLAY_TEXT_CHARS; ++i) {
+  for (int i = 0; i < display_text_chars(); ++i) {
     unsigned char byte = static_cast<unsigned char>(out[i]);
     if (byte < FIRST_SHOWN || byte > LAST_SHOWN) out[i] = ' ';
   }
@@ -77,7 +77,7 @@ void mark_word_matches(const char *text, int length, bool *marked) {
 
 constexpr unsigned char TAB = '\t';
 constexpr unsigned char LINE_END = '\n';
-constexpr int SHOWN_CELLS = DISPLAY_READ_CHARS;  // cells of a line in view; the 77th stays blank
+// Cells of a line in view: display_read_chars(); the last of the display text stays blank.
 
 // Code points that take no cell of their own (combining marks, joiners,
 // direction marks, variation selectors) and the ranges two cells wide.
@@ -172,20 +172,20 @@ void walk_cells(const char *text, int length, step_function step) {
   }
 }
 
-// The 77 cells of TEXT (LENGTH bytes) from column_shift on.
-void lay_out(const char *text, int length, shown_cell (&cells)[DISPLAY_TEXT_CHARS]) {
+// The display_text_chars() cells of TEXT (LENGTH bytes) from column_shift on.
+void lay_out(const char *text, int length, shown_cell (&cells)[DISPLAY_TEXT_MAX]) {
   for (shown_cell &c : cells) c = {0, false, false, -1, -1};
   const int shift = browse_view.column_shift;
   walk_cells(text, length, [&](int column, int width, uint32_t code, int from, int to) {
-    if (column >= shift + SHOWN_CELLS) return false;
+    if (column >= shift + display_read_chars()) return false;
     for (int k = 0; k < width; ++k) {
       int at = column + k - shift;
-      if (at < 0 || at >= SHOWN_CELLS) continue;
+      if (at < 0 || at >= display_read_chars()) continue;
       cells[at] = {width == 1 ? code : 0, false, false, from, to};
     }
     // A character two cells wide shows only when both cells are in view.
     int at = column - shift;
-    if (width == 2 && code != 0 && at >= 0 && at + 1 < SHOWN_CELLS) {
+    if (width == 2 && code != 0 && at >= 0 && at + 1 < display_read_chars()) {
       cells[at] = {code, true, false, from, to};
       cells[at + 1] = {0, false, true, from, to};
     }
@@ -196,7 +196,7 @@ void lay_out(const char *text, int length, shown_cell (&cells)[DISPLAY_TEXT_CHAR
 // Draws TEXT (LENGTH bytes of a line) on page ROW in cells, the bytes
 // [MARK_FROM, MARK_TO) and the marked words' matches highlighted.
 void draw_cells(int row, const char *text, int length, int mark_from, int mark_to) {
-  shown_cell cells[DISPLAY_TEXT_CHARS];
+  shown_cell cells[DISPLAY_TEXT_MAX];
   lay_out(text, length, cells);
   static bool marked_bytes[LINE_BUFFER_SIZE];
   int kept = std::clamp(length, 0, LINE_MAX_CHARS);
@@ -204,21 +204,21 @@ void draw_cells(int row, const char *text, int length, int mark_from, int mark_t
   if (marks.count > 0) mark_word_matches(text, kept, marked_bytes);
   for (int i = std::max(mark_from, 0); i < std::min(mark_to, kept); ++i) marked_bytes[i] = true;
   char out[DISPLAY_BUFFER_SIZE];
-  bool marked[DISPLAY_TEXT_CHARS];
-  for (int c = 0; c < DISPLAY_TEXT_CHARS; ++c) {
+  bool marked[DISPLAY_TEXT_MAX];
+  for (int c = 0; c < display_text_chars(); ++c) {
     const shown_cell &cell = cells[c];
     out[c] = cell.code > 0 && cell.code < 0x80 ? static_cast<char>(cell.code) : ' ';
     marked[c] = false;
     for (int b = std::max(cell.from, 0); b < std::min(cell.to, kept); ++b) marked[c] = marked[c] || marked_bytes[b];
   }
-  out[DISPLAY_TEXT_CHARS] = '\0';
-  for (int from = 0; from < DISPLAY_TEXT_CHARS;) {
+  out[display_text_chars()] = '\0';
+  for (int from = 0; from < display_text_chars();) {
     int to = from;
-    while (to < DISPLAY_TEXT_CHARS && marked[to] == marked[from]) ++to;
+    while (to < display_text_chars() && marked[to] == marked[from]) ++to;
     print_span(row, out, from, to, marked[from] ? PAGE_MARK_ATTR : PAGE_TEXT_ATTR);
     from = to;
   }
-  for (int c = 0; c < DISPLAY_TEXT_CHARS; ++c) {
+  for (int c = 0; c < display_text_chars(); ++c) {
     if (cells[c].code < 0x80 || cells[c].right_half) continue;
     window_put_wide(row, PAGE_TEXT_COLUMN + c, marked[c] ? PAGE_MARK_ATTR : PAGE_TEXT_ATTR,
                     cells[c].code, cells[c].pair);
@@ -228,6 +228,13 @@ void draw_cells(int row, const char *text, int length, int mark_from, int mark_t
 }  // namespace
 
 window_handle page_line_status_window = 0;
+
+namespace {
+constexpr int ROWS_BESIDE_PAGE = 4;  // the view window's two borders, the legend's two rows
+}  // namespace
+
+int page_rows() { return kit_rows() - ROWS_BESIDE_PAGE; }
+int page_last_row() { return page_rows() - 1; }
 
 int page_cell_column(const char *text, int length, int byte) {
   int found = -1, end = 0;
@@ -277,7 +284,7 @@ void page_set_marks(const char *const *words, int count) {
 }
 
 void prepare_display_line(char *text, int length) {
-  int kept = std::clamp(length, 0, DISPLAY_READ_CHARS);
+  int kept = std::clamp(length, 0, display_read_chars());
   bool cr_seen = false, lf_seen = false;
   for (int i = 0; i < kept; ++i) {
     if (text[i] == '\r' && !cr_seen) {
@@ -288,8 +295,8 @@ void prepare_display_line(char *text, int length) {
       lf_seen = true;
     }
   }
-  std::memset(text + kept, ' ', DISPLAY_TEXT_CHARS - kept);
-  text[DISPLAY_TEXT_CHARS] = '\0';
+  std::memset(text + kept, ' ', display_text_chars() - kept);
+  text[display_text_chars()] = '\0';
 }
 
 void draw_line(int row, const char *text, int length) {
@@ -299,20 +306,20 @@ void draw_line(int row, const char *text, int length) {
 void draw_line_marked(int row, const char *text, int length, int end, int mark_length) {
   char out[DISPLAY_BUFFER_SIZE];
   showable_copy(text, length, out);
-  int mark_from = std::clamp(end - mark_length, 0, DISPLAY_TEXT_CHARS);
-  int mark_to = std::clamp(end, mark_from, DISPLAY_TEXT_CHARS);
+  int mark_from = std::clamp(end - mark_length, 0, display_text_chars());
+  int mark_to = std::clamp(end, mark_from, display_text_chars());
   if (marks.count == 0) {
     print_span(row, out, 0, mark_from, PAGE_TEXT_ATTR);
     print_span(row, out, mark_from, mark_to, PAGE_MARK_ATTR);
-    print_span(row, out, mark_to, DISPLAY_TEXT_CHARS, PAGE_TEXT_ATTR);
+    print_span(row, out, mark_to, display_text_chars(), PAGE_TEXT_ATTR);
     return;
   }
-  bool marked[DISPLAY_TEXT_CHARS] = {};
-  mark_word_matches(text, std::clamp(length, 0, DISPLAY_READ_CHARS), marked);
+  bool marked[DISPLAY_TEXT_MAX] = {};
+  mark_word_matches(text, std::clamp(length, 0, display_read_chars()), marked);
   for (int i = mark_from; i < mark_to; ++i) marked[i] = true;
-  for (int from = 0; from < DISPLAY_TEXT_CHARS;) {
+  for (int from = 0; from < display_text_chars();) {
     int to = from;
-    while (to < DISPLAY_TEXT_CHARS && marked[to] == marked[from]) ++to;
+    while (to < display_text_chars() && marked[to] == marked[from]) ++to;
     print_span(row, out, from, to, marked[from] ? PAGE_MARK_ATTR : PAGE_TEXT_ATTR);
     from = to;
   }
@@ -335,8 +342,8 @@ void show_page_rows(int first, int filled, DrawRow draw_row) {
 
 // fill_page for lines laid out in cells: each line read whole.
 void fill_page_in_cells(int first, int wanted, line_file *file) {
-  static char slots[PAGE_ROWS][LINE_BUFFER_SIZE];
-  static int lengths[PAGE_ROWS];
+  static char slots[PAGE_MAX_ROWS][LINE_BUFFER_SIZE];
+  static int lengths[PAGE_MAX_ROWS];
   int filled = 0;
   while (filled < wanted && read_search_line(slots[filled], first + filled, file, &lengths[filled]))
     ++filled;
@@ -359,13 +366,13 @@ bool draw_page_line(int row, int n, line_file *file) {
   if (!read_display_line(text, n, file, &length)) return false;
   prepare_display_line(text, length);
   window_goto(row, PAGE_TEXT_COLUMN);
-  draw_line(row, text, DISPLAY_TEXT_CHARS);
+  draw_line(row, text, display_text_chars());
   return true;
 }
 
 void fill_page(int first, line_file *file) {
-  static char slots[PAGE_ROWS][DISPLAY_BUFFER_SIZE];
-  int wanted = first + (PAGE_ROWS - 1) <= line_count() ? PAGE_ROWS : line_count() - first + 1;
+  static char slots[PAGE_MAX_ROWS][DISPLAY_BUFFER_SIZE];
+  int wanted = first + (page_rows() - 1) <= line_count() ? page_rows() : line_count() - first + 1;
   if (page_in_cells()) {
     fill_page_in_cells(first, wanted, file);
     return;
@@ -377,7 +384,7 @@ void fill_page(int first, line_file *file) {
     prepare_display_line(slots[filled], length);
     ++filled;
   }
-  show_page_rows(first, filled, [](int r) { draw_line(r, slots[r], DISPLAY_TEXT_CHARS); });
+  show_page_rows(first, filled, [](int r) { draw_line(r, slots[r], display_text_chars()); });
 }
 
 void redraw_line(int n, line_file *file) {
@@ -410,18 +417,18 @@ void line_down(line_file *file) {
     int length;
     if (!read_search_line(line, v.bottom_line + 1, file, &length)) return;
     ++v.bottom_line;
-    window_goto(PAGE_LAST_ROW, PAGE_TEXT_COLUMN);
-    window_scroll(PAGE_LAST_ROW, 1);
-    draw_cells(PAGE_LAST_ROW, line, length, 0, 0);
+    window_goto(page_last_row(), PAGE_TEXT_COLUMN);
+    window_scroll(page_last_row(), 1);
+    draw_cells(page_last_row(), line, length, 0, 0);
   } else if (v.bottom_line < line_count()) {
     char text[DISPLAY_BUFFER_SIZE];
     int length;
     if (!read_display_line(text, v.bottom_line + 1, file, &length)) return;
     prepare_display_line(text, length);
     ++v.bottom_line;
-    window_goto(PAGE_LAST_ROW, PAGE_TEXT_COLUMN);
-    window_scroll(PAGE_LAST_ROW, 1);
-    draw_line(PAGE_LAST_ROW, text, DISPLAY_TEXT_CHARS);
+    window_goto(page_last_row(), PAGE_TEXT_COLUMN);
+    window_scroll(page_last_row(), 1);
+    draw_line(page_last_row(), text, display_text_chars());
   } else {
     // The last line is on the page already: the text rises and a blank row
     // opens below it.
@@ -449,10 +456,10 @@ void line_up(line_file *file) {
     int length;
     if (!read_display_line(text, above, file, &length)) return;
     prepare_display_line(text, length);
-    draw_line(0, text, DISPLAY_TEXT_CHARS);
+    draw_line(0, text, display_text_chars());
   }
   window_goto(0, PAGE_TEXT_COLUMN);
-  if (v.rows_shown == PAGE_ROWS)
+  if (v.rows_shown == page_rows())
     --v.bottom_line;
   else
     ++v.rows_shown;
@@ -474,7 +481,7 @@ void page_up(line_file *file) {
     timed_note(TOP_NOTE);
     return;
   }
-  fill_page(std::max(top - (PAGE_ROWS - 1), 1), file);
+  fill_page(std::max(top - (page_rows() - 1), 1), file);
   show_line_status();
 }
 
@@ -483,7 +490,7 @@ void half_page_down(line_file *file) {
     timed_note(END_NOTE);
     return;
   }
-  fill_page(std::min(view_top_line() + PAGE_ROWS / 2, browse_view.bottom_line), file);
+  fill_page(std::min(view_top_line() + page_rows() / 2, browse_view.bottom_line), file);
   show_line_status();
 }
 
@@ -493,7 +500,7 @@ void half_page_up(line_file *file) {
     timed_note(TOP_NOTE);
     return;
   }
-  fill_page(std::max(top - PAGE_ROWS / 2, 1), file);
+  fill_page(std::max(top - page_rows() / 2, 1), file);
   show_line_status();
 }
 
@@ -511,7 +518,7 @@ void go_last_page(line_file *file) {
     timed_note(END_NOTE);
     return;
   }
-  fill_page(std::max(line_count() - (PAGE_ROWS - 1), 1), file);
+  fill_page(std::max(line_count() - (page_rows() - 1), 1), file);
   show_line_status();
 }
 

@@ -1,5 +1,6 @@
-// The browser's page: 21 rows of the view window (window rows 0-20), row r
-// showing line top + r, every text exactly 77 characters drawn from window
+// The browser's page: every inside row of the view window (21 at 80x25,
+// page_rows()), row r showing line top + r, every text exactly
+// display_text_chars() characters (77 at 80 columns) drawn from window
 // column 1 in yellow on blue, a highlighted span in blue on light grey; the
 // line status ("Line: " and the top line padded to 5) on row 1, column 68 of
 // the legend window; and the eight movement keys of the key loop.
@@ -17,8 +18,11 @@
 
 #include <cstdint>
 
-constexpr int PAGE_ROWS = 21;            // window rows 0..20
-constexpr int PAGE_LAST_ROW = PAGE_ROWS - 1;
+// The rows of the page: the screen's rows but the legend's two below the
+// view window and its two borders (21 at 80x25, window rows 0..20).
+int page_rows();
+int page_last_row();                     // page_rows() - 1
+constexpr int PAGE_MAX_ROWS = KIT_MAX_ROWS - 4;
 constexpr int PAGE_TEXT_COLUMN = 1;      // window column where every text starts
 constexpr int PAGE_SHIFT_STEP = 8;       // columns per Left or Right
 constexpr uint8_t PAGE_TEXT_ATTR = 30;   // yellow on blue
@@ -58,21 +62,23 @@ void page_draw_text(int row, const char *text, int length, int mark_from, int ma
 void page_set_marks(const char *const *words, int count);
 
 // Turns TEXT (LENGTH characters, 0 <= LENGTH; BUFFER of DISPLAY_BUFFER_SIZE
-// bytes, of which the first min(LENGTH, 76) are read) in place into exactly
-// 77 characters and a terminating 0: the first 76 characters kept, the first
+// bytes, of which the first min(LENGTH, display_read_chars()) are read) in
+// place into exactly display_text_chars() characters (77 at 80 columns) and
+// a terminating 0: the first display_read_chars() characters kept, the first
 // carriage return and the first line feed among them made blanks, blanks
 // after them.
 void prepare_display_line(char *text, int length);
-// Draws TEXT (LENGTH characters, any bytes; only the first 76 count) on page
-// ROW from window column 1 as a prepared 77-character text in the text
+// Draws TEXT (LENGTH characters, any bytes; only the first
+// display_read_chars() count) on page ROW from window column 1 as a
+// prepared display text in the text
 // attribute: bytes 0x20-0x7E as themselves, every other byte as a blank.
 // TEXT is not changed.
 void draw_line(int row, const char *text, int length);
 // As draw_line, with the characters at positions END - MARK_LENGTH up to
-// END - 1 (from 0; those outside 0..76 ignored) in the highlight attribute.
+// END - 1 (from 0; those outside the display text ignored) in the highlight attribute.
 // Both also highlight the matches of the marked words in the text.
 void draw_line_marked(int row, const char *text, int length, int end, int mark_length);
-// Reads and draws up to 21 lines from line FIRST (>= 1) on a cleared page,
+// Reads and draws up to page_rows() lines from line FIRST (>= 1) on a cleared page,
 // stopping at the first failed read; sets rows_shown to the lines drawn and
 // bottom_line to FIRST + rows_shown - 1. Window cursor left at 0,1.
 void fill_page(int first, line_file *file);

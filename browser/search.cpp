@@ -38,7 +38,9 @@ constexpr uint16_t ENTRY_ACCEPTED = 256;   // handed to the form with done set
 constexpr int STATUS_COLUMN = 1;
 constexpr int STATUS_CLEAR_WIDTH = 64;
 
-constexpr int HIT_FIT_COLUMNS = 75;  // a hit's end stays within this many columns of the shift
+// A hit's end stays within this many columns of the shift: the text read
+// for a row but its last column (75 at 80 columns).
+int hit_fit_columns() { return display_read_chars() - 1; }
 
 constexpr char NO_TARGET[] = "No target string";
 constexpr char NOT_FOUND[] = "String not found";
@@ -56,7 +58,7 @@ struct search_state {
   int line_length;                  // its length (it may hold NUL bytes)
   int hit_end;                      // column just past the last match in `line`
   int hit_length;                   // length of the target at the last hit
-  int hit_row;                      // page row of `line`; outside 0..20 when off the page
+  int hit_row;                      // page row of `line`; outside 0..page_last_row() when off the page
   int hit_line;                     // line of the last hit; line_count() after "String not found"
 };
 search_state state;
@@ -350,8 +352,8 @@ int match_end_column(const char *line, const char *target, const char *match) {
 
 bool fit_shift_to_hit(int column) {
   int shift = 0;
-  if (column > HIT_FIT_COLUMNS)
-    shift = (column - HIT_FIT_COLUMNS + PAGE_SHIFT_STEP - 1) / PAGE_SHIFT_STEP * PAGE_SHIFT_STEP;
+  if (column > hit_fit_columns())
+    shift = (column - hit_fit_columns() + PAGE_SHIFT_STEP - 1) / PAGE_SHIFT_STEP * PAGE_SHIFT_STEP;
   if (shift == browse_view.column_shift) return false;
   browse_view.column_shift = shift;
   return true;
@@ -435,7 +437,7 @@ void search_from(int first, line_file *file) {
       return;
     }
     // None: the earlier highlight goes, the scan goes on below that line.
-    if (state.hit_row >= 0 && state.hit_row <= PAGE_LAST_ROW) draw_unmarked();
+    if (state.hit_row >= 0 && state.hit_row <= page_last_row()) draw_unmarked();
     ++state.hit_row;
     i = state.hit_line + 1;
   }
@@ -500,7 +502,7 @@ void search_back(line_file *file) {
     return;
   }
   // The earlier hit's highlight goes when its row stays as it is.
-  if (state.has_hit && state.hit_row >= 0 && state.hit_row <= PAGE_LAST_ROW) draw_unmarked();
+  if (state.has_hit && state.hit_row >= 0 && state.hit_row <= page_last_row()) draw_unmarked();
   std::memcpy(state.line, line, sizeof line);
   state.line_length = length;
   show_hit(n, state.line + (match - line), match_length, file);

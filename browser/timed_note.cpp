@@ -12,6 +12,8 @@ constexpr int FIRST_WORD = 1;
 
 }  // namespace
 
+int timed_note_row() { return kit_rows() - 1; }
+
 void timed_note(const char *text) {
   if (std::strlen(text) > static_cast<size_t>(TIMED_NOTE_WIDTH)) return;
   key_flush();
@@ -20,7 +22,7 @@ void timed_note(const char *text) {
   char note[TIMED_NOTE_WIDTH + 1];
   std::strcpy(note, text);
   dbs_center(note, TIMED_NOTE_WIDTH, ' ');
-  window_handle window = window_open(TIMED_NOTE_ROW, TIMED_NOTE_LEFT, TIMED_NOTE_ROW,
+  window_handle window = window_open(timed_note_row(), TIMED_NOTE_LEFT, timed_note_row(),
                                      TIMED_NOTE_RIGHT, BORDER_NONE, 0, TIMED_NOTE_WINDOW_ATTR);
   int column = dbs_word_offset(note, FIRST_WORD);
   text_trim_left(note);

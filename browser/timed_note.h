@@ -1,6 +1,7 @@
 // Timed notes: a short text on the bottom row that goes by itself.
 //
-// A note opens a window without border on screen row 24, columns 20-63, in
+// A note opens a window without border on the screen's bottom row (row 24
+// at 80x25), columns 20-63, in
 // light grey on blue, writes its text centred in the window's first 40
 // columns in light cyan on magenta, waits five clock ticks and closes the
 // window again, so the row comes back as it was. Keys typed before the note
@@ -11,7 +12,7 @@
 
 #include <cstdint>
 
-constexpr int TIMED_NOTE_ROW = 24;
+int timed_note_row();  // the screen's bottom row
 constexpr int TIMED_NOTE_LEFT = 20;
 constexpr int TIMED_NOTE_RIGHT = 63;
 constexpr int TIMED_NOTE_WIDTH = 40;        // longest text; the centring width

@@ -66,7 +66,7 @@ void draw_spans_in_cells(int r, int n, int64_t start, int64_t end) {
     int to = static_cast<int>(std::min<int64_t>(s->offset + s->length, end) - start);
     int first_cell = page_cell_column(line, length, from) - browse_view.column_shift;
     int last_cell = page_cell_column(line, length, to) - browse_view.column_shift;
-    for (int c = std::max(first_cell, 0); c < std::min(last_cell, DISPLAY_READ_CHARS); ++c)
+    for (int c = std::max(first_cell, 0); c < std::min(last_cell, display_read_chars()); ++c)
       window_recolour(r, PAGE_TEXT_COLUMN + c, PAGE_MARK_ATTR);
   }
 }
@@ -88,7 +88,7 @@ void draw_spans() {
       continue;
     }
     int64_t from = start + browse_view.column_shift;
-    int64_t to = std::min<int64_t>(end, from + DISPLAY_READ_CHARS);
+    int64_t to = std::min<int64_t>(end, from + display_read_chars());
     auto first = std::lower_bound(spans.begin(), spans.end(), from,
                                   [](const view_span &s, int64_t at) { return s.offset + s.length <= at; });
     for (auto s = first; s != spans.end() && s->offset < to; ++s) {
@@ -151,9 +151,19 @@ void view_close() {
 
 bool view_is_open() { return view.open; }
 
+int view_window_bottom() { return VIEW_WINDOW_TOP + page_rows() + 1; }
+int view_window_right() { return kit_cols() - 1; }
+
 window_handle view_open_page_window() {
-  return window_open(VIEW_WINDOW_TOP, VIEW_WINDOW_LEFT, VIEW_WINDOW_BOTTOM, VIEW_WINDOW_RIGHT,
+  return window_open(VIEW_WINDOW_TOP, VIEW_WINDOW_LEFT, view_window_bottom(), view_window_right(),
                      BORDER_SINGLE, VIEW_BORDER_ATTR, VIEW_TEXT_ATTR);
+}
+
+void view_fit_screen() {
+  if (view.page_window == 0) return;
+  window_reshape(view.page_window, VIEW_WINDOW_TOP, VIEW_WINDOW_LEFT, view_window_bottom(),
+                 view_window_right());
+  if (view.open) view_show_line(view_top_line());
 }
 
 void view_attach(const view_windows &windows) {
@@ -165,7 +175,7 @@ void view_attach(const view_windows &windows) {
 void view_show_line(int n) {
   if (view.page_window != 0 && window_active() != view.page_window)
     window_activate(view.page_window);
-  int last_top = std::max(line_count() - (PAGE_ROWS - 1), 1);
+  int last_top = std::max(line_count() - (page_rows() - 1), 1);
   fill_page(std::clamp(n, 1, last_top), &view.file);
   show_line_status();
   draw_spans();
@@ -342,7 +352,7 @@ int view_grow() {
   view.seen_size = size;
   int added = line_index_extend(&view.file);
   // A page with blank rows below the file's last line takes the new lines.
-  if (added > 0 && browse_view.rows_shown < PAGE_ROWS) {
+  if (added > 0 && browse_view.rows_shown < page_rows()) {
     if (view.page_window != 0 && window_active() != view.page_window)
       window_activate(view.page_window);
     fill_page(std::max(view_top_line(), 1), &view.file);
@@ -361,7 +371,7 @@ bool view_shows_last_line() { return view.open && browse_view.bottom_line >= lin
 
 int view_top_line_number() { return view_top_line(); }
 
-int view_page_rows() { return PAGE_ROWS; }
+int view_page_rows() { return page_rows(); }
 
 int view_line_of_offset(int64_t offset) { return std::max(line_at_offset(offset), 1); }
 

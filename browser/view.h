@@ -1,4 +1,5 @@
-// The view: one text file shown on a page of 21 rows, with the line status,
+// The view: one text file shown on a page as tall as the screen allows (21
+// rows at 80x25), with the line status,
 // the search and its highlighted hit, and words highlighted wherever they
 // show. Programs put it on the screen: `browse` with its key legend, and a
 // search screen that opens a document at a hit and goes back to its list.
@@ -27,10 +28,13 @@
 
 #include <cstdint>
 
-// The page window as browse lays it out: screen rows 0-22, columns 0-79, a
-// single border, its text yellow on blue. The page is window rows 0-20.
-constexpr int VIEW_WINDOW_TOP = 0, VIEW_WINDOW_BOTTOM = 22;
-constexpr int VIEW_WINDOW_LEFT = 0, VIEW_WINDOW_RIGHT = 79;
+// The page window as browse lays it out: every screen row but the two at
+// the bottom, every column (rows 0-22, columns 0-79 at 80x25), a single
+// border, its text yellow on blue. The page is its inside rows
+// (page_rows(), window rows 0-20 at 80x25).
+constexpr int VIEW_WINDOW_TOP = 0, VIEW_WINDOW_LEFT = 0;
+int view_window_bottom();
+int view_window_right();
 constexpr uint8_t VIEW_BORDER_ATTR = 27;  // light cyan on blue
 constexpr uint8_t VIEW_TEXT_ATTR = 30;    // yellow on blue
 
@@ -74,6 +78,11 @@ bool view_is_open();
 window_handle view_open_page_window();
 // Where the view draws from now on.
 void view_attach(const view_windows &windows);
+// After the screen changed size: the page window is laid out again for it
+// and the page drawn again from the same top line (clamped as view_show_line
+// clamps it), with the line status and the marks; the page window is left
+// active. The hit the last search highlighted is shown unmarked.
+void view_fit_screen();
 
 // Draws the page with line N at the top, N clamped to 1 .. the top line of
 // the last page, and writes the line status. Clears nothing of the search.

@@ -9,6 +9,7 @@
 #include "quarry/help.h"
 #include "quarry/legend_row.h"
 #include "quarry/paths.h"
+#include "quarry/screen.h"
 
 #include <cstdint>
 #include <iterator>
@@ -20,8 +21,9 @@
 
 namespace {
 
-// The windows beside the page, as browse lays them out.
-constexpr int STATUS_ROW = 24, STATUS_LEFT = 0, STATUS_RIGHT = 65;
+// The windows beside the page, as browse lays them out: the status on the
+// screen's last row.
+constexpr int STATUS_LEFT = 0, STATUS_RIGHT = 65;
 constexpr uint8_t STATUS_ATTR = 215;  // light grey on magenta, blinking (the search progress)
 constexpr uint8_t NOTE_ATTR = 87;    // the status note, not blinking
 constexpr uint8_t NO_BORDER_ATTR = 0;
@@ -91,7 +93,7 @@ void draw_place(const document_state &state) {
   std::string line;
   if (!state.spans.empty())
     line = ", line " + std::to_string(view_line_of_offset(state.spans[state.current].offset));
-  int width = QUARRY_BORDER_TEXT_END - PLACE_FROM + 1 - 2 - static_cast<int>(line.size());
+  int width = quarry_border_text_end() - PLACE_FROM + 1 - 2 - static_cast<int>(line.size());
   quarry_border_text(PLACE_FROM, " " + quarry_fitted_path(state.path, width, "...") + line + " ");
   window_activate(previous);
 }
@@ -169,11 +171,26 @@ void step(document_state &state, int direction) {
   draw_place(state);
 }
 
+// After the screen changed size: the windows laid out for it and drawn
+// again, the page from the same top line.
+void fit_screen(document_state &state) {
+  quarry_layout layout = quarry_layout_now();
+  int bottom = layout.rows - 1;
+  window_reshape(state.status_window, bottom, STATUS_LEFT, bottom, STATUS_RIGHT);
+  window_reshape(state.legend_window, layout.legend_top, 0, layout.legend_bottom, layout.cols - 1);
+  window_activate(state.legend_window);
+  quarry_draw_legend(&state.legend);
+  view_fit_screen();  // the marked hits with the page
+  draw_place(state);
+}
+
 void key_loop(document_state &state) {
   view_key_reset();
   for (;;) {
+    if (kit_take_resize()) fit_screen(state);
     draw_note(state);
     uint16_t key = key_get();
+    if (key == KC_RESIZE) continue;
     if (key == KC_ESC || key == KEY_Q_UPPER || key == KEY_Q_LOWER) return;
     if (key == KEY_V_LOWER) {
       edit(state);
@@ -214,7 +231,8 @@ bool quarry_view_document(quarry_document &document) {
   cursor_read(&saved_row, &saved_col);
   bool was_visible = kit_cursor_visible();
   cursor_hide();
-  state.status_window = window_open(STATUS_ROW, STATUS_LEFT, STATUS_ROW, STATUS_RIGHT, BORDER_NONE,
+  int status_row = kit_rows() - 1;
+  state.status_window = window_open(status_row, STATUS_LEFT, status_row, STATUS_RIGHT, BORDER_NONE,
                                     NO_BORDER_ATTR, STATUS_ATTR);
   state.legend_window = quarry_open_legend(LEGEND_KEYS, std::size(LEGEND_KEYS), &state.legend);
   state.page_window = view_open_page_window();

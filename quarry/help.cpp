@@ -25,11 +25,11 @@ void quarry_show_keys(const char *title, const quarry_help_row *rows, size_t cou
     keys_width = std::max(keys_width, static_cast<int>(std::strlen(rows[i].keys)));
     action_width = std::max(action_width, static_cast<int>(std::strlen(rows[i].action)));
   }
-  int inside_cols = std::min(MARGIN + keys_width + KEYS_GAP + action_width + MARGIN, KIT_COLS - 2);
+  int inside_cols = std::min(MARGIN + keys_width + KEYS_GAP + action_width + MARGIN, kit_cols() - 2);
   // The rows, a blank row and the closing line, within the screen.
-  int inside_rows = std::min(static_cast<int>(count) + 2, KIT_ROWS - 2);
+  int inside_rows = std::min(static_cast<int>(count) + 2, kit_rows() - 2);
   int shown = inside_rows - 2;
-  int top = (KIT_ROWS - inside_rows - 2) / 2, left = (KIT_COLS - inside_cols - 2) / 2;
+  int top = (kit_rows() - inside_rows - 2) / 2, left = (kit_cols() - inside_cols - 2) / 2;
   bool was_visible = kit_cursor_visible();
   cursor_hide();
   window_handle box = window_open(top, left, top + inside_rows + 1, left + inside_cols + 1,

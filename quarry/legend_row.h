@@ -1,6 +1,7 @@
 // The key legend of quarry's two screens (the list and the document view):
-// one window over rows 23-24, the key labels drawn on row 23 in the
-// browser's legend colours, row 24 left to the status row.
+// one window over the screen's last two rows (23-24 at 80x25), the key
+// labels drawn on the first in the browser's legend colours, the last left
+// to the status row.
 //
 // State: none of its own; the legend list is the caller's.
 #pragma once
@@ -21,13 +22,16 @@ struct quarry_legend_key {
 constexpr char QUARRY_TEXT_CHANGED[] = "The text has changed since it was indexed";
 
 // Writes TEXT on the active window's top border so that it ends in column
-// QUARRY_BORDER_TEXT_END (two before the right corner of a window as wide
-// as the screen), the border from column FROM up to there drawn again
-// first: a title at the right that changes, such as the file and line
-// shown.
-constexpr int QUARRY_BORDER_TEXT_END = 77;
+// quarry_border_text_end() (two before the right corner of a window as wide
+// as the screen: 77 at 80 columns), the border from column FROM up to there
+// drawn again first: a title at the right that changes, such as the file
+// and line shown.
+int quarry_border_text_end();
 void quarry_border_text(int from, const std::string &text);
 
 // Opens the legend window, fills LEGEND (initialised here) with the COUNT
 // KEYS and draws them; returns the window.
 window_handle quarry_open_legend(const quarry_legend_key *keys, size_t count, record_list *legend);
+// Draws LEGEND's keys again in the active window (the legend window, after
+// the screen changed size).
+void quarry_draw_legend(record_list *legend);

@@ -18,8 +18,6 @@
 
 namespace {
 
-constexpr int INSIDE_COLS = 78;
-constexpr int STATUS_RIGHT_END = 78;   // the mode and order end in this column
 constexpr int STATUS_LEFT_WIDTH = 55;  // the counts or a note
 
 // List row: " NNNNN  file-name.......... HHHHH  title..."
@@ -30,7 +28,6 @@ constexpr int HITS_WIDTH = 5;
 // Preview row: line number, then the text from this column.
 constexpr int LINE_NUMBER_WIDTH = 6;
 constexpr int PREVIEW_TEXT_COLUMN = 8;
-constexpr int PREVIEW_TEXT_WIDTH = INSIDE_COLS - PREVIEW_TEXT_COLUMN - 1;  // 69
 constexpr int PREVIEW_LEAD = 20;  // characters kept before a hit that lies far right
 // Lines shown around each hit line, as grep -C2, by a preview of at least
 // CONTEXT_FROM_ROWS rows; the 80x25 layout's five show the hit lines alone.
@@ -76,6 +73,7 @@ constexpr quarry_legend_key LEGEND_KEYS[] = {
 
 struct screen_state {
   quarry_search *search = nullptr;
+  quarry_layout layout = QUARRY_FIRST_LAYOUT;  // the windows' places now
   window_handle query_window = 0, list_window = 0, preview_window = 0, legend_window = 0;
   char field[QUARRY_FIELD_WIDTH + 1] = {};
   record_list legend{};
@@ -132,10 +130,10 @@ std::string shown_file(const lookup_document &d, int width, bool &cut) {
 void draw_list() {
   quarry_search &search = *state.search;
   window_activate(state.list_window);
-  for (int r = 0; r < QUARRY_LIST_ROWS; r++) {
+  for (int r = 0; r < state.layout.list_rows; r++) {
     size_t at = state.top + static_cast<size_t>(r);
     if (at >= search.rows.size()) {
-      put_text(r, 0, INSIDE_COLS, QUARRY_TEXT_ATTR, "");
+      put_text(r, 0, state.layout.inside_cols, QUARRY_TEXT_ATTR, "");
       continue;
     }
     const quarry_row &row = search.rows[at];
@@ -147,7 +145,7 @@ void draw_list() {
     text.append(right_aligned(row.number, NUMBER_WIDTH)).append(2, ' ').append(file);
     text.append(1, ' ').append(right_aligned(row.hits, HITS_WIDTH)).append(2, ' ').append(d.title);
     uint8_t attr = at == state.current ? QUARRY_CURRENT_ATTR : QUARRY_TEXT_ATTR;
-    put_text(r, 0, INSIDE_COLS, attr, text);
+    put_text(r, 0, state.layout.inside_cols, attr, text);
     if (cut) window_put_wide(r, FILE_COLUMN, attr, ELLIPSIS_CODE, false);
   }
   state.list_drawn = true;
@@ -157,16 +155,17 @@ void draw_list() {
 // LEFT too long for its part takes the whole row, cut at its end.
 void draw_status_text(const std::string &left) {
   quarry_search &search = *state.search;
+  const int right_end = state.layout.inside_cols;  // the mode and order end in this column
   window_activate(state.legend_window);
   if (left.size() > static_cast<size_t>(STATUS_LEFT_WIDTH)) {
-    put_text(1, QUARRY_STATUS_COLUMN, STATUS_RIGHT_END - QUARRY_STATUS_COLUMN + 1,
+    put_text(1, QUARRY_STATUS_COLUMN, right_end - QUARRY_STATUS_COLUMN + 1,
              QUARRY_LEGEND_ATTR, left);
     return;
   }
   put_text(1, QUARRY_STATUS_COLUMN, STATUS_LEFT_WIDTH, QUARRY_LEGEND_ATTR, left);
   std::string mode = std::string(search.any ? "OR" : "AND") + ", " +
                      (search.by_relevance ? "relevance order" : "document order");
-  int width = STATUS_RIGHT_END - (QUARRY_STATUS_COLUMN + STATUS_LEFT_WIDTH) + 1;
+  int width = right_end - (QUARRY_STATUS_COLUMN + STATUS_LEFT_WIDTH) + 1;
   std::string right(static_cast<size_t>(width) - std::min(mode.size(), static_cast<size_t>(width)),
                     ' ');
   put_text(1, QUARRY_STATUS_COLUMN + STATUS_LEFT_WIDTH, width, QUARRY_LEGEND_ATTR, right + mode);
@@ -207,18 +206,19 @@ void draw_status() {
 // One preview row: the line number, then the line from a column that lets
 // its first mark show, the marks highlighted.
 void draw_preview_line(int row, const quarry_line &line) {
-  put_text(row, 0, INSIDE_COLS, QUARRY_TEXT_ATTR, "");
+  const int text_width = state.layout.inside_cols - PREVIEW_TEXT_COLUMN - 1;  // 69 at 80 columns
+  put_text(row, 0, state.layout.inside_cols, QUARRY_TEXT_ATTR, "");
   put_text(row, 0, LINE_NUMBER_WIDTH, QUARRY_NUMBER_ATTR,
            right_aligned(static_cast<uint64_t>(line.number), LINE_NUMBER_WIDTH));
   int from = 0;
   if (!line.marks.empty()) {
     int first_end = line.marks.front().first + line.marks.front().second;
-    if (first_end > PREVIEW_TEXT_WIDTH) from = line.marks.front().first - PREVIEW_LEAD;
+    if (first_end > text_width) from = line.marks.front().first - PREVIEW_LEAD;
   }
   from = std::clamp(from, 0, static_cast<int>(line.text.size()));
-  put_text(row, PREVIEW_TEXT_COLUMN, PREVIEW_TEXT_WIDTH, QUARRY_TEXT_ATTR, line.text.substr(from));
+  put_text(row, PREVIEW_TEXT_COLUMN, text_width, QUARRY_TEXT_ATTR, line.text.substr(from));
   for (const auto &[start, length] : line.marks) {
-    int a = std::max(start - from, 0), b = std::min(start + length - from, PREVIEW_TEXT_WIDTH);
+    int a = std::max(start - from, 0), b = std::min(start + length - from, text_width);
     if (b <= a) continue;
     put_text(row, PREVIEW_TEXT_COLUMN + a, b - a, QUARRY_MARK_ATTR,
              line.text.substr(static_cast<size_t>(from + a), static_cast<size_t>(b - a)));
@@ -229,7 +229,7 @@ void draw_preview_line(int row, const quarry_line &line) {
 std::string preview_place(const quarry_document &document, const std::vector<quarry_line> &lines) {
   if (!document.doc.in_table) return "";
   std::string line = lines.empty() ? "" : ", line " + std::to_string(lines.front().number);
-  int width = QUARRY_BORDER_TEXT_END - PREVIEW_PLACE_FROM + 1 - 2 - static_cast<int>(line.size());
+  int width = quarry_border_text_end() - PREVIEW_PLACE_FROM + 1 - 2 - static_cast<int>(line.size());
   std::string file = quarry_fitted_path(quarry_relative_path(document.doc.path, state.list_folder),
                                         width, "...");
   return " " + file + line + " ";
@@ -246,12 +246,12 @@ void draw_preview() {
       state.have_document = true;
     }
     bool interrupted = false;
-    lines = quarry_hit_lines(state.document, QUARRY_PREVIEW_ROWS, key_waiting, interrupted);
+    lines = quarry_hit_lines(state.document, state.layout.preview_rows, key_waiting, interrupted);
     if (interrupted) return;
   }
   window_activate(state.preview_window);
   window_clear(QUARRY_TEXT_ATTR);
-  int preview_rows = QUARRY_PREVIEW_ROWS;
+  int preview_rows = state.layout.preview_rows;
   int context = preview_rows >= CONTEXT_FROM_ROWS ? CONTEXT_LINES : 0;
   std::vector<quarry_preview_row> rows =
       quarry_context_rows(state.document, lines, context, preview_rows);
@@ -333,7 +333,8 @@ void move_to(int64_t at) {
   if (target == state.current) return;
   state.current = target;
   if (state.current < state.top) state.top = state.current;
-  if (state.current >= state.top + QUARRY_LIST_ROWS) state.top = state.current - QUARRY_LIST_ROWS + 1;
+  const size_t rows = static_cast<size_t>(state.layout.list_rows);
+  if (state.current >= state.top + rows) state.top = state.current - rows + 1;
   state.list_drawn = false;
   state.preview_drawn = false;
   state.have_document = false;
@@ -399,12 +400,13 @@ bool screen_key(uint16_t key, int *done) {
     state.note.clear();
     draw_status();
   }
+  const int page = state.layout.list_rows;
   switch (key) {
     case KC_ESC: *done = 1; return true;
     case KC_UP: move_to(here - 1); return true;
     case KC_DOWN: move_to(here + 1); return true;
-    case KC_PGUP: move_to(here - QUARRY_LIST_ROWS); return true;
-    case KC_PGDN: move_to(here + QUARRY_LIST_ROWS); return true;
+    case KC_PGUP: move_to(here - page); return true;
+    case KC_PGDN: move_to(here + page); return true;
     case KC_HOME: move_to(0); return true;
     case KC_END: move_to(static_cast<int64_t>(search.rows.size()) - 1); return true;
     case KC_TAB:
@@ -420,10 +422,9 @@ bool screen_key(uint16_t key, int *done) {
         for (size_t i = 0; i < search.rows.size(); i++) {
           if (search.rows[i].number == number) state.current = i;
         }
-        state.top = state.current >= QUARRY_LIST_ROWS / 2 ? state.current - QUARRY_LIST_ROWS / 2 : 0;
-        state.top = std::min(state.top, search.rows.size() > QUARRY_LIST_ROWS
-                                            ? search.rows.size() - QUARRY_LIST_ROWS
-                                            : 0);
+        const size_t rows = static_cast<size_t>(page);
+        state.top = state.current >= rows / 2 ? state.current - rows / 2 : 0;
+        state.top = std::min(state.top, search.rows.size() > rows ? search.rows.size() - rows : 0);
         state.list_drawn = false;
       }
       draw_status();
@@ -456,6 +457,8 @@ bool screen_key(uint16_t key, int *done) {
   return false;
 }
 
+void fit_screen();
+
 // The key source of the entry form: keys of the screen are handled here,
 // the rest go to the field.
 uint16_t screen_keys(int *done) {
@@ -471,6 +474,8 @@ uint16_t screen_keys(int *done) {
       state.pending.pop_front();
       return key;
     }
+    // The terminal changed its size (here or while a document was open).
+    if (state.layout.rows != kit_rows() || state.layout.cols != kit_cols()) fit_screen();
     try {
       bring_up_to_date();
     } catch (const index_error &error) {
@@ -482,6 +487,7 @@ uint16_t screen_keys(int *done) {
     cursor_place(row, col);
     cursor_show();
     uint16_t key = key_get();
+    if (key == KC_RESIZE) continue;
     try {
       if (!screen_key(key, done)) return key;
     } catch (const index_error &error) {
@@ -495,20 +501,48 @@ uint16_t screen_keys(int *done) {
 }
 
 void open_windows() {
+  const quarry_layout &l = state.layout = quarry_layout_now();
   state.legend_window = quarry_open_legend(LEGEND_KEYS, std::size(LEGEND_KEYS), &state.legend);
-  state.preview_window = window_open(QUARRY_PREVIEW_TOP, 0, QUARRY_PREVIEW_BOTTOM, KIT_COLS - 1,
+  state.preview_window = window_open(l.preview_top, 0, l.preview_bottom, l.cols - 1,
                                      BORDER_SINGLE, QUARRY_BORDER_ATTR, QUARRY_TEXT_ATTR);
   window_title(PREVIEW_TITLE, TITLE_LEFT, QUARRY_BORDER_ATTR);
-  state.list_window = window_open(QUARRY_LIST_TOP, 0, QUARRY_LIST_BOTTOM, KIT_COLS - 1,
+  state.list_window = window_open(l.list_top, 0, l.list_bottom, l.cols - 1,
                                   BORDER_SINGLE, QUARRY_BORDER_ATTR, QUARRY_TEXT_ATTR);
   window_title(LIST_TITLE, TITLE_LEFT, QUARRY_BORDER_ATTR);
   window_title(MORE_KEYS, TITLE_RIGHT, QUARRY_BORDER_ATTR);
-  state.query_window = window_open(QUARRY_QUERY_TOP, 0, QUARRY_QUERY_BOTTOM, KIT_COLS - 1,
+  state.query_window = window_open(QUARRY_QUERY_TOP, 0, QUARRY_QUERY_BOTTOM, l.cols - 1,
                                    BORDER_SINGLE, QUARRY_BORDER_ATTR, QUARRY_TEXT_ATTR);
   window_print_at(0, 1, QUARRY_TEXT_ATTR, QUERY_LABEL);
 }
 
+// The windows laid out again for the screen's size now, their frames,
+// titles, the legend and the field drawn again, the list and the preview
+// due; the current row stays in the list. The query window is left active.
+void fit_screen() {
+  const quarry_layout &l = state.layout = quarry_layout_now();
+  window_reshape(state.legend_window, l.legend_top, 0, l.legend_bottom, l.cols - 1);
+  window_activate(state.legend_window);
+  quarry_draw_legend(&state.legend);
+  window_reshape(state.preview_window, l.preview_top, 0, l.preview_bottom, l.cols - 1);
+  window_activate(state.preview_window);
+  window_title(PREVIEW_TITLE, TITLE_LEFT, QUARRY_BORDER_ATTR);
+  window_reshape(state.list_window, l.list_top, 0, l.list_bottom, l.cols - 1);
+  window_activate(state.list_window);
+  window_title(LIST_TITLE, TITLE_LEFT, QUARRY_BORDER_ATTR);
+  window_title(MORE_KEYS, TITLE_RIGHT, QUARRY_BORDER_ATTR);
+  window_reshape(state.query_window, QUARRY_QUERY_TOP, 0, QUARRY_QUERY_BOTTOM, l.cols - 1);
+  window_activate(state.query_window);
+  window_print_at(0, 1, QUARRY_TEXT_ATTR, QUERY_LABEL);
+  window_print_at(0, QUARRY_FIELD_COLUMN, QUARRY_FIELD_ATTR, state.field);
+  const size_t rows = static_cast<size_t>(l.list_rows);
+  if (state.current >= state.top + rows) state.top = state.current - rows + 1;
+  state.list_drawn = false;
+  state.preview_drawn = false;
+}
+
 }  // namespace
+
+quarry_layout quarry_layout_now() { return quarry_layout_for(kit_rows(), kit_cols()); }
 
 quarry_end quarry_screen(quarry_search &search, const std::string &query, std::string &message) {
   state = screen_state{};

@@ -34,7 +34,7 @@ class kit_backend {
   virtual void end() {}
   // Lends the terminal to another program (kit_suspend) with the user's
   // modes and screen, and takes it back (kit_resume), drawing every cell
-  // of the last grid again.
+  // of the next grid presented; size() is then the terminal's size.
   virtual void suspend() {}
   virtual void resume() {}
 };

@@ -436,10 +436,11 @@ void curses_backend::resume() {
   // terminal's screen is whatever the other program left, so every cell is
   // drawn again.
   doupdate();
-  if (term.have_shown) {
-    clearok(curscr, TRUE);
-    draw_shown();
-  }
+  // A resize while the other program ran: curses takes the size now.
+  int rows = 0, cols = 0;
+  if (terminal_size(&rows, &cols) && (rows != LINES || cols != COLS)) resizeterm(rows, cols);
+  if (term.have_shown) clearok(curscr, TRUE);
+  term.have_shown = false;  // the next present draws every cell
 }
 
 kit_backend *curses_backend_start(const char *program) {

@@ -237,8 +237,9 @@ const char *text_find_nocase(const char *needle, const char *text);
 void kit_end();
 // Lends the terminal to a program run in the foreground (an editor): the
 // user's terminal modes and screen come back until kit_resume, which takes
-// the terminal again and draws the whole grid anew. Harmless without a
-// backend and after kit_end.
+// the terminal again and draws the whole grid anew, at the terminal's size
+// then (a change is a resize: kit_take_resize). Harmless without a backend
+// and after kit_end.
 void kit_suspend();
 void kit_resume();
 

@@ -124,7 +124,9 @@ void kit_suspend() {
 }
 
 void kit_resume() {
-  if (kit.backend != nullptr) kit.backend->resume();
+  if (kit.backend == nullptr) return;
+  kit.backend->resume();
+  kit_take_backend_size();  // the terminal may have changed its size meanwhile
 }
 
 // ---- keys -------------------------------------------------------------------

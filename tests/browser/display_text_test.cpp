@@ -17,8 +17,8 @@ std::string prepared(const std::string &text) {
   std::memset(buffer, '#', sizeof buffer);  // bytes after the text are not read
   std::memcpy(buffer, text.data(), std::min<size_t>(text.size(), DISPLAY_BUFFER_SIZE));
   prepare_display_line(buffer, static_cast<int>(text.size()));
-  EXPECT_EQ(buffer[DISPLAY_TEXT_CHARS], '\0');
-  return std::string(buffer, DISPLAY_TEXT_CHARS);
+  EXPECT_EQ(buffer[display_text_chars()], '\0');
+  return std::string(buffer, display_text_chars());
 }
 
 TEST(PrepareDisplayLine, ExactlySeventySevenCharacters) {

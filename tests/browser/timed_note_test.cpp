@@ -40,12 +40,12 @@ class timed_note_test : public ::testing::Test {
   void TearDown() override { kit_attach(nullptr); }
   std::string during_text(int first, int last) const {
     std::string s;
-    for (int c = first; c <= last; ++c) s += static_cast<char>(backend.during[TIMED_NOTE_ROW][c].ch);
+    for (int c = first; c <= last; ++c) s += static_cast<char>(backend.during[timed_note_row()][c].ch);
     return s;
   }
   std::string row_now() const {
     std::string s;
-    for (int c = 0; c < KIT_COLS; ++c) s += static_cast<char>(kit_cell_at(TIMED_NOTE_ROW, c).ch);
+    for (int c = 0; c < KIT_COLS; ++c) s += static_cast<char>(kit_cell_at(timed_note_row(), c).ch);
     return s;
   }
   note_backend backend;
@@ -53,7 +53,7 @@ class timed_note_test : public ::testing::Test {
 
 TEST_F(timed_note_test, EndOfFileForFiveTicksThenTheRowAsBefore) {
   kit_cell before[KIT_COLS];
-  for (int c = 0; c < KIT_COLS; ++c) before[c] = kit_cell_at(TIMED_NOTE_ROW, c);
+  for (int c = 0; c < KIT_COLS; ++c) before[c] = kit_cell_at(timed_note_row(), c);
   backend.push_key(KC_DOWN);     // typed before the note: thrown away
   backend.push_key(KC_UP, 2);    // typed while it is up: kept
   backend.push_key(KC_PGDN, 9);  // later still
@@ -67,19 +67,19 @@ TEST_F(timed_note_test, EndOfFileForFiveTicksThenTheRowAsBefore) {
   EXPECT_EQ(during_text(46, 63), std::string(18, ' '));
   for (int c = 0; c < KIT_COLS; ++c) {
     SCOPED_TRACE(c);
-    uint8_t attr = backend.during[TIMED_NOTE_ROW][c].attr;
+    uint8_t attr = backend.during[timed_note_row()][c].attr;
     if (c >= 35 && c <= 45) {
       EXPECT_EQ(attr, 91);
     } else if (c >= 20 && c <= 63) {
       EXPECT_EQ(attr, 23);
     } else {
       EXPECT_EQ(attr, before[c].attr);
-      EXPECT_EQ(backend.during[TIMED_NOTE_ROW][c].ch, before[c].ch);
+      EXPECT_EQ(backend.during[timed_note_row()][c].ch, before[c].ch);
     }
   }
   for (int c = 0; c < KIT_COLS; ++c) {
-    EXPECT_EQ(kit_cell_at(TIMED_NOTE_ROW, c).ch, before[c].ch);
-    EXPECT_EQ(kit_cell_at(TIMED_NOTE_ROW, c).attr, before[c].attr);
+    EXPECT_EQ(kit_cell_at(timed_note_row(), c).ch, before[c].ch);
+    EXPECT_EQ(kit_cell_at(timed_note_row(), c).attr, before[c].attr);
   }
   EXPECT_EQ(row_now().substr(68, 11), "Line: 1    ");
   EXPECT_TRUE(key_waiting());
@@ -106,12 +106,12 @@ TEST_F(timed_note_test, TextIsTrimmedAndCentredInFortyColumns) {
     std::string shown = t.shown;
     int last = t.first_column + static_cast<int>(shown.size()) - 1;
     EXPECT_EQ(during_text(t.first_column, last), shown);
-    EXPECT_EQ(backend.during[TIMED_NOTE_ROW][t.first_column].attr, 91);
-    EXPECT_EQ(backend.during[TIMED_NOTE_ROW][last].attr, 91);
+    EXPECT_EQ(backend.during[timed_note_row()][t.first_column].attr, 91);
+    EXPECT_EQ(backend.during[timed_note_row()][last].attr, 91);
     if (t.first_column > 20) {
-      EXPECT_EQ(backend.during[TIMED_NOTE_ROW][t.first_column - 1].attr, 23);
+      EXPECT_EQ(backend.during[timed_note_row()][t.first_column - 1].attr, 23);
     }
-    EXPECT_EQ(backend.during[TIMED_NOTE_ROW][last + 1].attr, 23);
+    EXPECT_EQ(backend.during[timed_note_row()][last + 1].attr, 23);
   }
 }
 
@@ -129,7 +129,7 @@ TEST_F(timed_note_test, AnEmptyOrBlankNoteShowsTheBareWindow) {
   timed_note("   ");
   EXPECT_EQ(backend.waits, std::vector<int>{TIMED_NOTE_TICKS});
   EXPECT_EQ(during_text(20, 63), std::string(44, ' '));
-  EXPECT_EQ(backend.during[TIMED_NOTE_ROW][40].attr, 23);
+  EXPECT_EQ(backend.during[timed_note_row()][40].attr, 23);
 }
 
 TEST_F(timed_note_test, TheCursorIsLeftAsItWas) {
