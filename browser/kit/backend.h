@@ -79,6 +79,12 @@ class memory_backend : public kit_backend {
   // Queues CODE to arrive at tick AT_TICK (default: already there). Keys are
   // kept in order of arrival; keys of the same tick in the order pushed.
   void push_key(uint16_t code, long at_tick = 0);
+  // The size from now on, for a test that attaches the backend after (a
+  // change while attached is push_resize).
+  void set_size(int rows, int cols) {
+    rows_ = rows;
+    cols_ = cols;
+  }
   // Queues a resize to ROWS x COLS at tick AT_TICK: read as KC_RESIZE, after
   // which size() gives the new size.
   void push_resize(int rows, int cols, long at_tick = 0);

@@ -23,16 +23,16 @@
 #include <utility>
 #include <vector>
 
-// The screen as the kit holds it at one moment.
+// The screen as the kit holds it at one moment (as large as it is then).
 struct screen_shot {
-  kit_cell cells[KIT_ROWS][KIT_COLS];
+  kit_grid cells{kit_rows(), kit_cols()};
   bool cursor_visible;
   uint16_t key;  // the key read right after (0 for a tick wait)
 
   // LENGTH characters of ROW from COL, as bytes.
   std::string text(int row, int col = 0, int length = KIT_COLS) const {
     std::string out;
-    for (int c = col; c < col + length && c < KIT_COLS; ++c) out += static_cast<char>(cells[row][c].ch);
+    for (int c = col; c < col + length && c < cells.cols(); ++c) out += static_cast<char>(cells[row][c].ch);
     return out;
   }
   uint8_t attr(int row, int col) const { return cells[row][col].attr; }
@@ -45,8 +45,9 @@ struct screen_shot {
   // Page row R (0..20): the 77 characters drawn from screen column 2.
   std::string page_row(int r) const { return text(r + 1, 2, 77); }
   bool same_cells(const screen_shot &other) const {
-    for (int r = 0; r < KIT_ROWS; ++r)
-      for (int c = 0; c < KIT_COLS; ++c)
+    if (cells.rows() != other.cells.rows() || cells.cols() != other.cells.cols()) return false;
+    for (int r = 0; r < cells.rows(); ++r)
+      for (int c = 0; c < cells.cols(); ++c)
         if (cells[r][c].ch != other.cells[r][c].ch || cells[r][c].attr != other.cells[r][c].attr)
           return false;
     return true;
@@ -74,8 +75,8 @@ class recording_backend : public memory_backend {
  private:
   screen_shot take(uint16_t key) {
     screen_shot shot;
-    for (int r = 0; r < KIT_ROWS; ++r)
-      for (int c = 0; c < KIT_COLS; ++c) shot.cells[r][c] = kit_cell_at(r, c);
+    for (int r = 0; r < kit_rows(); ++r)
+      for (int c = 0; c < kit_cols(); ++c) shot.cells[r][c] = kit_cell_at(r, c);
     shot.cursor_visible = kit_cursor_visible();
     shot.key = key;
     return shot;
