@@ -475,7 +475,10 @@ uint16_t screen_keys(int *done) {
       return key;
     }
     // The terminal changed its size (here or while a document was open).
-    if (state.layout.rows != kit_rows() || state.layout.cols != kit_cols()) fit_screen();
+    if (state.layout.rows != kit_rows() || state.layout.cols != kit_cols()) {
+      fit_screen();
+      cursor_place(row, col);  // where it stood in the field: the look-up depends on it
+    }
     try {
       bring_up_to_date();
     } catch (const index_error &error) {
