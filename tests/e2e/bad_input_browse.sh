@@ -65,28 +65,15 @@ leave() {
 }
 
 # ---- terminals --------------------------------------------------------------
-# Resizes the pane to $1 columns by $2 rows and waits until its terminal
-# has that size (tmux passes it on a moment later).
-resize_pane() {
-  local deadline=$((SECONDS + E2E_TIMEOUT)) tty
-  tmux -L "$E2E_SOCKET" resize-window -t e2e -x "$1" -y "$2"
-  tty=$(tmux -L "$E2E_SOCKET" display-message -p -t e2e '#{pane_tty}')
-  while [ "$SECONDS" -lt "$deadline" ]; do
-    [ "$(stty -F "$tty" size 2>/dev/null)" = "$2 $1" ] && return 0
-    sleep 0.05
-  done
-  e2e_fail "the pane did not take the size $1x$2"
-}
-
 for size in "60 20" "79 25" "80 23"; do
   set -- $size
-  resize_pane "$1" "$2"
+  e2e_resize "$1" "$2"
   run_browse small.txt
   expect_status 1 "${1}x$2"
   [ "$(cat err.txt)" = "browse: the terminal is $1 columns by $2 rows; it needs at least 80 by 24" ] ||
     e2e_fail "${1}x$2: message '$(cat err.txt)'"
 done
-resize_pane 80 25
+e2e_resize 80 25
 
 run_line "$E2E_BROWSE" small.txt ">out.txt"
 expect_status 1 "output not a terminal"

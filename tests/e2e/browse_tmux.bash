@@ -49,6 +49,19 @@ e2e_start() {
   e2e_wait_text '$' || { echo "the shell did not start"; exit 1; }
 }
 
+# Gives the pane the size $1 columns by $2 rows and waits until its
+# terminal has taken it.
+e2e_resize() {
+  local deadline=$((SECONDS + E2E_TIMEOUT)) tty
+  tmux -L "$E2E_SOCKET" resize-window -t e2e -x "$1" -y "$2"
+  tty=$(tmux -L "$E2E_SOCKET" display-message -p -t e2e '#{pane_tty}')
+  while [ "$SECONDS" -lt "$deadline" ]; do
+    [ "$(stty -F "$tty" size 2>/dev/null)" = "$2 $1" ] && return 0
+    sleep 0.05
+  done
+  e2e_fail "the pane did not take the size $1x$2"
+}
+
 # Sends tmux key names (Down, PageUp, Escape, Enter, ...) one by one.
 e2e_keys() {
   local k

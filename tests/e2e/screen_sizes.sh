@@ -1,0 +1,145 @@
+#!/usr/bin/env bash
+# browse and quarry in real terminals of 80x24 and 132x43 (tmux,
+# tmux-256color) and across resizes: the page, the list and the preview
+# take the rows and columns the terminal has, the legend and the status
+# stand on its last two rows, and a resize while browsing, while the list is
+# up or while a document is open lays the screen out again for the new size
+# from the same line or row. The build folder is $1.
+source "$(dirname "$0")/browse_tmux.bash"
+QUARRY=$E2E_BUILD/quarry
+
+cd "$E2E_TMP" || exit 1
+for i in $(seq 1 200); do printf 'line %d\n' "$i"; done >lines.txt
+for i in $(seq 1 40); do printf 'Title %d\nharbour line %d\n###\n' "$i" "$i"; done >harbour.txt
+printf 'harbour.txt\n' >texts.lst
+: >noise.wds
+"$E2E_BUILD/wordcat" texts.lst '###' IDX >/dev/null 2>&1 || { echo "wordcat failed"; exit 1; }
+e2e_start "$E2E_TMP"
+
+border="14 4 0"; text="11 4 0"; current="0 7 0"; legend="7 5 0"
+
+runs=0
+run_line() {
+  runs=$((runs + 1))
+  e2e_keys C-l
+  e2e_type "$* 2>err.txt; echo RC\"\"$runs=\$?"
+  e2e_keys Enter
+}
+expect_status() {
+  e2e_wait_text "RC$runs=" || { e2e_fail "$2: the program did not end"; return; }
+  grep -qF "RC$runs=$1" <(e2e_capture) ||
+    e2e_fail "$2: $(e2e_capture | grep -o "RC$runs=[0-9]*"), expected RC$runs=$1"
+}
+# A border row of $1 columns: corner $2, lines, corner $3.
+border_row() { printf '%s%s%s' "$2" "$(printf '─%.0s' $(seq 1 $(($1 - 2))))" "$3"; }
+
+# ---- browse and quarry at each size --------------------------------------------
+for size in "80 24" "132 43"; do
+  set -- $size
+  cols=$1 rows=$2 name="${1}x$2"
+  e2e_resize "$cols" "$rows"
+
+  run_line "$E2E_BROWSE" lines.txt
+  e2e_wait_text 'Line: 1' || e2e_fail "$name: browse showed no page"
+  e2e_snap
+  page=$((rows - 4))
+  e2e_expect_text 0 "$(border_row "$cols" ┌ ┐)" 0
+  e2e_expect_colours 0 0 $((cols - 1)) "$border" "$name: top border"
+  e2e_expect_text 1 "│ line 1" 0
+  e2e_expect_text 1 "│" $((cols - 1))
+  e2e_expect_colours 1 1 $((cols - 2)) "$text" "$name: page text"
+  e2e_expect_text "$page" "│ line $page " 0
+  e2e_expect_text $((rows - 3)) "$(border_row "$cols" └ ┘)" 0
+  e2e_expect_text $((rows - 2)) " ↑  ↓  ←  →  [PgUp]  [PgDn]" 0
+  e2e_expect_text $((rows - 1)) "Line: 1    " 68
+  e2e_expect_colours $((rows - 1)) 0 $((cols - 1)) "$legend" "$name: status row"
+  e2e_keys PageDown
+  e2e_wait_text "Line: $page" || e2e_fail "$name: PgDn did not bring line $page to the top"
+  e2e_keys Escape
+  expect_status 0 "$name: browse"
+
+  run_line "$QUARRY" IDX harbour
+  e2e_wait_text '40 documents' || e2e_fail "$name: quarry showed no list"
+  e2e_snap
+  more=$((rows - 25)) preview_more=$(((rows - 25) / 3))
+  [ "$rows" -lt 25 ] && preview_more=0
+  list_bottom=$((15 + more - preview_more))
+  e2e_expect_text 0 "$(border_row "$cols" ┌ ┐)" 0
+  e2e_expect_text 1 "│ Words: harbour" 0
+  e2e_expect_text 3 "┌─ Documents ─" 0
+  e2e_expect_text "$list_bottom" "$(border_row "$cols" └ ┘)" 0
+  e2e_expect_text $((list_bottom + 1)) "┌─ Preview ─" 0
+  e2e_expect_text $((rows - 3)) "$(border_row "$cols" └ ┘)" 0
+  e2e_expect_text $((rows - 2)) " ↑  ↓  [PgUp]  [PgDn]  [Enter]=Open" 0
+  e2e_expect_text $((rows - 1)) "AND, relevance order" $((cols - 21))
+  e2e_expect_colours 4 1 $((cols - 2)) "$current" "$name: current row"
+  # The last list row holds a document.
+  e2e_shot_row $((list_bottom - 1)) | grep -q 'harbour.txt' ||
+    e2e_fail "$name: the last list row is empty"
+  e2e_keys Enter
+  e2e_wait_text 'Hit 1 of 1' || e2e_fail "$name: the document did not open"
+  e2e_snap
+  e2e_expect_text $((rows - 3)) "$(border_row "$cols" └ ┘)" 0
+  e2e_expect_text $((rows - 1)) "Line: " 68
+  e2e_keys Escape
+  e2e_wait_text 'Words:' || e2e_fail "$name: Esc did not come back to the list"
+  e2e_keys Escape
+  expect_status 0 "$name: quarry"
+done
+
+# ---- browse across resizes ------------------------------------------------------
+e2e_resize 80 25
+run_line "$E2E_BROWSE" lines.txt
+e2e_wait_text 'Line: 1' || e2e_fail "resize: browse showed no page"
+e2e_keys PageDown
+e2e_wait_text 'Line: 21' || e2e_fail "resize: PgDn did not show line 21"
+e2e_resize 132 43
+e2e_wait_row 42 "$(printf '%68s' '')Line: 21" || e2e_fail "132x43: the line status did not move"
+e2e_snap
+e2e_expect_text 1 "│ line 21" 0
+e2e_expect_text 1 "│" 131
+e2e_expect_text 39 "│ line 59 " 0
+e2e_expect_text 40 "$(border_row 132 └ ┘)" 0
+e2e_expect_colours 1 1 130 "$text" "132x43: page text"
+e2e_resize 80 24
+e2e_wait_row 23 "$(printf '%68s' '')Line: 21" || e2e_fail "80x24: the line status did not move"
+e2e_snap
+e2e_expect_text 20 "│ line 40 " 0
+e2e_expect_text 21 "$(border_row 80 └ ┘)" 0
+e2e_expect_text 22 " ↑  ↓  ←  →  [PgUp]" 0
+e2e_keys Down
+e2e_wait_text 'Line: 22' || e2e_fail "80x24: Down after the resize"
+e2e_keys Escape
+expect_status 0 "resize: browse"
+
+# ---- quarry across resizes ---------------------------------------------------------
+e2e_resize 80 25
+run_line "$QUARRY" IDX harbour
+e2e_wait_text '40 documents' || e2e_fail "resize: quarry showed no list"
+e2e_keys Down Down
+e2e_wait_stable
+e2e_snap
+e2e_expect_colours 6 1 78 "$current" "80x25: third row current"
+e2e_resize 132 43
+e2e_wait_text '┌─ Preview ─' && e2e_wait_row 28 "┌─ Preview $(printf '─%.0s' $(seq 1 120))┐" ||
+  e2e_fail "132x43: the preview did not move"
+e2e_snap
+e2e_expect_text 1 "│ Words: harbour" 0
+e2e_expect_colours 6 1 130 "$current" "132x43: the same row current"
+e2e_expect_text 41 " ↑  ↓  [PgUp]" 0
+e2e_keys Enter
+e2e_wait_text 'Hit 1 of 1' || e2e_fail "132x43: the document did not open"
+e2e_resize 80 24
+e2e_wait_row 21 "$(border_row 80 └ ┘)" || e2e_fail "80x24: the document view did not follow"
+e2e_snap
+e2e_expect_text 23 "Line: " 68
+e2e_keys Escape
+e2e_wait_row 15 "┌─ Preview $(printf '─%.0s' $(seq 1 68))┐" ||
+  e2e_fail "80x24: the list was not laid out again after the document"
+e2e_snap
+e2e_expect_text 1 "│ Words: harbour" 0
+e2e_expect_colours 6 1 78 "$current" "80x24: the same row current"
+e2e_keys Escape
+expect_status 0 "resize: quarry"
+e2e_resize 80 25
+e2e_finish
