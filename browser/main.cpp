@@ -1,4 +1,4 @@
-// browse FILE: shows a text file read-only on the 80x25 colour screen.
+// browse FILE: shows a text file read-only on a colour screen of the terminal's size.
 #include "browser/browse.h"
 #include "browser/line_index.h"
 #include "browser/options.h"
@@ -34,9 +34,10 @@ constexpr char NO_ARGUMENT[] = "Not enough args supplied";
 constexpr char VERSION_TEXT[] = "browse " QUARRY_VERSION "\n";
 constexpr char USAGE_TEXT[] =
     "Usage: browse [OPTION]... [FILE]\n"
-    "Shows the text file FILE read-only on an 80x25 colour screen; without FILE\n"
-    "(when standard input is not a terminal) or with -, what comes on standard\n"
-    "input, as it comes, the keys then coming from the terminal.\n"
+    "Shows the text file FILE read-only on a colour screen as large as the\n"
+    "terminal (at least 80x24); without FILE (when standard input is not a\n"
+    "terminal) or with -, what comes on standard input, as it comes, the keys\n"
+    "then coming from the terminal.\n"
     "\n"
     "  +N          line N at the top of the first page\n"
     "  -p TEXT     open at the first hit of TEXT, as S would find it (from line N\n"

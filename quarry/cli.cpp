@@ -43,7 +43,7 @@ constexpr const char HELP_TEXT[] =
     "The editor is $VISUAL, else $EDITOR, else vi, run as\n"
     "sh -c 'EDITOR \"$@\"' sh +LINE FILE.\n"
     "\n"
-    "Exit status: 0 after Esc, 1 without a terminal of at least 80x25, 2 after\n"
+    "Exit status: 0 after Esc, 1 without a terminal of at least 80x24, 2 after\n"
     "a usage error or a missing or damaged index file.\n";
 
 int usage_error(const std::string &message) {
