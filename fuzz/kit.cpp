@@ -109,7 +109,7 @@ void run_form(std::string_view &in) {
 
 void run_operation(session &s, std::string_view &in) {
   uint8_t attr;
-  switch (fuzz_take(in, 1) % 18) {
+  switch (fuzz_take(in, 1) % 19) {
     case 0: {
       int top = place(in, KIT_ROWS), left = place(in, KIT_COLS);
       int bottom = place(in, KIT_ROWS), right = place(in, KIT_COLS);
@@ -187,6 +187,13 @@ void run_operation(session &s, std::string_view &in) {
     }
     case 16: run_form(in); break;
     case 17: kit_fail_allocation_after(static_cast<int>(fuzz_take(in, 1) % 8) - 1); break;
+    case 18: {
+      auto handle = static_cast<window_handle>(fuzz_take(in, 1) % 40 - 2);
+      int top = place(in, KIT_ROWS), left = place(in, KIT_COLS);
+      int bottom = place(in, KIT_ROWS), right = place(in, KIT_COLS);
+      window_reshape(handle, top, left, bottom, right);
+      break;
+    }
   }
 }
 

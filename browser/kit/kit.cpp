@@ -142,7 +142,11 @@ void kit_window_put(kit_window &w, int row, int col, kit_cell cell) {
 }
 
 void kit_compose() {
-  std::memcpy(kit.grid, kit.desktop, sizeof kit.grid);
+  // Only the screen's part: what lies outside it is never shown, and is
+  // composed again when the screen grows.
+  for (int r = 0; r < kit.rows; ++r) {
+    std::memcpy(kit.grid[r], kit.desktop[r], sizeof(kit_cell) * static_cast<size_t>(kit.cols));
+  }
   for (int i = 0; i < kit.count; ++i) {
     kit_window &w = kit.windows[i];
     for (int r = w.top; r <= w.bottom; ++r) {

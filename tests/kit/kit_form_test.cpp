@@ -45,7 +45,8 @@ class form_test : public kit_fixture {
     log_.field_col = 22;
     window_open(1, 6, 5, 65, BORDER_DOUBLE, 27, 87);
     form_begin(27, 112);
-    std::memset(buffer, 'x', sizeof buffer);  // blanked by form_field
+    std::memset(buffer, 'x', sizeof buffer - 1);  // blanked by form_field
+    buffer[sizeof buffer - 1] = '\0';  // a text even in tests with fields of their own
   }
   void type(const std::string &text) {
     for (char c : text) backend.push_key(static_cast<uint16_t>(static_cast<uint8_t>(c)));
