@@ -27,7 +27,8 @@ constexpr const char *FILE_NAME = "browsed.txt";
 constexpr size_t FILE_MAX = 48 * 1024;  // past the reader's buffer and 15,000 empty lines
 // Lines read in full at the start and at the end of the index (reading
 // all 15,000 of a long file one by one would make every run slow).
-constexpr int LINES_READ = PAGE_ROWS;
+// A page's rows (21: the target runs without a backend, on the first design's screen).
+int lines_read() { return page_rows(); }
 
 char fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -60,14 +61,14 @@ void check_line(line_file *file, int n, int shift_step, const std::string &targe
     std::unique_ptr<char[]> display(new char[DISPLAY_BUFFER_SIZE]);
     int length = -1;
     bool ok = read_display_line(display.get(), n, file, &length);
-    fuzz_check(length >= 0 && length <= DISPLAY_READ_CHARS, "display line length");
+    fuzz_check(length >= 0 && length <= display_read_chars(), "display line length");
     fuzz_check(display[length] == '\0', "display line not terminated");
     if (!ok) fuzz_check(length == 0, "failed display read with a text");
     draw_line(row, display.get(), length);
     draw_line_marked(row, display.get(), length, length / 2 + 3, length / 3 + 1);
     prepare_display_line(display.get(), length);
-    fuzz_check(display[DISPLAY_TEXT_CHARS] == '\0', "prepared line not terminated");
-    for (int i = 0; i < DISPLAY_TEXT_CHARS; ++i)
+    fuzz_check(display[display_text_chars()] == '\0', "prepared line not terminated");
+    for (int i = 0; i < display_text_chars(); ++i)
       fuzz_check(display[i] != '\n', "line feed left in a prepared line");
   }
   browse_view.column_shift = 0;
@@ -87,7 +88,7 @@ void check_line(line_file *file, int n, int shift_step, const std::string &targe
     fuzz_check(end == expected + static_cast<int>(target.size()), "match end column");
     fit_shift_to_hit(end);
     fuzz_check(browse_view.column_shift % PAGE_SHIFT_STEP == 0 &&
-                   end - browse_view.column_shift <= DISPLAY_READ_CHARS,
+                   end - browse_view.column_shift <= display_read_chars(),
                "shift to a hit");
     from = end;
   }
@@ -131,8 +132,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
   page view;
   for (int n = 0; n <= lines + 1; ++n) {
-    if (n > LINES_READ && n < lines - LINES_READ) n = lines - LINES_READ;
-    check_line(&file, n, shift_step, target, n % PAGE_ROWS);
+    if (n > lines_read() && n < lines - lines_read()) n = lines - lines_read();
+    check_line(&file, n, shift_step, target, n % page_rows());
   }
   line_file_close(&file);
   return 0;
