@@ -51,7 +51,7 @@ struct kit_state {
   kit_backend *backend;             // not owned; nullptr: nothing shown
   int rows, cols;                   // the screen's size now (at most KIT_MAX_*)
   bool resized;                     // the size changed since kit_take_resize
-  // Only rows x cols of these are the screen; every cell outside is blank.
+  // Only rows x cols of these are the screen (and kept); the rest is unused.
   kit_cell desktop[KIT_MAX_ROWS][KIT_MAX_COLS];  // what lies beneath every window
   kit_cell grid[KIT_MAX_ROWS][KIT_MAX_COLS];     // the screen: desktop + windows
   kit_window windows[KIT_MAX_WINDOWS];   // stack; [count - 1] active, front
@@ -90,6 +90,6 @@ bool kit_allocation_allowed();
 // Shows the grid through the backend when anything changed.
 void kit_present();
 // Takes the backend's size now (clamped to KIT_MIN_* .. KIT_MAX_*); with no
-// backend, the first design's. A change blanks what lies outside the new
-// size, composes the screen again, keeps the cursor on it and sets resized.
+// backend, the first design's. A change blanks the desktop where the screen
+// grew, composes the screen again, keeps the cursor on it and sets resized.
 void kit_take_backend_size();

@@ -11,20 +11,25 @@
 
 // A whole-screen copy (screen_save): the cells and the cursor.
 struct screen_copy {
-  kit_cell cells[KIT_MAX_ROWS][KIT_MAX_COLS];  // blank outside the screen's size
+  kit_cell cells[KIT_MAX_ROWS][KIT_MAX_COLS];  // rows x cols of them
+  int rows, cols;                              // the screen's size when it was taken
   int cursor_row, cursor_col;
   bool cursor_visible;
 };
 
 namespace {
 
+constexpr kit_cell DESKTOP_BLANK = {KIT_BLANK, KIT_DEFAULT_ATTR};
+
+// Only the screen's rows x cols of the desktop and the grid are kept up to
+// date (the rest is never shown, nor touched: a large grid costs no memory
+// until the screen is that large).
 void initialise(kit_state &s) {
-  for (auto &row : s.desktop) {
-    for (kit_cell &cell : row) cell = {KIT_BLANK, KIT_DEFAULT_ATTR};
-  }
-  std::memcpy(s.grid, s.desktop, sizeof s.grid);
   s.rows = KIT_ROWS;
   s.cols = KIT_COLS;
+  for (int r = 0; r < s.rows; ++r) {
+    for (int c = 0; c < s.cols; ++c) s.desktop[r][c] = s.grid[r][c] = DESKTOP_BLANK;
+  }
   s.resized = false;
   for (kit_window &w : s.windows) w = kit_window{};
   s.count = 0;
@@ -38,12 +43,10 @@ void initialise(kit_state &s) {
   s.running = nullptr;
 }
 
-// Blanks the desktop outside the screen's size.
-void blank_outside_screen() {
-  for (int r = 0; r < KIT_MAX_ROWS; ++r) {
-    for (int c = r < kit.rows ? kit.cols : 0; c < KIT_MAX_COLS; ++c) {
-      kit.desktop[r][c] = {KIT_BLANK, KIT_DEFAULT_ATTR};
-    }
+// Blanks the desktop cells of the screen outside the first ROWS x COLS.
+void blank_desktop_beyond(int rows, int cols) {
+  for (int r = 0; r < kit.rows; ++r) {
+    for (int c = r < rows ? cols : 0; c < kit.cols; ++c) kit.desktop[r][c] = DESKTOP_BLANK;
   }
 }
 
@@ -87,9 +90,10 @@ void kit_take_backend_size() {
   cols = std::clamp(cols, KIT_MIN_COLS, KIT_MAX_COLS);
   kit.changed = true;  // a backend shows everything again after a resize
   if (rows == kit.rows && cols == kit.cols) return;
+  int old_rows = kit.rows, old_cols = kit.cols;
   kit.rows = rows;
   kit.cols = cols;
-  blank_outside_screen();
+  blank_desktop_beyond(old_rows, old_cols);  // what the screen gained is blank
   kit.cursor_row = std::min(kit.cursor_row, rows - 1);
   kit.cursor_col = std::min(kit.cursor_col, cols - 1);
   kit.resized = true;
@@ -200,7 +204,10 @@ screen_copy *screen_save() {
   if (!kit_allocation_allowed()) return nullptr;
   screen_copy *copy = new (std::nothrow) screen_copy;
   if (copy == nullptr) return nullptr;
-  std::memcpy(copy->cells, kit.grid, sizeof copy->cells);
+  copy->rows = kit.rows;
+  copy->cols = kit.cols;
+  for (int r = 0; r < kit.rows; ++r)
+    std::memcpy(copy->cells[r], kit.grid[r], sizeof(kit_cell) * static_cast<size_t>(kit.cols));
   copy->cursor_row = kit.cursor_row;
   copy->cursor_col = kit.cursor_col;
   copy->cursor_visible = kit.cursor_visible;
@@ -209,8 +216,10 @@ screen_copy *screen_save() {
 
 void screen_restore(screen_copy *copy) {
   if (copy == nullptr) return;
-  std::memcpy(kit.desktop, copy->cells, sizeof kit.desktop);
-  blank_outside_screen();  // taken on a larger screen: the part outside this one goes
+  int rows = std::min(copy->rows, kit.rows), cols = std::min(copy->cols, kit.cols);
+  for (int r = 0; r < rows; ++r)
+    std::memcpy(kit.desktop[r], copy->cells[r], sizeof(kit_cell) * static_cast<size_t>(cols));
+  blank_desktop_beyond(rows, cols);  // taken on a smaller screen: the rest is blank
   kit_compose();
   kit.cursor_row = std::min(copy->cursor_row, kit.rows - 1);
   kit.cursor_col = std::min(copy->cursor_col, kit.cols - 1);
