@@ -30,7 +30,7 @@ using clock_type = std::chrono::steady_clock;
 class timing_backend : public kit_backend {
  public:
   timing_backend(int count, uint16_t key) : left_(count), key_(key) {}
-  void present(const kit_cell (&)[KIT_MAX_ROWS][KIT_MAX_COLS], int, int, int, int, bool) override {}
+  void present(const kit_grid &, int, int, bool) override {}
   bool key_waiting() override { return false; }
   void wait_ticks(int) override {}
   uint16_t key_read() override {

@@ -10,17 +10,15 @@
 #include "browser/kit/kit.h"
 
 #include <cstdint>
-#include <cstddef>
 #include <deque>
-#include <vector>
 
 class kit_backend {
  public:
   virtual ~kit_backend() = default;
-  // Shows ROWS x COLS of the grid and the cursor (called after drawing,
-  // before waiting).
-  virtual void present(const kit_cell (&cells)[KIT_MAX_ROWS][KIT_MAX_COLS], int rows, int cols,
-                       int cursor_row, int cursor_col, bool cursor_visible) = 0;
+  // Shows the grid (as large as the screen) and the cursor (called after
+  // drawing, before waiting).
+  virtual void present(const kit_grid &cells, int cursor_row, int cursor_col,
+                       bool cursor_visible) = 0;
   // The size of the screen it shows now: asked when the backend is attached
   // and after it has given KC_RESIZE.
   virtual void size(int *rows, int *cols) {
@@ -49,21 +47,6 @@ void kit_attach(kit_backend *backend);
 // screen copies, the next one fails as if memory were short (and the plan
 // ends). A negative COUNT plans no failure.
 void kit_fail_allocation_after(int count);
-
-// A grid of cells read as grid[row][col], of any size (the in-memory
-// backend's copy of what it was shown).
-class kit_grid {
- public:
-  kit_grid(int rows, int cols) : rows_(rows), cols_(cols), cells_(static_cast<std::size_t>(rows * cols)) {}
-  kit_cell *operator[](int row) { return &cells_[static_cast<std::size_t>(row * cols_)]; }
-  const kit_cell *operator[](int row) const { return &cells_[static_cast<std::size_t>(row * cols_)]; }
-  int rows() const { return rows_; }
-  int cols() const { return cols_; }
-
- private:
-  int rows_, cols_;
-  std::vector<kit_cell> cells_;
-};
 
 // In-memory backend: every key is scripted, the clock is a counter, the
 // screen is ROWS x COLS (the first design's 80x25 unless given).
@@ -94,8 +77,8 @@ class memory_backend : public kit_backend {
   int presents() const { return presents_; }
   int ends() const { return ends_; }
 
-  void present(const kit_cell (&cells)[KIT_MAX_ROWS][KIT_MAX_COLS], int rows, int cols,
-               int cursor_row, int cursor_col, bool cursor_visible) override;
+  void present(const kit_grid &cells, int cursor_row, int cursor_col,
+               bool cursor_visible) override;
   void size(int *rows, int *cols) override {
     *rows = rows_;
     *cols = cols_;

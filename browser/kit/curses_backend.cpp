@@ -34,8 +34,8 @@ constexpr int PAIR_TABLE_SIZE = FOREGROUNDS_BRIGHT * BACKGROUND_COLOURS + 1;  //
 
 class curses_backend final : public kit_backend {
  public:
-  void present(const kit_cell (&cells)[KIT_MAX_ROWS][KIT_MAX_COLS], int rows, int cols,
-               int cursor_row, int cursor_col, bool cursor_visible) override;
+  void present(const kit_grid &cells, int cursor_row, int cursor_col,
+               bool cursor_visible) override;
   void size(int *rows, int *cols) override;
   bool key_waiting() override;
   uint16_t key_read() override;
@@ -59,9 +59,9 @@ struct terminal_state {
   bool pair_ready[PAIR_TABLE_SIZE];  // init_pair done for this pair number
   uint16_t pending;      // key read ahead by key_waiting, 0 for none
   SCREEN *screen;
-  // The last grid presented (rows x cols of it), drawn whole after a resize.
-  kit_cell shown[KIT_MAX_ROWS][KIT_MAX_COLS];
-  int rows, cols;
+  // The last grid presented, drawn whole after a resize.
+  kit_grid shown;
+  int rows, cols;                    // its size
   bool have_shown;
   int cursor_row, cursor_col;
   bool cursor_visible;
@@ -338,11 +338,13 @@ void curses_backend::size(int *rows, int *cols) {
   *cols = COLS;
 }
 
-void curses_backend::present(const kit_cell (&cells)[KIT_MAX_ROWS][KIT_MAX_COLS], int rows,
-                             int cols, int cursor_row, int cursor_col, bool cursor_visible) {
+void curses_backend::present(const kit_grid &cells, int cursor_row, int cursor_col,
+                             bool cursor_visible) {
   // After the first present only the cells that changed are drawn again:
   // curses holds the others as they were, so the screen comes out the same.
+  const int rows = cells.rows(), cols = cells.cols();
   bool all = !term.have_shown || rows != term.rows || cols != term.cols;
+  if (rows != term.rows || cols != term.cols) term.shown = kit_grid(rows, cols);
   term.rows = rows;
   term.cols = cols;
   for (int r = 0; r < rows; ++r) {

@@ -5,6 +5,7 @@
 
 #include "browser/kit/kit_internal.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -34,7 +35,7 @@ kit_cell &window_cell(kit_window &w, int row, int col) {
 void put_screen(kit_window &w, int row, int col, kit_cell cell) {
   window_cell(w, row, col) = cell;
   if (&w == kit_front()) {
-    kit.grid[row][col] = cell;
+    if (row < kit.rows && col < kit.cols) kit.grid[row][col] = cell;  // a window past a shrunk edge
     kit.changed = true;
   } else {
     kit_compose();
@@ -142,15 +143,12 @@ void kit_window_put(kit_window &w, int row, int col, kit_cell cell) {
 }
 
 void kit_compose() {
-  // Only the screen's part: what lies outside it is never shown, and is
-  // composed again when the screen grows.
-  for (int r = 0; r < kit.rows; ++r) {
-    std::memcpy(kit.grid[r], kit.desktop[r], sizeof(kit_cell) * static_cast<size_t>(kit.cols));
-  }
+  kit.grid = kit.desktop;
   for (int i = 0; i < kit.count; ++i) {
     kit_window &w = kit.windows[i];
-    for (int r = w.top; r <= w.bottom; ++r) {
-      for (int c = w.left; c <= w.right; ++c) kit.grid[r][c] = window_cell(w, r, c);
+    // A window the screen shrank under shows the part still on the screen.
+    for (int r = w.top; r <= std::min(w.bottom, kit.rows - 1); ++r) {
+      for (int c = w.left; c <= std::min(w.right, kit.cols - 1); ++c) kit.grid[r][c] = window_cell(w, r, c);
     }
     if (!w.shadowed) continue;
     for (int r = w.top + 1; r <= w.bottom + 1; ++r) {

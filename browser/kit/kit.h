@@ -25,7 +25,9 @@
 // backend, all in one file-scope struct reset by kit_attach (backend.h).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 // The first design's screen: the size of the in-memory backend unless it
 // is given another, and the layout every size is measured against.
@@ -273,3 +275,20 @@ inline bool kit_cell_right_half(kit_cell cell) {
 // The cell at screen ROW, COL as the kit last drew it; off the screen, a
 // blank in attribute 0.
 kit_cell kit_cell_at(int row, int col);
+
+// A grid of cells of any size read as grid[row][col] (the kit's screen and
+// desktop, screen copies, what a backend was shown).
+class kit_grid {
+ public:
+  explicit kit_grid(int rows = 0, int cols = 0)
+      : rows_(rows), cols_(cols), cells_(static_cast<std::size_t>(rows * cols)) {}
+  void fill(kit_cell cell) { cells_.assign(cells_.size(), cell); }
+  kit_cell *operator[](int row) { return &cells_[static_cast<std::size_t>(row * cols_)]; }
+  const kit_cell *operator[](int row) const { return &cells_[static_cast<std::size_t>(row * cols_)]; }
+  int rows() const { return rows_; }
+  int cols() const { return cols_; }
+
+ private:
+  int rows_, cols_;
+  std::vector<kit_cell> cells_;
+};

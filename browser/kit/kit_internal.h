@@ -51,9 +51,8 @@ struct kit_state {
   kit_backend *backend;             // not owned; nullptr: nothing shown
   int rows, cols;                   // the screen's size now (at most KIT_MAX_*)
   bool resized;                     // the size changed since kit_take_resize
-  // Only rows x cols of these are the screen (and kept); the rest is unused.
-  kit_cell desktop[KIT_MAX_ROWS][KIT_MAX_COLS];  // what lies beneath every window
-  kit_cell grid[KIT_MAX_ROWS][KIT_MAX_COLS];     // the screen: desktop + windows
+  kit_grid desktop;                 // what lies beneath every window, rows x cols
+  kit_grid grid;                    // the screen: desktop + windows, rows x cols
   kit_window windows[KIT_MAX_WINDOWS];   // stack; [count - 1] active, front
   int count;
   window_handle next_handle;        // handle of the next window opened

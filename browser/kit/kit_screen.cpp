@@ -11,8 +11,7 @@
 
 // A whole-screen copy (screen_save): the cells and the cursor.
 struct screen_copy {
-  kit_cell cells[KIT_MAX_ROWS][KIT_MAX_COLS];  // rows x cols of them
-  int rows, cols;                              // the screen's size when it was taken
+  kit_grid cells;  // as large as the screen was
   int cursor_row, cursor_col;
   bool cursor_visible;
 };
@@ -21,15 +20,12 @@ namespace {
 
 constexpr kit_cell DESKTOP_BLANK = {KIT_BLANK, KIT_DEFAULT_ATTR};
 
-// Only the screen's rows x cols of the desktop and the grid are kept up to
-// date (the rest is never shown, nor touched: a large grid costs no memory
-// until the screen is that large).
 void initialise(kit_state &s) {
   s.rows = KIT_ROWS;
   s.cols = KIT_COLS;
-  for (int r = 0; r < s.rows; ++r) {
-    for (int c = 0; c < s.cols; ++c) s.desktop[r][c] = s.grid[r][c] = DESKTOP_BLANK;
-  }
+  s.desktop = kit_grid(s.rows, s.cols);
+  s.desktop.fill(DESKTOP_BLANK);
+  s.grid = s.desktop;
   s.resized = false;
   for (kit_window &w : s.windows) w = kit_window{};
   s.count = 0;
@@ -90,10 +86,15 @@ void kit_take_backend_size() {
   cols = std::clamp(cols, KIT_MIN_COLS, KIT_MAX_COLS);
   kit.changed = true;  // a backend shows everything again after a resize
   if (rows == kit.rows && cols == kit.cols) return;
-  int old_rows = kit.rows, old_cols = kit.cols;
+  // The desktop keeps what fits; what the screen gained is blank.
+  kit_grid desktop(rows, cols);
+  desktop.fill(DESKTOP_BLANK);
+  for (int r = 0; r < std::min(rows, kit.rows); ++r)
+    std::memcpy(desktop[r], kit.desktop[r], sizeof(kit_cell) * static_cast<size_t>(std::min(cols, kit.cols)));
+  kit.desktop = std::move(desktop);
+  kit.grid = kit_grid(rows, cols);
   kit.rows = rows;
   kit.cols = cols;
-  blank_desktop_beyond(old_rows, old_cols);  // what the screen gained is blank
   kit.cursor_row = std::min(kit.cursor_row, rows - 1);
   kit.cursor_col = std::min(kit.cursor_col, cols - 1);
   kit.resized = true;
@@ -114,8 +115,7 @@ bool kit_allocation_allowed() {
 
 void kit_present() {
   if (kit.backend == nullptr || !kit.changed) return;
-  kit.backend->present(kit.grid, kit.rows, kit.cols, kit.cursor_row, kit.cursor_col,
-                       kit.cursor_visible);
+  kit.backend->present(kit.grid, kit.cursor_row, kit.cursor_col, kit.cursor_visible);
   kit.changed = false;
 }
 
@@ -204,10 +204,12 @@ screen_copy *screen_save() {
   if (!kit_allocation_allowed()) return nullptr;
   screen_copy *copy = new (std::nothrow) screen_copy;
   if (copy == nullptr) return nullptr;
-  copy->rows = kit.rows;
-  copy->cols = kit.cols;
-  for (int r = 0; r < kit.rows; ++r)
-    std::memcpy(copy->cells[r], kit.grid[r], sizeof(kit_cell) * static_cast<size_t>(kit.cols));
+  try {
+    copy->cells = kit.grid;
+  } catch (const std::bad_alloc &) {
+    delete copy;
+    return nullptr;
+  }
   copy->cursor_row = kit.cursor_row;
   copy->cursor_col = kit.cursor_col;
   copy->cursor_visible = kit.cursor_visible;
@@ -216,7 +218,7 @@ screen_copy *screen_save() {
 
 void screen_restore(screen_copy *copy) {
   if (copy == nullptr) return;
-  int rows = std::min(copy->rows, kit.rows), cols = std::min(copy->cols, kit.cols);
+  int rows = std::min(copy->cells.rows(), kit.rows), cols = std::min(copy->cells.cols(), kit.cols);
   for (int r = 0; r < rows; ++r)
     std::memcpy(kit.desktop[r], copy->cells[r], sizeof(kit_cell) * static_cast<size_t>(cols));
   blank_desktop_beyond(rows, cols);  // taken on a smaller screen: the rest is blank

@@ -17,10 +17,8 @@ void memory_backend::push_resize(int rows, int cols, long at_tick) {
   push({KC_RESIZE, at_tick, rows, cols});
 }
 
-void memory_backend::present(const kit_cell (&cells)[KIT_MAX_ROWS][KIT_MAX_COLS], int rows,
-                             int cols, int row, int col, bool visible) {
-  shown = kit_grid(rows, cols);
-  for (int r = 0; r < rows; ++r) std::memcpy(shown[r], cells[r], sizeof(kit_cell) * static_cast<size_t>(cols));
+void memory_backend::present(const kit_grid &cells, int row, int col, bool visible) {
+  shown = cells;
   cursor_row = row;
   cursor_col = col;
   cursor_visible = visible;
