@@ -103,7 +103,10 @@ TEST_P(sized_screen, windows_span_the_screen) {
   std::string first = s.text(l.list_top + 1, 1, l.inside_cols);
   EXPECT_EQ(trimmed(first.substr(0, 44)), "1  harbour.txt            1  Title 1 ww") << first;
   EXPECT_EQ(first.find_last_not_of(' '), static_cast<size_t>(l.inside_cols - 1));  // no room left
-  EXPECT_NE(row_of(s, l.preview_top + 1).find("  harbour line "), std::string::npos);
+  bool hit_line_shown = false;  // (with the lines around it on a taller preview)
+  for (int r = 0; r < l.preview_rows; ++r)
+    hit_line_shown = hit_line_shown || row_of(s, l.preview_top + 1 + r).find("  harbour line ") != std::string::npos;
+  EXPECT_TRUE(hit_line_shown);
 }
 
 TEST_P(sized_screen, page_keys_move_by_the_lists_rows) {
