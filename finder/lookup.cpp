@@ -447,7 +447,9 @@ std::vector<lookup_query> lookup_cut(std::string_view word) {
   bool prefix = !word.empty() && word.back() == '*';
   if (prefix) word.remove_suffix(1);
   std::vector<lookup_query> pieces;
-  typed_cursor cursor{word};
+  // the word is read as wordcat reads a UTF-8 text
+  std::string read = word_cut_utf8_text(word);
+  typed_cursor cursor{read};
   char cut[WORD_CUT_MAX + 1];
   int64_t position = 0;
   int length = 0;
@@ -460,8 +462,8 @@ std::vector<lookup_query> lookup_cut(std::string_view word) {
   if (prefix) {
     // The piece that runs to the end of the word is the prefix; "*" alone
     // or after a cut-off end is a prefix of its own.
-    bool last_runs_to_end = !word.empty() && !pieces.empty() &&
-                            (word_class_of(static_cast<unsigned char>(word.back())) & WORD_CLASS_WORD);
+    bool last_runs_to_end = !read.empty() && !pieces.empty() &&
+                            (word_class_of(static_cast<unsigned char>(read.back())) & WORD_CLASS_WORD);
     if (!last_runs_to_end) pieces.push_back({});
     pieces.back().prefix = true;
   }

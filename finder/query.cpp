@@ -20,7 +20,7 @@ bool is_noise(const std::vector<std::string> &noise, const std::string &word) {
 // The typed word a note names: the piece alone when it is the whole word,
 // else the piece and the word it was cut from.
 std::string named(const std::string &typed, const lookup_query &piece, size_t pieces) {
-  std::string folded = typed;
+  std::string folded = word_cut_utf8_text(typed);
   for (char &c : folded) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
@@ -48,7 +48,8 @@ std::vector<std::string> query_noise_words(const std::string &path) {
       word.push_back(static_cast<char>(c));
       continue;
     }
-    if (!word.empty()) words.push_back(std::move(word));
+    // read as wordcat reads them in a UTF-8 build
+    if (!word.empty()) words.push_back(word_cut_utf8_text(word));
     word.clear();
     if (c == EOF || words.size() == static_cast<size_t>(WORD_CUT_NOISE_MAX)) break;
   }
@@ -68,8 +69,7 @@ std::vector<std::string> query_field_words(const std::string &text, bool open_en
     words.push_back(text.substr(start, end - start));
     at = end;
   }
-  if (open_end && !words.empty() &&
-      (word_class_of(static_cast<unsigned char>(words.back().back())) & WORD_CLASS_WORD)) {
+  if (open_end && !words.empty() && word_cut_ends_in_word_char(words.back())) {
     words.back() += prefix_mark;
   }
   return words;

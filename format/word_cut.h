@@ -14,10 +14,17 @@
 //   POSITION             offset of the byte returned last
 //   void word_may_begin(); (optional) called right after the take of a byte
 //                        that may begin a word
+//
+// UTF-8 reading (word_cut.cpp): a text may be read as if every well-formed
+// UTF-8 character had been replaced by the ASCII bytes it reads as, and
+// then cut by the same machine; see word_cut_utf8_read.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
 
 // A source's value at the end of its bytes; distinct from every byte.
 constexpr int WORD_CUT_END = -1;
@@ -291,3 +298,221 @@ inline int word_cut_compare_nocase(const char *a, const char *b) {
   }
   return static_cast<int>(fold(*p)) - static_cast<int>(fold(*q));
 }
+
+// ---- UTF-8 reading ----------------------------------------------------------
+//
+// A well-formed UTF-8 sequence (2 to 4 bytes, shortest form, no surrogate,
+// at most U+10FFFF) is one character, read as:
+//   - a letter whose compatibility decomposition, without its combining
+//     marks, is ASCII letters: those letters (e -> e, fi-ligature -> fi),
+//     also the letters of word_cut.cpp's short list (sharp s -> ss, ...);
+//   - a combining mark: nothing, so a word goes on across it;
+//   - any other letter or number (Greek, Cyrillic, CJK, ...): the byte
+//     WORD_CUT_OTHER_LETTER, which the machine takes as any byte above 127;
+//   - anything else (punctuation, symbols, separators, controls): a blank.
+// Every other byte is read as itself. Each byte read carries the offset of
+// the first byte of its character.
+
+// What a letter or number of no ASCII reading is read as.
+constexpr unsigned char WORD_CUT_OTHER_LETTER = 0x80;
+// Most bytes one character is read as.
+constexpr int WORD_CUT_READING_MAX = 3;
+
+// The reading of code point CP (0x80..0x10FFFF, no surrogate): its bytes in
+// the low 24 bits (the first in the lowest), their count in bits 24 and 25.
+uint32_t word_cut_char_reading(uint32_t cp);
+
+// The well-formed sequence at P (AVAILABLE bytes there, at least 1) when
+// *P is above 127: its length (2..4) with its code point in *CP; 0 when *P
+// starts none (the byte is read as itself); -1 when the AVAILABLE bytes are
+// the start of one that needs more.
+inline int word_cut_utf8_sequence(const unsigned char *p, int available, uint32_t *cp) {
+  unsigned char b = p[0];
+  int length;
+  unsigned char low = 0x80, high = 0xBF;  // bounds of the second byte
+  uint32_t value;
+  if (b >= 0xC2 && b <= 0xDF) {
+    length = 2;
+    value = b & 0x1Fu;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    length = 3;
+    value = b & 0x0Fu;
+    if (b == 0xE0) low = 0xA0;   // shortest form
+    if (b == 0xED) high = 0x9F;  // no surrogate
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    length = 4;
+    value = b & 0x07u;
+    if (b == 0xF0) low = 0x90;   // shortest form
+    if (b == 0xF4) high = 0x8F;  // at most U+10FFFF
+  } else {
+    return 0;
+  }
+  for (int i = 1; i < length; ++i) {
+    if (i >= available) return -1;
+    unsigned char c = p[i];
+    if (i == 1 ? (c < low || c > high) : (c < 0x80 || c > 0xBF)) return 0;
+    value = (value << 6) | (c & 0x3Fu);
+  }
+  *cp = value;
+  return length;
+}
+
+// True when the COUNT bytes at P are all below 128.
+inline bool word_cut_all_ascii(const unsigned char *p, int count) {
+  int i = 0;
+  for (; i + 8 <= count; i += 8) {
+    uint64_t eight;
+    std::memcpy(&eight, p + i, sizeof eight);
+    if (eight & 0x8080808080808080ull) return false;
+  }
+  for (; i < count; ++i) {
+    if (p[i] & 0x80) return false;
+  }
+  return true;
+}
+
+// Reads the COUNT bytes at IN, the text's bytes from offset START on, as
+// UTF-8: the bytes they are read as into OUT (room for 2 * COUNT), each
+// with the offset of its character into AT (may be nullptr). With MORE
+// (bytes follow that are not given yet), an unfinished sequence at the end
+// is left unread, at most 3 bytes; else its bytes are read as themselves.
+// Returns the bytes written; *USED gets the bytes of IN read.
+template <class Position>
+int word_cut_utf8_read(const unsigned char *in, int count, Position start, bool more,
+                       unsigned char *out, Position *at, int *used) {
+  int n = 0;
+  int i = 0;
+  while (i < count) {
+    unsigned char b = in[i];
+    if (b < 0x80) {
+      if (at != nullptr) at[n] = start + static_cast<Position>(i);
+      out[n++] = b;
+      ++i;
+      continue;
+    }
+    uint32_t cp = 0;
+    int length = word_cut_utf8_sequence(in + i, count - i, &cp);
+    if (length < 0 && more) break;
+    if (length <= 0) {
+      if (at != nullptr) at[n] = start + static_cast<Position>(i);
+      out[n++] = b;
+      ++i;
+      continue;
+    }
+    uint32_t reading = word_cut_char_reading(cp);
+    int bytes = static_cast<int>(reading >> 24);
+    for (int k = 0; k < bytes; ++k) {
+      if (at != nullptr) at[n] = start + static_cast<Position>(i);
+      out[n++] = static_cast<unsigned char>(reading >> (8 * k));
+    }
+    i += length;
+  }
+  *used = i;
+  return n;
+}
+
+// TEXT as it is read as UTF-8 (the bytes only).
+std::string word_cut_utf8_text(std::string_view text);
+
+// True when MARKER (zero-terminated) leaves a build the UTF-8 reading: a
+// marker holding a byte above 127 turns it off, so that it still matches
+// the bytes it was given as.
+inline bool word_cut_marker_reads_utf8(const char *marker) {
+  for (const char *p = marker; *p != '\0'; ++p) {
+    if (static_cast<unsigned char>(*p) >= 0x80) return false;
+  }
+  return true;
+}
+
+// True when the last byte TYPED is read as (UTF-8) is a word character: the
+// word as typed runs to its end, as a prefix WORD* does.
+inline bool word_cut_ends_in_word_char(std::string_view typed) {
+  std::string read = word_cut_utf8_text(typed);
+  return !read.empty() &&
+         (word_class_of(static_cast<unsigned char>(read.back())) & WORD_CLASS_WORD) != 0;
+}
+
+// A byte source read as UTF-8: the bytes of INNER (any byte source above,
+// whose give_back can return the byte it took last) read character by
+// character, with the positions of their characters. It gives back as far
+// as the last HISTORY bytes it gave.
+template <class Inner, class Position>
+struct word_cut_utf8_cursor {
+  static constexpr int HISTORY = 64;
+  Inner &inner;
+  Position position = 0;
+  // the bytes given, in a ring; the last REPLAY of them are given again
+  int values[HISTORY];
+  Position at[HISTORY];
+  unsigned taken = 0;
+  unsigned replay = 0;
+  // bytes read from INNER and not given yet
+  int queued[4];
+  Position queued_at[4];
+  int queue_count = 0, queue_next = 0;
+
+  explicit word_cut_utf8_cursor(Inner &source) : inner(source), position(source.position) {}
+
+  int take() {
+    if (replay > 0) {
+      unsigned k = (taken - replay--) % HISTORY;
+      if (values[k] != WORD_CUT_END) position = at[k];
+      return values[k];
+    }
+    if (queue_next == queue_count) fill();
+    int b = queued[queue_next];
+    if (b != WORD_CUT_END) position = queued_at[queue_next];
+    ++queue_next;
+    values[taken % HISTORY] = b;
+    at[taken % HISTORY] = position;
+    ++taken;
+    return b;
+  }
+  void give_back() {
+    if (replay < taken && replay < HISTORY) ++replay;
+  }
+
+ private:
+  void queue(int b, Position where) {
+    queued[queue_count] = b;
+    queued_at[queue_count++] = where;
+  }
+  // The bytes of the next character of INNER into the queue (at least one).
+  void fill() {
+    queue_count = queue_next = 0;
+    for (;;) {
+      int b = inner.take();
+      Position where = inner.position;
+      if (b == WORD_CUT_END || b < 0x80) {
+        queue(b, where);
+        return;
+      }
+      unsigned char seq[4] = {static_cast<unsigned char>(b), 0, 0, 0};
+      Position seq_at[4] = {where, where, where, where};
+      int have = 1;
+      uint32_t cp = 0;
+      int length;
+      while ((length = word_cut_utf8_sequence(seq, have, &cp)) < 0) {
+        int next = inner.take();
+        if (next == WORD_CUT_END || next < 0x80 || next > 0xBF) {
+          if (next != WORD_CUT_END) inner.give_back();  // read anew
+          length = 0;
+          break;
+        }
+        seq_at[have] = inner.position;
+        seq[have++] = static_cast<unsigned char>(next);
+      }
+      if (length == 0) {
+        // no character: each byte as itself (all but the first are
+        // continuation bytes, which start none)
+        for (int k = 0; k < have; ++k) queue(seq[k], seq_at[k]);
+        return;
+      }
+      uint32_t reading = word_cut_char_reading(cp);
+      int bytes = static_cast<int>(reading >> 24);
+      for (int k = 0; k < bytes; ++k) queue(static_cast<unsigned char>(reading >> (8 * k)), where);
+      if (bytes > 0) return;
+      // a combining mark: nothing; go on with the next character
+    }
+  }
+};

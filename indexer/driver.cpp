@@ -14,6 +14,7 @@
 #include "indexer/merge.h"
 #include "indexer/preflight.h"
 #include "indexer/reports.h"
+#include "indexer/scanner.h"
 #include "indexer/splitter.h"
 #include "indexer/text_format.h"
 #include "indexer/titles.h"
@@ -46,6 +47,9 @@ constexpr const char *INDEXING_LETTERS = "AAA";
 constexpr const char *JOBS_VARIABLE = "WORDCAT_JOBS";
 constexpr int MALLOC_ARENAS = 2;
 
+// --bytes: the texts are read byte by byte, not as UTF-8.
+bool bytes_option = false;
+
 // The usage text, piece by piece as it is printed.
 const char *const usage_text[] = {
     "\n\n\nUSAGE:  wordcat  list_of_files_file  doc_sep_marker  index_name",
@@ -70,7 +74,7 @@ void print_usage() {
 
 // What --help prints: the arguments as they are taken.
 constexpr const char help_text[] =
-    "Usage: wordcat [-q] [--progress] [-j N] [--] LIST MARKER NAME\n"
+    "Usage: wordcat [-q] [--progress] [-j N] [--bytes] [--] LIST MARKER NAME\n"
     "\n"
     "Indexes the text files named in LIST into the index NAME, in the current\n"
     "folder.\n"
@@ -106,6 +110,9 @@ constexpr const char help_text[] =
     "                default is WORDCAT_JOBS, else the cores wordcat may use,\n"
     "                at most 8. The files and the console are the same\n"
     "                whatever N; -j 1 is the sequential build (no threads)\n"
+    "  --bytes       read the texts byte by byte, not as UTF-8: a word touching\n"
+    "                a byte above 127 is left out (for texts in other\n"
+    "                encodings; a marker holding such a byte sets it too)\n"
     "  --help        print this text and exit\n"
     "  --version     print the version and exit\n"
     "  --            end the options (a list named -q is -- -q or ./-q)\n"
@@ -247,6 +254,9 @@ void finish_build() {
 
 int16_t run_indexer(const char *list_name, const char *separator, const char *index_name) {
   take_marker(list_name, separator, index_name);
+  // A marker of bytes above 127 is matched as those bytes: the texts are
+  // then read so too.
+  scanner_read_utf8(!bytes_option && word_cut_marker_reads_utf8(g_build.marker));
   // Every failure the build would meet on its way, before it creates,
   // empties or deletes anything.
   check_build_inputs(list_name, index_name);
@@ -323,15 +333,17 @@ int wordcat_main(int argc, char **argv) {
   // would hold 64 MB of address space, which a capped one (ulimit -v) runs
   // out of long before the memory is used.
   mallopt(M_ARENA_MAX, MALLOC_ARENAS);
-  enum long_only { PROGRESS = 256, HELP, VERSION };
+  enum long_only { PROGRESS = 256, HELP, VERSION, BYTES };
   static const option long_options[] = {
       {"quiet", no_argument, nullptr, 'q'},
       {"progress", no_argument, nullptr, PROGRESS},
+      {"bytes", no_argument, nullptr, BYTES},
       {"help", no_argument, nullptr, HELP},
       {"version", no_argument, nullptr, VERSION},
       {nullptr, 0, nullptr, 0},
   };
   bool quiet = false, progress = false, refused = !take_jobs_variable();
+  bytes_option = false;
   opterr = 0;  // the message below names the program as it is known
   optind = 0;  // a fresh scan, also for a second call in one process
   // '+': the options end at the first argument, so a separator such as
@@ -346,6 +358,9 @@ int wordcat_main(int argc, char **argv) {
         break;
       case PROGRESS:
         progress = true;
+        break;
+      case BYTES:
+        bytes_option = true;
         break;
       case HELP:
         print_help();

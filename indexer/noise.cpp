@@ -6,6 +6,7 @@
 #include "indexer/reports.h"
 #include "indexer/text_format.h"
 #include "format/word_cut.h"
+#include "indexer/scanner.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -52,7 +53,12 @@ bool read_word(FILE *stream, std::string &word) {
 // returns how many.
 int16_t read_table(FILE *file) {
   int16_t count = 0;
-  while (count < NOISE_MAX_WORDS && read_word(file, table.words[count])) ++count;
+  // the words are read as the texts are, so that "für" leaves out FUR
+  bool utf8 = scanner_reads_utf8();
+  while (count < NOISE_MAX_WORDS && read_word(file, table.words[count])) {
+    if (utf8) table.words[count] = word_cut_utf8_text(table.words[count]);
+    ++count;
+  }
   std::sort(table.words, table.words + count, [](const std::string &a, const std::string &b) {
     return compare_nocase(a.c_str(), b.c_str()) < 0;
   });

@@ -45,6 +45,42 @@ struct reader_state {
 // Each thread that scans has a reader of its own.
 thread_local reader_state reader = {0, 0, 0, 0, reader_mode::unknown, 0, 0, false};
 
+// Whether next_word reads the text as UTF-8 (scanner_read_utf8).
+bool utf8_reading = true;
+
+// The UTF-8 reading of the text: each block of the reader as the word
+// machine is to see it. A block of ASCII only is shown as it is; any other
+// is read into BYTES, with the offset of each byte's character in AT. A
+// character cut by the block's end is read with the next block, to which
+// it belongs (its bytes wait in CARRY).
+constexpr int READING_ROOM = 2 * (READ_BLOCK_SIZE + 4);
+struct reading_state {
+  const unsigned char *shown;  // the block's bytes as read: BYTES or the reader's block
+  bool mapped;                 // AT holds their offsets (else START + index)
+  int count;                   // bytes in the block as read
+  int index;                   // the next to hand out
+  int32_t start;               // offset of the reader's block
+  int32_t position;            // offset of the character of the byte handed out last
+  bool used;                   // next_word has read this text so
+  int carry_count;
+  int32_t carry_start;
+  unsigned char carry[4];
+  unsigned char bytes[READING_ROOM];
+  int32_t at[READING_ROOM];
+  unsigned char joined[READ_BLOCK_SIZE + 4];  // the carry and the next block
+};
+thread_local reading_state reading;
+
+void reading_reset() {
+  reading.shown = reading.bytes;
+  reading.mapped = false;
+  reading.count = reading.index = 0;
+  reading.start = reading.position = 0;
+  reading.used = false;
+  reading.carry_count = 0;
+  reading.carry_start = 0;
+}
+
 // The bytes of the text from reader.ahead_start on (read_ahead mode).
 thread_local unsigned char read_ahead_bytes[READ_AHEAD_SIZE];
 
@@ -107,25 +143,99 @@ bool next_block(FILE *stream) {
   return true;
 }
 
+// The next block of the UTF-8 reading (it may hold no byte, when its bytes
+// were all combining marks or wait for the next); false at the end of the
+// text.
+bool next_reading_block(FILE *stream) {
+  reading.index = 0;
+  reading.count = 0;
+  reader.next_index = reader.block_count;  // the reading takes whole blocks
+  if (!next_block(stream)) {
+    if (reading.carry_count == 0) return false;
+    // the text ends inside a sequence: its bytes are read as themselves
+    int used = 0;
+    reading.count = word_cut_utf8_read(reading.carry, reading.carry_count, reading.carry_start,
+                                       false, reading.bytes, reading.at, &used);
+    reading.carry_count = 0;
+    reading.shown = reading.bytes;
+    reading.mapped = true;
+    return true;
+  }
+  const unsigned char *in = block_bytes();
+  int length = reader.block_count;
+  int32_t from = reader.block_start;
+  reader.next_index = reader.block_count;
+  reading.start = from;
+  if (reading.carry_count == 0 && word_cut_all_ascii(in, length)) {
+    reading.shown = in;
+    reading.mapped = false;
+    reading.count = length;
+    return true;
+  }
+  if (reading.carry_count > 0) {
+    std::memcpy(reading.joined, reading.carry, static_cast<size_t>(reading.carry_count));
+    std::memcpy(reading.joined + reading.carry_count, in, static_cast<size_t>(length));
+    in = reading.joined;
+    length += reading.carry_count;
+    from = reading.carry_start;
+  }
+  int used = 0;
+  reading.count = word_cut_utf8_read(in, length, from, true, reading.bytes, reading.at, &used);
+  reading.carry_count = length - used;
+  std::memcpy(reading.carry, in + used, static_cast<size_t>(reading.carry_count));
+  reading.carry_start = from + used;
+  reading.shown = reading.bytes;
+  reading.mapped = true;
+  return true;
+}
+
+// The next byte of the UTF-8 reading, or TEXT_END.
+int read_reading_byte(FILE *stream) {
+  while (reading.index >= reading.count) {
+    if (!next_reading_block(stream)) return TEXT_END;
+  }
+  reading.position = reading.mapped ? reading.at[reading.index] : reading.start + reading.index;
+  return reading.shown[reading.index++];
+}
+
 // The reader's block as the scanner walks it: a copy of the reader record
 // in locals (so that the hot loops keep it in registers), written back
 // before anything else may look at the reader.
+// With the UTF-8 reading it walks the reading's block instead, and a give
+// back stays within that.
 struct block_cursor {
   FILE *stream;                // the text being read
-  const unsigned char *bytes;  // g_build.read_buffer
+  bool utf8;                   // the UTF-8 reading
+  const unsigned char *bytes;  // g_build.read_buffer, or the reading's bytes
+  const int32_t *at;           // the reading's offsets, or nullptr: START + index
   int index;                   // reader.next_index
   int count;                   // reader.block_count
   int32_t start;               // reader.block_start
   int32_t position;            // reader.position
 
   void load() {
+    if (utf8) {
+      bytes = reading.shown;
+      at = reading.mapped ? reading.at : nullptr;
+      index = reading.index;
+      count = reading.count;
+      start = reading.start;
+      position = reading.position;
+      return;
+    }
     bytes = block_bytes();
+    at = nullptr;
     index = reader.next_index;
     count = reader.block_count;
     start = reader.block_start;
     position = reader.position;
   }
   void store() const {
+    if (utf8) {
+      reading.index = index;
+      reading.position = position;
+      return;
+    }
     reader.next_index = index;
     reader.block_count = count;
     reader.block_start = start;
@@ -143,9 +253,16 @@ struct block_cursor {
 
 void scanner_use_block(unsigned char *block) { own_block = block; }
 
-void scanner_start_file() { reader = {0, 0, 0, 0, reader_mode::unknown, 0, 0, false}; }
+void scanner_read_utf8(bool utf8) { utf8_reading = utf8; }
 
-int32_t scanner_position() { return reader.position; }
+bool scanner_reads_utf8() { return utf8_reading; }
+
+void scanner_start_file() {
+  reader = {0, 0, 0, 0, reader_mode::unknown, 0, 0, false};
+  reading_reset();
+}
+
+int32_t scanner_position() { return reading.used ? reading.position : reader.position; }
 
 long scanner_stream_position(FILE *stream) {
   if (reader.mode == reader_mode::read_ahead) return reader.block_start + reader.block_count;
@@ -176,11 +293,11 @@ void unread_text_byte() {
 
 inline int block_cursor::take() {
   if (index < count) {
-    position = start + index;
+    position = at != nullptr ? at[index] : start + index;
     return bytes[index++];
   }
   store();
-  int b = read_text_byte(stream);
+  int b = utf8 ? read_reading_byte(stream) : read_text_byte(stream);
   load();
   return b;
 }
@@ -195,6 +312,8 @@ int16_t next_word_sized(FILE *stream, char *word, int32_t *position, int *length
   const int marker_length = static_cast<int>(strnlen(g_build.marker, WORD_MAX));
   block_cursor cur;
   cur.stream = stream;
+  cur.utf8 = utf8_reading;
+  if (cur.utf8) reading.used = true;
   cur.load();
   bool found = word_cut_next(cur, marker, marker_length, word, position, length,
                              [](const char *candidate, int) {

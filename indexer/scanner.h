@@ -34,6 +34,14 @@ constexpr int WORD_BUFFER_SIZE = WORD_MAX + 4;
 // run of 25 letters gives an 18-letter word and a 7-letter one.
 constexpr int WORD_SPLIT_LENGTH = WORD_CUT_SPLIT;
 
+// Whether next_word reads texts as UTF-8 (the default): each well-formed
+// UTF-8 character is read as the ASCII bytes word_cut.h gives it, each
+// other byte as itself, and every byte read has the offset of its
+// character's first byte. Off, the bytes are read as they are. Set before
+// any text is scanned; it holds for the whole build.
+void scanner_read_utf8(bool utf8);
+bool scanner_reads_utf8();
+
 // The calling thread's block: BLOCK (READ_BLOCK_SIZE bytes) in place of
 // g_build.read_buffer; nullptr goes back to that. Every thread has a reader
 // of its own; only the build's thread uses g_build.read_buffer.
@@ -43,7 +51,8 @@ void scanner_use_block(unsigned char *block);
 void scanner_start_file();
 
 // Offset in the text file of the byte read_text_byte returned last (0 before
-// any). A push-back does not change it.
+// any); once next_word has read the text as UTF-8, the offset of the first
+// byte of the character it read last. A push-back does not change it.
 int32_t scanner_position();
 
 // Next byte of STREAM (0..255) or TEXT_END. When the block is used up, the

@@ -45,7 +45,7 @@ TEST_F(wordcat_test, help_and_version) {
   run_result help = run({"--help"});
   EXPECT_EQ(help.status, 0);
   // Not the usage text of a wrong call: what the arguments really are.
-  EXPECT_THAT(help.console, ::testing::StartsWith("Usage: wordcat [-q] [--progress] [-j N] [--] LIST MARKER NAME\n"));
+  EXPECT_THAT(help.console, ::testing::StartsWith("Usage: wordcat [-q] [--progress] [-j N] [--bytes] [--] LIST MARKER NAME\n"));
   EXPECT_THAT(help.console, ::testing::HasSubstr("noise.wds"));
   EXPECT_THAT(help.console, ::testing::HasSubstr("the index name, any length"));
   EXPECT_THAT(help.console, ::testing::HasSubstr("such as none, matches no"));

@@ -248,4 +248,13 @@ TEST_F(broken_index, noise_words_beside_the_index_left_out) {
   EXPECT_EQ(find({"cat*"}).status, 0);
 }
 
+// Noise words and query words are read as UTF-8 alike, and the note names
+// the word as typed.
+TEST_F(broken_index, utf8_noise_words_read_as_the_query) {
+  finder_test::write_bytes(path("noise.wds"), "s\u00C4t\n");
+  run_output r = find({"s\u00E4t", "cat"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "wordfind: 's\u00E4t' is left out: it is a noise word of " + path("noise.wds") + "\n");
+}
+
 }  // namespace

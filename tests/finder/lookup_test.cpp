@@ -50,6 +50,15 @@ const cut_case cut_cases[] = {
     {"high_byte_drops_the_word", "caf\xe9", {}},
     {"high_byte_between_words", "caf\xe9 ok", {{"OK", false}}},
     {"marker_bytes_only", "###", {}},
+    // UTF-8 is read as wordcat reads a text: letters folded, marks passed
+    // over, punctuation a blank, other scripts dropping the word before
+    {"accented_folded", "Z\u00FCrich", {{"ZURICH", false}}},
+    {"sharp_s_read_as_two", "Stra\u00DFe", {{"STRASSE", false}}},
+    {"decomposed_folded", "cafe\u0301", {{"CAFE", false}}},
+    {"accented_prefix", "z\u00FC*", {{"ZU", true}}},
+    {"quotes_are_blanks", "\u201Cthere\u201D", {{"THERE", false}}},
+    {"other_script_drops_the_word_before", "abc\u041C\u043E xyz", {{"XYZ", false}}},
+    {"prefix_after_other_script", "abc\u041C*", {{"", true}}},
 };
 
 class cutting : public ::testing::TestWithParam<cut_case> {};
