@@ -19,18 +19,20 @@
 #     BENCH_BUILD and of the benchmark's own programs (bench/CMakeLists.txt)
 #     in BENCH_BUILD/bench.
 #  3. the corpora, kept under BENCH_BUILD/bench-corpus between runs: about
-#     50 MB and 10 MB of real text (bench/make_corpus.sh), the scriptindex
+#     50 MB and 10 MB of real text (bench/make_corpus.sh), a UTF-8-heavy
+#     copy of the 10 MB one (bench/make_utf8_corpus.sh), the scriptindex
 #     input of the 50 MB one, files of 15,000 and 40,000 lines for the
 #     browser, a 15 MB text on one line (the 50 MB corpus with its line
 #     ends as blanks, a word of its own at its start and its end) for
 #     quarry; and the list of 60,000 of the machine's own text files
 #     (make_corpus.sh --tree: about 880 MB on a developer's machine).
 #  4. index building, in rounds (every program once per round, so drift hits
-#     all alike): wordcat, floor_indexer, the Unix pipeline of
+#     all alike): wordcat, wordcat --bytes (the byte rule, whose index
+#     floor_indexer's is compared with), floor_indexer, the Unix pipeline of
 #     bench/unix_pipeline.sh and scriptindex on the 50 MB corpus, wordcat on
-#     the 10 MB one, and wordcat -j 1, 2, 4 and 8 on the 50 MB one (in the
-#     first round every file and the console of -j 2, 4, 8 compared with
-#     -j 1's). Wall time from the clock, peak memory from GNU time's
+#     the 10 MB one and on its UTF-8 copy, and wordcat -j 1, 2, 4 and 8 on
+#     the 50 MB one (in the first round every file and the console of -j 2,
+#     4, 8 compared with -j 1's). Wall time from the clock, peak memory from GNU time's
 #     %M (maximum resident set size; for the pipeline, that of its largest
 #     process).
 #  4b. wordcat -j 1 and -j 8 on the machine's text files (marker none),
@@ -133,6 +135,7 @@ quarry_keys=$build/bench/quarry_keys
 bash "$root/bench/make_corpus.sh" "$corpora/c50" 50
 bash "$root/bench/make_corpus.sh" "$corpora/c10" 10
 bash "$root/bench/make_corpus.sh" --tree "$corpora/tree" "$tree_files"
+bash "$root/bench/make_utf8_corpus.sh" "$corpora/c10" "$corpora/c10utf8"
 
 si_input=$corpora/c50.scriptindex
 if [ ! -f "$si_input" ] || [ "$si_input" -ot "$corpora/c50/stamp" ]; then
@@ -187,6 +190,7 @@ files10=$(wc -l < "$corpora/c10/list.txt")
 filestree=$(wc -l < "$corpora/tree/list.txt")
 bytestree=$(cat "$corpora/tree/bytes")
 bytes10=$(cd "$corpora/c10" && cat $(sed 's|^corpus/||' list.txt) | wc -c)
+bytes10utf8=$(cd "$corpora/c10utf8" && cat $(sed 's|^corpus/||' list.txt) | wc -c)
 
 # ---- measuring helpers -------------------------------------------------------
 rm -rf "$work"
@@ -269,14 +273,18 @@ for round in $(seq 1 "$runs"); do
   timed wordcat50 "$d" "$wordcat" corpus/list.txt "$marker" BENCH
   [ -s "$d/BENCH.ALP" ] || die "wordcat wrote no alphabetic index (see $d/out.txt)"
 
+  # the byte rule (--bytes), which floor_indexer follows too
+  db=$(fresh_dir wordcat50bytes c50)
+  timed wordcat50bytes "$db" "$wordcat" --bytes corpus/list.txt "$marker" BENCH
+
   f=$(fresh_dir floor50 c50)
   timed floor50 "$f" "$floor" corpus/list.txt "$marker" BENCH
   if [ "$round" = 1 ]; then
-    if cmp -s "$d/BENCH.ALP" "$f/BENCH.ALP" && cmp -s "$d/BENCH.BIN" "$f/BENCH.BIN"; then
+    if cmp -s "$db/BENCH.ALP" "$f/BENCH.ALP" && cmp -s "$db/BENCH.BIN" "$f/BENCH.BIN"; then
       floor_same=yes
     else
       floor_same=NO
-      note "floor_indexer's index files differ from wordcat's (compare $d and $f)"
+      note "floor_indexer's index files differ from wordcat --bytes' (compare $db and $f)"
     fi
   fi
 
@@ -290,6 +298,8 @@ for round in $(seq 1 "$runs"); do
 
   d10=$(fresh_dir wordcat10 c10)
   timed wordcat10 "$d10" "$wordcat" corpus/list.txt "$marker" BENCH
+  u10=$(fresh_dir wordcat10utf8 c10utf8)
+  timed wordcat10utf8 "$u10" "$wordcat" corpus/list.txt "$marker" BENCH
 
   # wordcat on 1, 2, 4 and 8 workers; in the first round every file the
   # builds leave and the console are compared with -j 1's
@@ -435,6 +445,8 @@ table() {
   printf 'Index building: 50 MB corpus (%d files, %d bytes), medians of %d runs\n' "$files50" "$bytes50" "$runs"
   printf '  %-34s %10s %10s\n' program "wall s" "peak MB"
   printf '  %-34s %10s %10s\n' wordcat "$wc50" "$(mb "$(median "$results/wordcat50.rss")")"
+  printf '  %-34s %10s %10s\n' "wordcat --bytes" "$(median "$results/wordcat50bytes.wall")" \
+    "$(mb "$(median "$results/wordcat50bytes.rss")")"
   printf '  %-34s %10s %10s\n' "floor_indexer (same index: $floor_same)" "$fl50" "$(mb "$(median "$results/floor50.rss")")"
   printf '  %-34s %10s %10s\n' "Unix pipeline (awk, sort, awk)" "$pi50" "$(mb "$(median "$results/pipeline50.rss")")"
   if [ "$have_scriptindex" = 1 ]; then
@@ -447,6 +459,14 @@ table() {
   row "wordcat / floor_indexer" "$wc50" "$fl50" 2.0
   row "wordcat / Unix pipeline" "$wc50" "$pi50" 0.2
   row "wordcat / scriptindex" "$wc50" "$si50" 0.2
+  echo
+  printf 'wordcat reading UTF-8 (the default) and bytes (--bytes); per MB: the 10 MB corpus and\n'
+  printf 'its UTF-8-heavy copy (%d bytes, about a third of them in characters above U+007F)\n' "$bytes10utf8"
+  printf '  %-34s %10s %10s %8s  %-8s %s\n' ratio "a" "b" "a/b" target holds
+  row "UTF-8 / --bytes, 50 MB corpus" "$wc50" "$(median "$results/wordcat50bytes.wall")" 1.03
+  row "UTF-8-heavy / 10 MB, s per MB" \
+    "$(awk -v t="$(median "$results/wordcat10utf8.wall")" -v b="$bytes10utf8" 'BEGIN { printf "%.4f", t * 1e6 / b }')" \
+    "$(awk -v t="$wc10" -v b="$bytes10" 'BEGIN { printf "%.4f", t * 1e6 / b }')" 1.5
   echo
   printf 'wordcat on N workers (-j N), 50 MB corpus; files and console the same as -j 1:%s\n' "${jobs_same:- unchecked}"
   printf '  %-34s %10s %10s %10s\n' workers "wall s" "peak MB" "vs -j 1"
