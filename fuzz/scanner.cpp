@@ -2,7 +2,8 @@
 // arbitrary separator marker, with the text shifted so that any byte of it
 // can fall on a block boundary.
 //
-// Input: byte 0 the marker length (0..31, of which at most WORD_MAX count),
+// Input: byte 0 the marker length (0..31, of which at most WORD_MAX count)
+// and, in its bit 5, the byte reading (set) or the UTF-8 reading (clear),
 // bytes 1-2 the length of a filler put in front of the text (0..4095, so the
 // text may start anywhere in the first two blocks), byte 3 the filler byte,
 // then the marker bytes, then the text.
@@ -18,6 +19,7 @@
 namespace {
 
 constexpr int MARKER_LENGTH_MASK = 31;
+constexpr int BYTE_READING_BIT = 32;
 constexpr int FILLER_LENGTH_MASK = 4095;
 // Calls of next_word after the end of input, which must keep giving 0.
 constexpr int CALLS_AFTER_END = 2;
@@ -35,7 +37,9 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   std::string_view in(reinterpret_cast<const char *>(data), size);
-  size_t marker_length = fuzz_take(in, 1) & MARKER_LENGTH_MASK;
+  size_t first = fuzz_take(in, 1);
+  size_t marker_length = first & MARKER_LENGTH_MASK;
+  scanner_read_utf8((first & BYTE_READING_BIT) == 0);
   size_t filler_length = fuzz_take(in, 2) & FILLER_LENGTH_MASK;
   char filler = static_cast<char>(fuzz_take(in, 1));
   if (marker_length > in.size()) marker_length = in.size();

@@ -149,4 +149,14 @@ TEST_F(wordcat_test, high_byte_marker_reads_bytes) {
   }
 }
 
+// A document's title is taken where its first word was read to: at the
+// first byte of the character that ended it, not inside it.
+TEST_F(wordcat_test, title_starts_at_a_whole_character) {
+  write_file("texts.lst", "text.txt\r\n");
+  write_file("text.txt", "Z\u00FCrich\u201D is here\r\n");
+  run_result r = run({"texts.lst", "none", "IDX"});
+  EXPECT_EQ(r.status, 0) << r.console;
+  EXPECT_THAT(read_file("IDX.TIB"), ::testing::StartsWith("\u201D is here\r\n"));
+}
+
 }  // namespace
