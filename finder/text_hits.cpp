@@ -33,11 +33,13 @@ bool white_or_control(unsigned char c) {
 // A byte after which the scanner is between words whatever it was doing,
 // when the byte before it is neither white space nor a control byte (a
 // hyphen at a line end joins a word across white space and control bytes):
-// a blank, a punctuation mark that no word goes on over ('.', '-', '_' and
-// '!' do) or a byte above 127, and none of the marker's bytes.
+// a blank or a punctuation mark that no word goes on over ('.', '-', '_'
+// and '!' do), and none of the marker's bytes. Not a byte above 127, which
+// may belong to a letter of a UTF-8 text; after an ASCII byte the text's
+// characters are read as from its start.
 bool ends_any_word(unsigned char c, std::string_view marker) {
   if (marker.find(static_cast<char>(c)) != std::string_view::npos) return false;
-  if (c == ' ' || c >= 128) return true;
+  if (c == ' ') return true;
   return (word_class_of(c) & WORD_CLASS_PUNCT) != 0 && (word_class_of(c) & WORD_CLASS_WORD) == 0 &&
          c != '.' && c != '-';
 }
@@ -76,27 +78,27 @@ bool text_newer_than_index(const text_file &file, int64_t index_time) {
   return index_time >= 0 && file.modified > index_time;
 }
 
-// The bytes of the text from a place where the scanner is between words, as
-// word_cut_next takes them: read in blocks, a byte given back only within
-// wordcat's read block, as wordcat's reader gives it back.
-struct text_hits::scan {
+namespace {
+
+// The bytes of the text from a place where the scanner is between words:
+// read in blocks, a byte given back only within wordcat's read block, as
+// wordcat's reader gives it back.
+struct text_bytes {
   std::FILE *text;
   size_t read_size;
-  text_hits &owner;
   std::string bytes;
   int64_t base = 0;      // offset of bytes[0]
   size_t count = 0;      // bytes held
   size_t next = 0;       // the next byte to take
   bool ended = false;    // the last take found the end
   int64_t position = 0;  // offset of the byte taken last
-  int64_t word_start = -1;
   int64_t block = 0;     // start of wordcat's read block of the furthest byte taken
 
   // Starts at the last place within SYNC_REACH before TARGET where the
   // scanner is surely between words (the start of the text counts), or
   // SYNC_REACH before TARGET when the bytes show none.
-  scan(std::FILE *file, int64_t target, size_t size, text_hits &hits)
-      : text(file), read_size(size), owner(hits) {
+  text_bytes(std::FILE *file, int64_t target, size_t size, std::string_view marker)
+      : text(file), read_size(size) {
     base = std::max<int64_t>(0, target - SYNC_REACH);
     bytes.assign(static_cast<size_t>(target - base) + read_size, '\0');
     if (std::fseek(text, static_cast<long>(base), SEEK_SET) != 0) {
@@ -108,7 +110,7 @@ struct text_hits::scan {
     size_t start = 0;
     for (size_t i = at; i > 0; i--) {
       bool before_known = i >= 2 || base + static_cast<int64_t>(i) == 1;
-      if (before_known && ends_any_word(static_cast<unsigned char>(bytes[i - 1]), owner.marker_) &&
+      if (before_known && ends_any_word(static_cast<unsigned char>(bytes[i - 1]), marker) &&
           (i < 2 || !white_or_control(static_cast<unsigned char>(bytes[i - 2])))) {
         start = i;
         break;
@@ -134,8 +136,6 @@ struct text_hits::scan {
   void give_back() {
     if (!ended && next > 0 && base + static_cast<int64_t>(next) > block) next--;
   }
-  void word_may_begin() { word_start = position; }
-
   bool refill() {
     size_t keep = std::min(KEEP_BEHIND, count);
     std::memmove(bytes.data(), bytes.data() + (count - keep), keep);
@@ -149,6 +149,18 @@ struct text_hits::scan {
     next = keep;
     return got > 0;
   }
+};
+
+}  // namespace
+
+// The text as word_cut_next takes it: its bytes read as UTF-8, as wordcat
+// reads a text, each byte at the offset of its character's first byte.
+struct text_hits::scan {
+  text_bytes bytes;
+  word_cut_utf8_cursor<text_bytes, int64_t> reading;
+
+  scan(std::FILE *file, int64_t target, size_t size, text_hits &hits)
+      : bytes(file, target, size, hits.marker_), reading(bytes) {}
 };
 
 text_hits::text_hits(std::FILE *text, int64_t size, std::string_view marker,
@@ -172,13 +184,14 @@ bool text_hits::cut(scan &from, cut_word &word) {
   int length = 0;
   auto any = [](const char *, int) { return true; };
   const auto *marker = reinterpret_cast<const unsigned char *>(marker_.data());
-  if (!word_cut_next(from, marker, static_cast<int>(marker_.size()), text, &position, &length, any)) {
+  if (!word_cut_next(from.reading, marker, static_cast<int>(marker_.size()), text, &position, &length,
+                     any)) {
     return false;
   }
   auto found = entries_.find(std::string(text, static_cast<size_t>(length)));
   word.entry = found == entries_.end() ? UINT32_MAX : found->second;
   word.position = position;
-  word.start = from.word_start;
+  word.start = from.reading.word_start;
   return true;
 }
 
@@ -201,7 +214,7 @@ int64_t text_hits::place_near(const lookup_hit &hit, uint32_t occurrence) {
     near_ = std::make_unique<scan>(text_, unit, NEAR_READ, *this);
     recent_.clear();
     near_over_ = false;
-    near_last_ = near_->position;
+    near_last_ = near_->reading.position;
   }
   near_unit_ = unit;
   recent_.erase(recent_.begin(),
@@ -230,12 +243,12 @@ int64_t text_hits::place_held(const lookup_hit &hit) {
   if (size_ >= 0 && size_ <= INDEX_POSITION_HELD) return -1;
   if (far_ == nullptr) far_ = std::make_unique<scan>(text_, INDEX_POSITION_HELD, FAR_READ, *this);
   std::vector<int64_t> &found = held_[hit.word];
-  int64_t asked_at = far_->base;
+  int64_t asked_at = far_->bytes.base;
   while (found.size() <= hit.held_rank && !far_over_) {
     // Between words, once a block was read: a stop here leaves the scan to
     // go on from this word later.
-    if (far_->base != asked_at && stop_) {
-      asked_at = far_->base;
+    if (far_->bytes.base != asked_at && stop_) {
+      asked_at = far_->bytes.base;
       if (stop_()) {
         stopped_ = true;
         return -1;

@@ -433,22 +433,31 @@ inline bool word_cut_ends_in_word_char(std::string_view typed) {
 }
 
 // A byte source read as UTF-8: the bytes of INNER (any byte source above,
-// whose give_back can return the byte it took last) read character by
-// character, with the positions of their characters. It gives back as far
-// as the last HISTORY bytes it gave.
+// whose give_back can return the byte it took last; positions are offsets
+// from the text's start) read character by character, each byte with the
+// position of its character's first byte, as wordcat's scanner reads a
+// text: a byte is given back only while the last byte of its character
+// lies in the WORD_CUT_READ_BLOCK block of the furthest one read (and never
+// after the end), at most HISTORY bytes back. WORD_START is the position at
+// the machine's last word_may_begin: the first byte of that word.
 template <class Inner, class Position>
 struct word_cut_utf8_cursor {
   static constexpr int HISTORY = 64;
   Inner &inner;
   Position position = 0;
+  Position word_start = -1;
   // the bytes given, in a ring; the last REPLAY of them are given again
   int values[HISTORY];
   Position at[HISTORY];
+  Position block_of[HISTORY];  // the block of the last byte of each one's character
   unsigned taken = 0;
   unsigned replay = 0;
+  Position block = 0;  // the block of the furthest byte read
+  bool ended = false;  // the last byte given was the end, read anew
   // bytes read from INNER and not given yet
   int queued[4];
   Position queued_at[4];
+  Position queued_end[4];  // offset of the last byte of each one's character
   int queue_count = 0, queue_next = 0;
 
   explicit word_cut_utf8_cursor(Inner &source) : inner(source), position(source.position) {}
@@ -456,26 +465,37 @@ struct word_cut_utf8_cursor {
   int take() {
     if (replay > 0) {
       unsigned k = (taken - replay--) % HISTORY;
-      if (values[k] != WORD_CUT_END) position = at[k];
+      position = at[k];
       return values[k];
     }
     if (queue_next == queue_count) fill();
     int b = queued[queue_next];
-    if (b != WORD_CUT_END) position = queued_at[queue_next];
+    ended = b == WORD_CUT_END;
+    if (!ended) {
+      position = queued_at[queue_next];
+      Position end = queued_end[queue_next];
+      Position end_block = end - end % WORD_CUT_READ_BLOCK;
+      if (end_block > block) block = end_block;
+      values[taken % HISTORY] = b;
+      at[taken % HISTORY] = position;
+      block_of[taken % HISTORY] = end_block;
+      ++taken;
+    }
     ++queue_next;
-    values[taken % HISTORY] = b;
-    at[taken % HISTORY] = position;
-    ++taken;
     return b;
   }
   void give_back() {
-    if (replay < taken && replay < HISTORY) ++replay;
+    if (ended || replay >= taken || replay >= static_cast<unsigned>(HISTORY)) return;
+    if (block_of[(taken - replay - 1) % HISTORY] != block) return;
+    ++replay;
   }
+  void word_may_begin() { word_start = position; }
 
  private:
-  void queue(int b, Position where) {
+  void queue(int b, Position where, Position end) {
     queued[queue_count] = b;
-    queued_at[queue_count++] = where;
+    queued_at[queue_count] = where;
+    queued_end[queue_count++] = end;
   }
   // The bytes of the next character of INNER into the queue (at least one).
   void fill() {
@@ -484,7 +504,7 @@ struct word_cut_utf8_cursor {
       int b = inner.take();
       Position where = inner.position;
       if (b == WORD_CUT_END || b < 0x80) {
-        queue(b, where);
+        queue(b, where, where);
         return;
       }
       unsigned char seq[4] = {static_cast<unsigned char>(b), 0, 0, 0};
@@ -505,12 +525,14 @@ struct word_cut_utf8_cursor {
       if (length == 0) {
         // no character: each byte as itself (all but the first are
         // continuation bytes, which start none)
-        for (int k = 0; k < have; ++k) queue(seq[k], seq_at[k]);
+        for (int k = 0; k < have; ++k) queue(seq[k], seq_at[k], seq_at[k]);
         return;
       }
       uint32_t reading = word_cut_char_reading(cp);
       int bytes = static_cast<int>(reading >> 24);
-      for (int k = 0; k < bytes; ++k) queue(static_cast<unsigned char>(reading >> (8 * k)), where);
+      for (int k = 0; k < bytes; ++k) {
+        queue(static_cast<unsigned char>(reading >> (8 * k)), where, seq_at[length - 1]);
+      }
       if (bytes > 0) return;
       // a combining mark: nothing; go on with the next character
     }

@@ -66,6 +66,14 @@ build_index r.lst XXXXXXX R
 expect "hit past 1 MiB" 0 "1${T}big.txt${T}1${T}filler line of words
 ${T}1048560${T}55001${T}ZEBRA${T}zebra crossing" "" -- "$wordfind" -n R zebra
 
+# ... also a UTF-8 word after a UTF-8 character, read as wordcat read it.
+fresh
+perl -e 'print "filler line of words\n" x 55000; print "\xe2\x80\x9cZ\xc3\xbcrich\xe2\x80\x9d crossing\n"' > big.txt
+printf 'big.txt\n' > r.lst
+build_index r.lst XXXXXXX R
+expect "UTF-8 hit past 1 MiB" 0 "1${T}big.txt${T}1${T}filler line of words
+${T}1048560${T}55001${T}ZURICH${T}"$'\xe2\x80\x9cZ\xc3\xbcrich\xe2\x80\x9d crossing' "" -- "$wordfind" -n R $'z\xc3\xbcrich'
+
 # Query words cut and checked as wordcat cuts and checks text words.
 fresh
 printf 'The warranty of merchantability.\nnorth-east of here; don'"'"'t e-mail the U.S.A. office\n' > lic.txt
