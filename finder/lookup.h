@@ -32,10 +32,11 @@ struct lookup_query {
   bool prefix = false;  // the word ended in '*': every entry starting with KEY
 };
 
-// Cuts WORD as wordcat's scanner cuts a text into words (word_cut.h):
+// Cuts WORD as wordcat's scanner cuts a UTF-8 text into words (word_cut.h):
 // "a"-"z" become "A"-"Z"; "north-east" gives NORTH and EAST, "don't" DON
-// and T, "U.S.A." U.S.A; a run of word characters is cut at 18 characters;
-// a byte above 127 or a control byte right after a word drops it.
+// and T, "U.S.A." U.S.A, "Zürich" ZURICH; a run of word characters is cut
+// at 18 characters; a letter of another script, a byte above 127 that
+// starts no UTF-8 character or a control byte right after a word drops it.
 // The pieces are words as the scanner delivers them, also DOCSTRT (which
 // lookup_entries finds under its entry). A trailing '*' makes the last
 // piece a prefix ("" for "*" alone). Pieces too short to be indexed are

@@ -2,8 +2,9 @@
 // word machine (between-words, in-word, after-dot, after-hyphen,
 // marker-check) that wordcat's scanner runs over a text file, written once
 // for any source of bytes, so that wordfind cuts the words it is asked for
-// by the very same rules. Header only, no state, no files: a program that
-// includes it links nothing else of the index builder.
+// by the very same rules. No state, no files: a program that includes it
+// links the format library (whose word_cut.cpp reads UTF-8 characters)
+// and nothing of the index builder.
 //
 // A byte source (Cursor) offers:
 //   int take();          the next byte (0..255) or WORD_CUT_END, and sets
