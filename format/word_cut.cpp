@@ -5,15 +5,15 @@
 // list below.
 //
 // Code points below U+10000 (all 2- and 3-byte characters) are read through
-// a table made once, on the first character above 127; the rarer 4-byte
-// characters ask ICU each time.
+// a table made a page at a time; the rarer 4-byte characters ask ICU each
+// time.
 #include "format/word_cut.h"
 
 #include <unicode/uchar.h>
 #include <unicode/unorm2.h>
 #include <unicode/utf16.h>
 
-#include <memory>
+#include <mutex>
 
 namespace {
 
@@ -91,23 +91,28 @@ uint32_t reading_of(uint32_t cp) {
   return packed(letters.c_str());
 }
 
-// The readings of U+0000..U+FFFF (those below 128 unused), made once.
-const uint32_t *table() {
-  static const std::unique_ptr<uint32_t[]> readings = [] {
-    auto made = std::make_unique<uint32_t[]>(TABLE_SIZE);
-    for (uint32_t cp = 0x80; cp < TABLE_SIZE; ++cp) {
-      made[cp] = (cp >= 0xD800 && cp < 0xE000) ? READ_AS_BLANK : reading_of(cp);
-    }
-    return made;
-  }();
-  return readings.get();
+// The readings of U+0000..U+FFFF (those below 128 unused), made a page of
+// 256 code points at a time when a character of the page is first read, so
+// that a text asks ICU once per page it touches (the quotes and dashes of
+// U+2000..U+20FF, the accented letters of U+0000..U+01FF, ...).
+constexpr uint32_t PAGE_BITS = 8;
+constexpr uint32_t PAGES = TABLE_SIZE >> PAGE_BITS;
+uint32_t readings[TABLE_SIZE];
+std::once_flag page_made[PAGES];
+
+void make_page(uint32_t page) {
+  for (uint32_t cp = page << PAGE_BITS; cp < (page + 1) << PAGE_BITS; ++cp) {
+    readings[cp] = (cp >= 0xD800 && cp < 0xE000) ? READ_AS_BLANK : reading_of(cp);
+  }
 }
 
 }  // namespace
 
 uint32_t word_cut_char_reading(uint32_t cp) {
-  static const uint32_t *readings = table();
-  return cp < TABLE_SIZE ? readings[cp] : reading_of(cp);
+  if (cp >= TABLE_SIZE) return reading_of(cp);
+  uint32_t page = cp >> PAGE_BITS;
+  std::call_once(page_made[page], make_page, page);
+  return readings[cp];
 }
 
 std::string word_cut_utf8_text(std::string_view text) {

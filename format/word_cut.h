@@ -386,9 +386,16 @@ int word_cut_utf8_read(const unsigned char *in, int count, Position start, bool 
   while (i < count) {
     unsigned char b = in[i];
     if (b < 0x80) {
-      if (at != nullptr) at[n] = start + static_cast<Position>(i);
-      out[n++] = b;
-      ++i;
+      // a run of ASCII bytes, as they are
+      int end = i + 1;
+      while (end + 8 <= count && word_cut_all_ascii(in + end, 8)) end += 8;
+      while (end < count && in[end] < 0x80) ++end;
+      std::memcpy(out + n, in + i, static_cast<size_t>(end - i));
+      if (at != nullptr) {
+        for (int k = 0; k < end - i; ++k) at[n + k] = start + static_cast<Position>(i + k);
+      }
+      n += end - i;
+      i = end;
       continue;
     }
     uint32_t cp = 0;

@@ -49,17 +49,15 @@ thread_local reader_state reader = {0, 0, 0, 0, reader_mode::unknown, 0, 0, fals
 bool utf8_reading = true;
 
 // The UTF-8 reading of the text: each block of the reader as the word
-// machine is to see it. A block of ASCII only is shown as it is; any other
-// is read into BYTES, with the offset of each byte's character in AT. A
-// character cut by the block's end is read with the next block, to which
-// it belongs (its bytes wait in CARRY).
+// machine is to see it, with the offset of each byte's character in AT. A
+// block of ASCII only is shown as it is (its offsets counted out); any
+// other is read into BYTES. A character cut by the block's end is read
+// with the next block, to which it belongs (its bytes wait in CARRY).
 constexpr int READING_ROOM = 2 * (READ_BLOCK_SIZE + 4);
 struct reading_state {
   const unsigned char *shown;  // the block's bytes as read: BYTES or the reader's block
-  bool mapped;                 // AT holds their offsets (else START + index)
   int count;                   // bytes in the block as read
   int index;                   // the next to hand out
-  int32_t start;               // offset of the reader's block
   int32_t position;            // offset of the character of the byte handed out last
   bool used;                   // next_word has read this text so
   int carry_count;
@@ -73,9 +71,8 @@ thread_local reading_state reading;
 
 void reading_reset() {
   reading.shown = reading.bytes;
-  reading.mapped = false;
   reading.count = reading.index = 0;
-  reading.start = reading.position = 0;
+  reading.position = 0;
   reading.used = false;
   reading.carry_count = 0;
   reading.carry_start = 0;
@@ -158,17 +155,15 @@ bool next_reading_block(FILE *stream) {
                                        false, reading.bytes, reading.at, &used);
     reading.carry_count = 0;
     reading.shown = reading.bytes;
-    reading.mapped = true;
     return true;
   }
   const unsigned char *in = block_bytes();
   int length = reader.block_count;
   int32_t from = reader.block_start;
   reader.next_index = reader.block_count;
-  reading.start = from;
   if (reading.carry_count == 0 && word_cut_all_ascii(in, length)) {
     reading.shown = in;
-    reading.mapped = false;
+    for (int i = 0; i < length; ++i) reading.at[i] = from + i;
     reading.count = length;
     return true;
   }
@@ -185,7 +180,6 @@ bool next_reading_block(FILE *stream) {
   std::memcpy(reading.carry, in + used, static_cast<size_t>(reading.carry_count));
   reading.carry_start = from + used;
   reading.shown = reading.bytes;
-  reading.mapped = true;
   return true;
 }
 
@@ -194,48 +188,29 @@ int read_reading_byte(FILE *stream) {
   while (reading.index >= reading.count) {
     if (!next_reading_block(stream)) return TEXT_END;
   }
-  reading.position = reading.mapped ? reading.at[reading.index] : reading.start + reading.index;
+  reading.position = reading.at[reading.index];
   return reading.shown[reading.index++];
 }
 
 // The reader's block as the scanner walks it: a copy of the reader record
 // in locals (so that the hot loops keep it in registers), written back
 // before anything else may look at the reader.
-// With the UTF-8 reading it walks the reading's block instead, and a give
-// back stays within that.
 struct block_cursor {
   FILE *stream;                // the text being read
-  bool utf8;                   // the UTF-8 reading
-  const unsigned char *bytes;  // g_build.read_buffer, or the reading's bytes
-  const int32_t *at;           // the reading's offsets, or nullptr: START + index
+  const unsigned char *bytes;  // g_build.read_buffer
   int index;                   // reader.next_index
   int count;                   // reader.block_count
   int32_t start;               // reader.block_start
   int32_t position;            // reader.position
 
   void load() {
-    if (utf8) {
-      bytes = reading.shown;
-      at = reading.mapped ? reading.at : nullptr;
-      index = reading.index;
-      count = reading.count;
-      start = reading.start;
-      position = reading.position;
-      return;
-    }
     bytes = block_bytes();
-    at = nullptr;
     index = reader.next_index;
     count = reader.block_count;
     start = reader.block_start;
     position = reader.position;
   }
   void store() const {
-    if (utf8) {
-      reading.index = index;
-      reading.position = position;
-      return;
-    }
     reader.next_index = index;
     reader.block_count = count;
     reader.block_start = start;
@@ -244,6 +219,32 @@ struct block_cursor {
   // read_text_byte
   int take();
   // unread_text_byte
+  void give_back() {
+    if (index > 0) --index;
+  }
+};
+
+// The same over the UTF-8 reading's block; a give back stays within it.
+struct reading_cursor {
+  FILE *stream;
+  const unsigned char *bytes;  // reading.shown
+  const int32_t *at;           // reading.at
+  int index;                   // reading.index
+  int count;                   // reading.count
+  int32_t position;            // reading.position
+
+  void load() {
+    bytes = reading.shown;
+    at = reading.at;
+    index = reading.index;
+    count = reading.count;
+    position = reading.position;
+  }
+  void store() const {
+    reading.index = index;
+    reading.position = position;
+  }
+  int take();
   void give_back() {
     if (index > 0) --index;
   }
@@ -293,14 +294,44 @@ void unread_text_byte() {
 
 inline int block_cursor::take() {
   if (index < count) {
-    position = at != nullptr ? at[index] : start + index;
+    position = start + index;
     return bytes[index++];
   }
   store();
-  int b = utf8 ? read_reading_byte(stream) : read_text_byte(stream);
+  int b = read_text_byte(stream);
   load();
   return b;
 }
+
+inline int reading_cursor::take() {
+  if (index < count) {
+    position = at[index];
+    return bytes[index++];
+  }
+  store();
+  int b = read_reading_byte(stream);
+  load();
+  return b;
+}
+
+namespace {
+
+template <class Cursor>
+bool cut_next_word(FILE *stream, char *word, int32_t *position, int *length) {
+  const unsigned char *marker = reinterpret_cast<const unsigned char *>(g_build.marker);
+  const int marker_length = static_cast<int>(strnlen(g_build.marker, WORD_MAX));
+  Cursor cur;
+  cur.stream = stream;
+  cur.load();
+  bool found = word_cut_next(cur, marker, marker_length, word, position, length,
+                             [](const char *candidate, int) {
+                               return is_rejected_word(candidate) == 0;
+                             });
+  cur.store();
+  return found;
+}
+
+}  // namespace
 
 int16_t next_word(FILE *stream, char *word, int32_t *position) {
   int length = 0;
@@ -308,17 +339,7 @@ int16_t next_word(FILE *stream, char *word, int32_t *position) {
 }
 
 int16_t next_word_sized(FILE *stream, char *word, int32_t *position, int *length) {
-  const unsigned char *marker = reinterpret_cast<const unsigned char *>(g_build.marker);
-  const int marker_length = static_cast<int>(strnlen(g_build.marker, WORD_MAX));
-  block_cursor cur;
-  cur.stream = stream;
-  cur.utf8 = utf8_reading;
-  if (cur.utf8) reading.used = true;
-  cur.load();
-  bool found = word_cut_next(cur, marker, marker_length, word, position, length,
-                             [](const char *candidate, int) {
-                               return is_rejected_word(candidate) == 0;
-                             });
-  cur.store();
-  return found ? 1 : 0;
+  if (!utf8_reading) return cut_next_word<block_cursor>(stream, word, position, length) ? 1 : 0;
+  reading.used = true;
+  return cut_next_word<reading_cursor>(stream, word, position, length) ? 1 : 0;
 }
