@@ -3,6 +3,7 @@
 
 #include "browser/util/list.h"
 #include "finder/query.h"
+#include "format/word_cut.h"
 #include "quarry/context.h"
 #include "quarry/document.h"
 #include "quarry/editor.h"
@@ -565,8 +566,9 @@ quarry_end quarry_screen(quarry_search &search, const std::string &query, std::s
   }
   open_windows();
 
-  // The field holds what fits of the query, bytes it cannot take as blanks.
-  std::string typed = query.substr(0, QUARRY_FIELD_WIDTH);
+  // The field holds what fits of the query read as UTF-8, as its words are
+  // looked up (z\u00FCrich is zurich), bytes it cannot take as blanks.
+  std::string typed = word_cut_utf8_text(query).substr(0, QUARRY_FIELD_WIDTH);
   for (char &c : typed) {
     if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) c = ' ';
   }

@@ -273,6 +273,12 @@ TEST_F(screen, bad_bytes_in_the_field) {
   EXPECT_EQ(before_key(4).text(1, 9, QUARRY_FIELD_WIDTH), s.text(1, 9, QUARRY_FIELD_WIDTH));
 }
 
+TEST_F(screen, utf8_query_given_is_read_as_its_words_are) {
+  keys({0x001B});
+  run("\u201CH\u00E4rbour\u201D");
+  EXPECT_EQ(before_key(0).text(1, 9, 10), " Harbour  ");
+}
+
 // The cells of screen ROW, columns 2..78 (a page row), in the mark
 // attribute, as "from-to" spans of page columns.
 std::string page_marks(const screen_shot &s, int row) {
