@@ -77,6 +77,17 @@ const place_case place_cases[] = {
     {"held_after_a_hyphen", mib + "common-marmosets x", "none", INDEX_POSITION_HELD, 0, "MARMOSETS",
      static_cast<int64_t>(mib.size()) + 7},
     {"held_in_a_short_text", "marmot x", "none", INDEX_POSITION_HELD, 0, "MARMOT", NOWHERE},
+    // UTF-8 text is read as wordcat reads it; a word begins at its first
+    // character's first byte, and its position is that of the character
+    // before it ("\u201C" at 14..16: unit 0)
+    {"utf8_word_after_a_quote", pad(14) + "\u201CZ\u00FCrich\u201D x", "none", 0, 0, "ZURICH", 17},
+    {"utf8_accented_word", "caf\u00E9 na\u00EFve ", "none", 0, 0, "NAIVE", 6},
+    {"utf8_word_glued_to_another_script", "abc\u041C x", "none", 0, 0, "ABC", NOWHERE},
+    {"utf8_letter_across_a_block_end", pad(2047) + "\u00E9t\u00E9 x", "none", 2032, 0, "ETE", 2047},
+    {"utf8_letter_given_back_in_its_block", pad(2042) + "well-\u00E9lan x", "none", 2032, 0, "ELAN",
+     2047},
+    {"utf8_held", mib + "\u201CZ\u00FCrich\u201D x", "none", INDEX_POSITION_HELD, 0, "ZURICH",
+     static_cast<int64_t>(mib.size()) + 3},
 };
 
 class text_hits_place : public ::testing::TestWithParam<place_case> {};
