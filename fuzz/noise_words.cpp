@@ -1,9 +1,11 @@
 // Fuzz target: the noise-word loader over an arbitrary "noise.wds", checked
 // against a plain model: after loading, a word is a noise word exactly when
-// one of the first NOISE_MAX_WORDS words of the file equals it with letter
-// case ignored (as zero-terminated texts).
+// one of the first NOISE_MAX_WORDS words of the file, read as UTF-8 as the
+// texts are (word_cut.h), equals it with letter case ignored (as
+// zero-terminated texts).
 //
 // Input: the file's bytes.
+#include "format/word_cut.h"
 #include "fuzz/fuzz_support.h"
 #include "indexer/journal.h"
 #include "indexer/noise.h"
@@ -60,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fuzz_check(load_noise_words() == static_cast<int16_t>(listed), "words loaded");
 
   std::set<std::string> model;
-  for (size_t i = 0; i < listed; ++i) model.insert(folded(words[i]));
+  for (size_t i = 0; i < listed; ++i) model.insert(folded(word_cut_utf8_text(words[i])));
   // Every word of the file is probed, also those past the limit, as given
   // and folded, and with its last character dropped.
   for (const std::string &w : words) {
