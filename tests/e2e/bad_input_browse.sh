@@ -25,26 +25,8 @@ printf 'ab\000cd\000\000ef\n' >nul.txt
 { head -c 1000 /dev/zero | tr '\0' 'x'; } >long.txt
 e2e_start "$E2E_TMP"
 
-# Runs the command line "$@" in the pane (standard error of browse to a
-# file); it ends by printing RC<n>=<status>, n counting the runs.
-runs=0
-run_line() {
-  runs=$((runs + 1))
-  e2e_keys C-l
-  # (the quotes keep the typed line from reading as the answer)
-  e2e_type "$* 2>err.txt; echo RC\"\"$runs=\$?"
-  e2e_keys Enter
-}
-
 # Runs browse with the arguments "$@".
-run_browse() { run_line "$E2E_BROWSE" "$@"; }
-
-# Waits for the end of the last run and checks its status $1 (row $2).
-expect_status() {
-  e2e_wait_text "RC$runs=" || { e2e_fail "$2: browse did not end"; return; }
-  grep -qF "RC$runs=$1" <(e2e_capture) ||
-    e2e_fail "$2: $(e2e_capture | grep -o "RC$runs=[0-9]*"), expected RC$runs=$1"
-}
+run_browse() { e2e_run_line "$E2E_BROWSE" "$@"; }
 
 # Sends the keys "$@" one by one, each after the last has been dealt with
 # (keys typed ahead of a page key are dropped, and a note lasts a moment).
@@ -60,7 +42,7 @@ settled_keys() {
 # Leaves browse with Esc and checks status 0 and the shell's screen ($1).
 leave() {
   e2e_keys Escape
-  expect_status 0 "$1"
+  e2e_expect_status 0 "$1"
   grep -qF 'PgUp' <(e2e_capture) && e2e_fail "$1: the browser's screen is still shown"
 }
 
@@ -69,14 +51,14 @@ for size in "60 20" "79 25" "80 23"; do
   set -- $size
   e2e_resize "$1" "$2"
   run_browse small.txt
-  expect_status 1 "${1}x$2"
+  e2e_expect_status 1 "${1}x$2"
   [ "$(cat err.txt)" = "browse: the terminal is $1 columns by $2 rows; it needs at least 80 by 24" ] ||
     e2e_fail "${1}x$2: message '$(cat err.txt)'"
 done
 e2e_resize 80 25
 
-run_line "$E2E_BROWSE" small.txt ">out.txt"
-expect_status 1 "output not a terminal"
+e2e_run_line "$E2E_BROWSE" small.txt ">out.txt"
+e2e_expect_status 1 "output not a terminal"
 [ "$(cat err.txt)" = "browse: standard input and output must be a terminal" ] ||
   e2e_fail "output not a terminal: message '$(cat err.txt)'"
 [ -s out.txt ] && e2e_fail "output not a terminal: something was written to standard output"
@@ -85,9 +67,9 @@ expect_status 1 "output not a terminal"
 # the sanitizer build that block would be reported as a leak at the exit
 # that follows. It is not ours: it is passed over for this row only.
 printf 'leak:new_prescr\n' >"$E2E_TMP/terminal_library.supp"
-run_line "LSAN_OPTIONS=suppressions=$E2E_TMP/terminal_library.supp:print_suppressions=0" TERM=no-such-terminal \
+e2e_run_line "LSAN_OPTIONS=suppressions=$E2E_TMP/terminal_library.supp:print_suppressions=0" TERM=no-such-terminal \
   "$E2E_BROWSE" small.txt
-expect_status 1 "unknown terminal type"
+e2e_expect_status 1 "unknown terminal type"
 grep -qF 'browse: cannot use the terminal (TERM=no-such-terminal)' err.txt ||
   e2e_fail "unknown terminal type: message '$(cat err.txt)'"
 
@@ -97,7 +79,7 @@ for target in "$(printf 'n%.0s' $(seq 1 5000))" /dev/zero; do
   run_browse "$target"
   e2e_wait_text 'file not found' || e2e_fail "$row: no \"file not found\" box"
   e2e_keys Enter
-  expect_status 1 "$row"
+  e2e_expect_status 1 "$row"
 done
 
 # ---- files browsed ----------------------------------------------------------

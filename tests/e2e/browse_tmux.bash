@@ -49,6 +49,27 @@ e2e_start() {
   e2e_wait_text '$' || { echo "the shell did not start"; exit 1; }
 }
 
+# Runs the command line "$@" in the pane, its standard error into err.txt;
+# it ends by printing RC<n>=<status>, n counting the runs (E2E_RUNS).
+E2E_RUNS=0
+e2e_run_line() {
+  E2E_RUNS=$((E2E_RUNS + 1))
+  e2e_keys C-l
+  # (the quotes keep the typed line from reading as the answer)
+  e2e_type "$* 2>err.txt; echo RC\"\"$E2E_RUNS=\$?"
+  e2e_keys Enter
+}
+
+# Waits for the end of the last run and checks its status $1 (case $2);
+# false when it did not end or ended otherwise.
+e2e_expect_status() {
+  e2e_wait_text "RC$E2E_RUNS=" || { e2e_fail "$2: the program did not end"; return 1; }
+  grep -qF "RC$E2E_RUNS=$1" <(e2e_capture) || {
+    e2e_fail "$2: $(e2e_capture | grep -o "RC$E2E_RUNS=[0-9]*"), expected RC$E2E_RUNS=$1"
+    return 1
+  }
+}
+
 # Gives the pane the size $1 columns by $2 rows and waits until its
 # terminal has taken it.
 e2e_resize() {

@@ -20,30 +20,20 @@ e2e_start "$E2E_TMP"
 
 border="14 4 0"; text="11 4 0"; current="0 7 0"; mark="4 7 0"; legend="7 5 0"
 
-# Runs "$@" in the pane; it ends by printing RC<n>=<status>.
-runs=0
-run_line() {
-  runs=$((runs + 1))
-  e2e_keys C-l
-  e2e_type "$* 2>err.txt; echo RC\"\"$runs=\$?"
-  e2e_keys Enter
-}
 expect_status() {
-  e2e_wait_text "RC$runs=" || { e2e_fail "$2: quarry did not end"; return; }
-  grep -qF "RC$runs=$1" <(e2e_capture) ||
-    e2e_fail "$2: $(e2e_capture | grep -o "RC$runs=[0-9]*"), expected RC$runs=$1"
+  e2e_expect_status "$@" || return
   grep -qF 'Words:' <(e2e_capture) && e2e_fail "$2: the search screen is still shown"
 }
 
 # The terminal modes as the shell gives them to a command, into file $1.
 save_modes() {
-  run_line "stty -g >$1"
-  e2e_wait_text "RC$runs=" || e2e_fail "stty did not answer"
+  e2e_run_line "stty -g >$1"
+  e2e_wait_text "RC$E2E_RUNS=" || e2e_fail "stty did not answer"
 }
 
 # ---- start, search, move, end -------------------------------------------------
 save_modes stty.before
-run_line "$QUARRY" IDX
+e2e_run_line "$QUARRY" IDX
 e2e_wait_text 'Type words to look them up' || e2e_fail "the screen did not appear"
 e2e_snap
 e2e_expect_text 1 "│ Words: " 0
@@ -107,13 +97,13 @@ cmp -s stty.before stty.after || e2e_fail "Esc: the terminal modes were not give
 [ "$(e2e_cursor | cut -d' ' -f1)" = 1 ] || e2e_fail "Esc: the cursor is hidden afterwards"
 
 # q with an empty field ends too.
-run_line "$QUARRY" IDX
+e2e_run_line "$QUARRY" IDX
 e2e_wait_text 'Type words to look them up' || e2e_fail "q: the screen did not appear"
 e2e_type "q"
 expect_status 0 "q"
 
 # Pasted bytes above 127 (UTF-8) and control bytes are not taken.
-run_line "$QUARRY" IDX
+e2e_run_line "$QUARRY" IDX
 e2e_wait_text 'Type words to look them up' || e2e_fail "paste: the screen did not appear"
 e2e_type "$(printf 'har\303\251\002bour')"
 e2e_wait_text '3 documents, 5 hits' || e2e_fail "paste: the list did not follow"
@@ -125,7 +115,7 @@ expect_status 0 "paste"
 # ---- signals --------------------------------------------------------------
 # Each signal is sent to browse and to quarry: both give the terminal back.
 shell=$(tmux -L "$E2E_SOCKET" display-message -p -t e2e '#{pane_pid}')
-# Sends signal $1 to the program $2 (started by the last run_line, showing
+# Sends signal $1 to the program $2 (started by the last e2e_run_line, showing
 # $3); "restored" or "raw" into $4: how the terminal came back.
 signal_run() {
   local pid
@@ -133,7 +123,7 @@ signal_run() {
   pid=$(pgrep -P "$shell" -x "$2")
   [ -n "$pid" ] || { e2e_fail "$1 $2: no process"; return; }
   kill -"$1" "$pid"
-  e2e_wait_text "RC$runs=" || { e2e_fail "$1 $2: it did not end"; return; }
+  e2e_wait_text "RC$E2E_RUNS=" || { e2e_fail "$1 $2: it did not end"; return; }
   # A terminal left raw needs its modes back before the next command.
   save_modes stty.after
   if cmp -s stty.before stty.after && ! grep -qF "$3" <(e2e_capture); then
@@ -147,9 +137,9 @@ signal_run() {
   fi
 }
 for signal in INT TERM HUP QUIT; do
-  run_line "$E2E_BROWSE" harbour.txt
+  e2e_run_line "$E2E_BROWSE" harbour.txt
   signal_run "$signal" browse 'Line: 1' browse.way
-  run_line "$QUARRY" IDX harbour
+  e2e_run_line "$QUARRY" IDX harbour
   signal_run "$signal" quarry '3 documents' quarry.way
   [ "$(cat browse.way)" = restored ] && [ "$(cat quarry.way)" != restored ] &&
     e2e_fail "$signal: browse gives the terminal back, quarry does not"
@@ -161,7 +151,7 @@ tty=$(tmux -L "$E2E_SOCKET" display-message -p -t e2e '#{pane_tty}')
 tmux -L "$E2E_SOCKET" resize-window -t e2e -x 60 -y 20
 deadline=$((SECONDS + E2E_TIMEOUT))
 while [ "$SECONDS" -lt "$deadline" ] && [ "$(stty -F "$tty" size 2>/dev/null)" != "20 60" ]; do sleep 0.05; done
-run_line "$QUARRY" IDX
+e2e_run_line "$QUARRY" IDX
 expect_status 1 "60x20"
 [ "$(cat err.txt)" = "quarry: the terminal is 60 columns by 20 rows; it needs at least 80 by 24" ] ||
   e2e_fail "60x20: message '$(cat err.txt)'"

@@ -52,21 +52,8 @@ ln -s /dev/zero zero.txt
 e2e_start "$E2E_TMP"
 border="14 4 0"; text="11 4 0"; mark="4 7 0"
 
-runs=0
-run_line() {
-  runs=$((runs + 1))
-  e2e_keys C-l
-  e2e_type "$* 2>err.txt; echo RC\"\"$runs=\$?"
-  e2e_keys Enter
-}
-expect_status() {
-  e2e_wait_text "RC$runs=" || { e2e_fail "$2: quarry did not end"; return; }
-  grep -qF "RC$runs=$1" <(e2e_capture) ||
-    e2e_fail "$2: $(e2e_capture | grep -o "RC$runs=[0-9]*"), expected RC$runs=$1"
-}
-
 # ---- a one-line text of several MB ---------------------------------------------
-run_line "$QUARRY" ONE zebrafind
+e2e_run_line "$QUARRY" ONE zebrafind
 e2e_wait_text '1 document, 2 hits' || e2e_fail "one line: zebrafind not listed"
 e2e_wait_text '1  start zebrafind lic0000' || e2e_fail "one line: no preview of the first hit"
 e2e_snap
@@ -99,10 +86,10 @@ e2e_wait_text 'Hit 2 of 2' || e2e_fail "one line: N did not reach the hit past 1
 e2e_keys Escape
 e2e_wait_text 'Words: lic0999' || e2e_fail "one line: Esc did not come back"
 e2e_keys Escape
-expect_status 0 "one line"
+e2e_expect_status 0 "one line"
 
 # ---- a text grown to 20 GB since it was indexed --------------------------------
-run_line "$QUARRY" GROWN findme
+e2e_run_line "$QUARRY" GROWN findme
 e2e_wait_text 'The text has changed since it was indexed' || e2e_fail "grown: no note"
 e2e_keys Enter
 e2e_wait_text 'Line: 1' || e2e_fail "grown: the document did not open"
@@ -113,21 +100,21 @@ e2e_expect_text 24 " The text has changed since it was indexed" 0
 e2e_keys Escape
 e2e_wait_text 'Words: findme' || e2e_fail "grown: Esc did not come back"
 e2e_keys Escape
-expect_status 0 "grown"
+e2e_expect_status 0 "grown"
 
 # ---- a word after a hyphen past 1 MiB ---------------------------------------------
-run_line "$QUARRY" M marmosets
+e2e_run_line "$QUARRY" M marmosets
 e2e_wait_text '1 document, 1 hit,' || e2e_fail "hyphen: marmosets not listed"
 e2e_wait_text '30001  see /usr/share/common-marmosets/x' || e2e_fail "hyphen: no preview line"
 e2e_snap
 e2e_expect_colours 17 31 39 "$mark" "hyphen: the hit in the preview"
 grep -qF 'changed' <(e2e_capture) && e2e_fail "hyphen: an unchanged text taken for changed"
 e2e_keys Escape
-expect_status 0 "hyphen"
+e2e_expect_status 0 "hyphen"
 
 # ---- texts that became a FIFO, a directory, a link to /dev/zero -----------------
 # The FIFO is the first row: the screen comes all the same.
-run_line "$QUARRY" GONE findme
+e2e_run_line "$QUARRY" GONE findme
 e2e_wait_text '3  zero.txt' || e2e_fail "gone: the screen did not come"
 for row in pipe folder zero; do
   e2e_wait_text 'The text file cannot be read' || e2e_fail "gone: no note for the $row"
@@ -138,6 +125,6 @@ for row in pipe folder zero; do
   e2e_keys Down
 done
 e2e_keys Escape
-expect_status 0 "gone"
+e2e_expect_status 0 "gone"
 
 e2e_finish

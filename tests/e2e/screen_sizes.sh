@@ -18,18 +18,6 @@ e2e_start "$E2E_TMP"
 
 border="14 4 0"; text="11 4 0"; current="0 7 0"; legend="7 5 0"
 
-runs=0
-run_line() {
-  runs=$((runs + 1))
-  e2e_keys C-l
-  e2e_type "$* 2>err.txt; echo RC\"\"$runs=\$?"
-  e2e_keys Enter
-}
-expect_status() {
-  e2e_wait_text "RC$runs=" || { e2e_fail "$2: the program did not end"; return; }
-  grep -qF "RC$runs=$1" <(e2e_capture) ||
-    e2e_fail "$2: $(e2e_capture | grep -o "RC$runs=[0-9]*"), expected RC$runs=$1"
-}
 # Waits until row $1 begins with $2 and is stable.
 wait_row_start() {
   local deadline=$((SECONDS + E2E_TIMEOUT)) line
@@ -52,7 +40,7 @@ for size in "80 24" "132 43"; do
   cols=$1 rows=$2 name="${1}x$2"
   e2e_resize "$cols" "$rows"
 
-  run_line "$E2E_BROWSE" lines.txt
+  e2e_run_line "$E2E_BROWSE" lines.txt
   e2e_wait_text 'Line: 1' || e2e_fail "$name: browse showed no page"
   e2e_snap
   page=$((rows - 4))
@@ -69,9 +57,9 @@ for size in "80 24" "132 43"; do
   e2e_keys PageDown
   e2e_wait_text "Line: $page" || e2e_fail "$name: PgDn did not bring line $page to the top"
   e2e_keys Escape
-  expect_status 0 "$name: browse"
+  e2e_expect_status 0 "$name: browse"
 
-  run_line "$QUARRY" IDX harbour
+  e2e_run_line "$QUARRY" IDX harbour
   e2e_wait_text '40 documents' || e2e_fail "$name: quarry showed no list"
   e2e_snap
   more=$((rows - 25)) preview_more=$(((rows - 25) / 3))
@@ -97,12 +85,12 @@ for size in "80 24" "132 43"; do
   e2e_keys Escape
   e2e_wait_text 'Words:' || e2e_fail "$name: Esc did not come back to the list"
   e2e_keys Escape
-  expect_status 0 "$name: quarry"
+  e2e_expect_status 0 "$name: quarry"
 done
 
 # ---- browse across resizes ------------------------------------------------------
 e2e_resize 80 25
-run_line "$E2E_BROWSE" lines.txt
+e2e_run_line "$E2E_BROWSE" lines.txt
 e2e_wait_text 'Line: 1' || e2e_fail "resize: browse showed no page"
 e2e_keys PageDown
 e2e_wait_text 'Line: 21' || e2e_fail "resize: PgDn did not show line 21"
@@ -123,11 +111,11 @@ e2e_expect_text 22 " ↑  ↓  ←  →  [PgUp]" 0
 e2e_keys Down
 e2e_wait_text 'Line: 22' || e2e_fail "80x24: Down after the resize"
 e2e_keys Escape
-expect_status 0 "resize: browse"
+e2e_expect_status 0 "resize: browse"
 
 # ---- quarry across resizes ---------------------------------------------------------
 e2e_resize 80 25
-run_line "$QUARRY" IDX harbour
+e2e_run_line "$QUARRY" IDX harbour
 e2e_wait_text '40 documents' || e2e_fail "resize: quarry showed no list"
 e2e_keys Down Down
 e2e_wait_stable
@@ -152,6 +140,6 @@ e2e_snap
 e2e_expect_text 1 "│ Words: harbour" 0
 e2e_expect_colours 6 1 78 "$current" "80x24: the same row current"
 e2e_keys Escape
-expect_status 0 "resize: quarry"
+e2e_expect_status 0 "resize: quarry"
 e2e_resize 80 25
 e2e_finish

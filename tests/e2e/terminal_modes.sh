@@ -22,15 +22,6 @@ tty=$(tmux -L "$E2E_SOCKET" display-message -p -t e2e '#{pane_tty}')
 # The modes that matter here, as "stty -a" names them, sorted.
 modes_of() { tr ' ;' '\n\n' | grep -xE -- '-?(icanon|echo|ixon)' | sort | tr '\n' ' '; }
 
-# Runs "$@" in the pane; it ends by printing RC<n>=<status>.
-runs=0
-run_line() {
-  runs=$((runs + 1))
-  e2e_keys C-l
-  e2e_type "$* 2>err.txt; echo RC\"\"$runs=\$?"
-  e2e_keys Enter
-}
-
 # The terminal as the shell sees it after the program has gone ($1 names
 # the case).
 expect_terminal_restored() {
@@ -55,15 +46,15 @@ for entry in "${programs[@]}"; do
   IFS='|' read -r program screen command <<<"$entry"
   for signal in PIPE USR1 USR2 ALRM ABRT; do
     name="$program SIG$signal"
-    run_line "$command"
+    e2e_run_line "$command"
     e2e_wait_text "$screen" || { e2e_fail "$name: the screen did not appear"; continue; }
     pid=$(pgrep -P "$shell" -x "$program" | head -1)
     [ -n "$pid" ] || { e2e_fail "$name: no process"; continue; }
     kill -"$signal" "$pid"
-    e2e_wait_text "RC$runs=" || { e2e_fail "$name: it did not end"; continue; }
+    e2e_wait_text "RC$E2E_RUNS=" || { e2e_fail "$name: it did not end"; continue; }
     want=$((128 + $(kill -l "$signal")))
-    grep -qF "RC$runs=$want" <(e2e_capture) ||
-      e2e_fail "$name: $(e2e_capture | grep -o "RC$runs=[0-9]*"), expected RC$runs=$want"
+    grep -qF "RC$E2E_RUNS=$want" <(e2e_capture) ||
+      e2e_fail "$name: $(e2e_capture | grep -o "RC$E2E_RUNS=[0-9]*"), expected RC$E2E_RUNS=$want"
     expect_terminal_restored "$name"
     if ! grep -qF 'MODES: echo icanon ixon' <(e2e_capture); then
       e2e_keys C-j
@@ -77,17 +68,17 @@ done
 # ---- flow control ---------------------------------------------------------------
 # Ctrl-S does not hold the screen: the next key still moves it. The terminal
 # is out of flow control while the program runs, and in it again after Esc.
-run_line "$E2E_BROWSE" numbers.txt
+e2e_run_line "$E2E_BROWSE" numbers.txt
 e2e_wait_text 'Line: 1' || e2e_fail "flow control: browse did not show its page"
 [ "$(stty -a -F "$tty" | modes_of)" = "-echo -icanon -ixon " ] ||
   e2e_fail "flow control: browse runs with modes $(stty -a -F "$tty" | modes_of)"
 e2e_keys C-s Down
 e2e_wait_text 'Line: 2' || e2e_fail "flow control: Ctrl-S froze browse"
 e2e_keys Escape
-e2e_wait_text "RC$runs=0" || e2e_fail "flow control: browse did not end on Esc"
+e2e_wait_text "RC$E2E_RUNS=0" || e2e_fail "flow control: browse did not end on Esc"
 expect_terminal_restored "browse after Ctrl-S"
 
-run_line "$QUARRY" IDX
+e2e_run_line "$QUARRY" IDX
 e2e_wait_text 'Type words' || e2e_fail "flow control: quarry did not show its screen"
 [ "$(stty -a -F "$tty" | modes_of)" = "-echo -icanon -ixon " ] ||
   e2e_fail "flow control: quarry runs with modes $(stty -a -F "$tty" | modes_of)"
@@ -95,6 +86,6 @@ e2e_keys C-s
 e2e_type "harbour"
 e2e_wait_text '1 document' || e2e_fail "flow control: Ctrl-S froze quarry"
 e2e_keys Escape
-e2e_wait_text "RC$runs=0" || e2e_fail "flow control: quarry did not end on Esc"
+e2e_wait_text "RC$E2E_RUNS=0" || e2e_fail "flow control: quarry did not end on Esc"
 expect_terminal_restored "quarry after Ctrl-S"
 e2e_finish
