@@ -10,7 +10,12 @@ CMAKE_FLAGS ?=
 # A bare `make` builds the programs.
 all: programs
 
+# Debian packages a fresh machine lacks are installed first (the script
+# says what it does, and costs a file test when they are there).
+NEED_PACKAGES = bash cmake/need_packages.sh
+
 configure:
+	@$(NEED_PACKAGES)
 	@cmake --preset default -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
 
 programs: configure
@@ -45,6 +50,7 @@ ASAN_BUILD ?= build-asan
 SANITIZE_CXX ?= clang++
 .PHONY: sanitize
 sanitize:
+	@$(NEED_PACKAGES)
 	@cmake --preset sanitize -B $(ASAN_BUILD) -DCMAKE_CXX_COMPILER=$(SANITIZE_CXX) >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	@bash cmake/run_sanitized_tests.sh $(ASAN_BUILD) $(JOBS)
@@ -55,6 +61,7 @@ TSAN_BUILD ?= build-tsan
 TSAN_TESTS ?= jobs
 .PHONY: tsan
 tsan:
+	@$(NEED_PACKAGES)
 	@cmake --preset tsan -B $(TSAN_BUILD) -DCMAKE_CXX_COMPILER=$(SANITIZE_CXX) >/dev/null
 	@cmake --build $(TSAN_BUILD) -j $(JOBS) --target wordcat e2e_tests indexer_tests
 	@bash cmake/run_sanitized_tests.sh $(TSAN_BUILD) $(JOBS) $(TSAN_TESTS)
@@ -71,6 +78,7 @@ fuzz-programs:
 	@# anew; what the fuzzers found there stays
 	@if grep -qs '^CMAKE_HOME_DIRECTORY:INTERNAL=.*/fuzz$$' $(FUZZ_BUILD)/CMakeCache.txt; then \
 	  rm -rf $(FUZZ_BUILD)/CMakeCache.txt $(FUZZ_BUILD)/CMakeFiles; fi
+	@$(NEED_PACKAGES)
 	@cmake --preset fuzz -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=$(FUZZ_CXX) >/dev/null
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS)
 

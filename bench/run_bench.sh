@@ -122,6 +122,7 @@ say "Release build in $build ..."
 # (a bench/ folder configured when bench/ was a CMake project of its own is
 # made anew)
 [ -f "$build/bench/CMakeCache.txt" ] && rm -rf "$build/bench"
+bash "$root/cmake/need_packages.sh"
 cmake --preset release -S "$root" -B "$build" > /dev/null
 cmake --build "$build" -j "$jobs" > /dev/null
 wordcat=$build/wordcat

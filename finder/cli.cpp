@@ -3,9 +3,11 @@
 
 #include "finder/index_files.h"
 #include "finder/lookup.h"
+#include "finder/path_filter.h"
 #include "finder/query.h"
 #include "finder/rank.h"
 #include "finder/report.h"
+#include "finder/report_json.h"
 #include "finder/text_hits.h"
 #include "finder/text_title.h"
 
@@ -35,6 +37,16 @@ constexpr const char HELP_TEXT[] =
     "  -b         instead of the list, print for each document the command\n"
     "             that opens it at its first hit: browse +LINE -p WORD FILE\n"
     "  -c         print only the number of documents found\n"
+    "  -l         print only the text files of the documents found, each once,\n"
+    "             one to a line (as grep -l)\n"
+    "  --json     print each document as one JSON object on a line of its own\n"
+    "             (JSON Lines): number, file, hits, title, with -r its score,\n"
+    "             with -n its lines: line, column, position, word, text\n"
+    "  --vimgrep  print every hit as FILE:LINE:COLUMN:TEXT, as an editor's\n"
+    "             quick-fix list reads it (COLUMN in bytes, from 1)\n"
+    "  --path GLOB  keep only the documents whose text file's path, as listed\n"
+    "             to wordcat, matches GLOB (fnmatch: '*' matches '/' too);\n"
+    "             given more than once, a path may match any of them\n"
     "  --         end the options (a WORD may then begin with '-')\n"
     "  --help     print this text and exit\n"
     "  --version  print the version and exit\n"
@@ -47,6 +59,9 @@ constexpr const char HELP_TEXT[] =
     "the noise.wds beside the index) are left out with a note. WORD* stands\n"
     "for every indexed word that begins with WORD; the index's own entries\n"
     "(document starts, the separator) are never matched.\n"
+    "\n"
+    "-c wins over -l, -l over --vimgrep, --vimgrep over --json, --json over\n"
+    "-b, -b over -n.\n"
     "\n"
     "With -n a hit at or beyond byte 1,048,560 of its text shows position\n"
     "1048560, the most the index holds, and the line it stands in.\n"
@@ -70,11 +85,46 @@ struct options {
   bool browse = false;      // -b
   bool ranked = false;      // -r
   bool count = false;       // -c
+  bool files = false;       // -l
+  bool json = false;        // --json
+  bool vimgrep = false;     // --vimgrep
+  std::vector<std::string> paths;  // --path
   std::string dir;          // -d
   std::vector<std::string> operands;
 };
 
 enum class parse_outcome { run, help, version, usage_error };
+
+// What is printed for the documents found.
+enum class output_form { count, files, vimgrep, json, browse, list };
+
+// The form OPTS ask for: -c wins over -l, -l over --vimgrep, --vimgrep
+// over --json, --json over -b, -b over the listing (with or without -n).
+output_form form_of(const options &opts) {
+  if (opts.count) return output_form::count;
+  if (opts.files) return output_form::files;
+  if (opts.vimgrep) return output_form::vimgrep;
+  if (opts.json) return output_form::json;
+  if (opts.browse) return output_form::browse;
+  return output_form::list;
+}
+
+// FORM places the hits in their texts: the editor and browse forms, and
+// the listing and the JSON form with -n.
+bool places_hits(output_form form, const options &opts) {
+  switch (form) {
+    case output_form::vimgrep:
+    case output_form::browse:
+      return true;
+    case output_form::list:
+    case output_form::json:
+      return opts.show_lines;
+    case output_form::count:
+    case output_form::files:
+      return false;
+  }
+  return false;
+}
 
 int usage_error(std::FILE *err, const std::string &message) {
   std::fprintf(err, "wordfind: %s\n%sTry 'wordfind --help' for more information.\n",
@@ -102,10 +152,13 @@ bool locale_is_utf8() {
 }
 
 parse_outcome parse(const std::vector<std::string> &args, options &opts, std::string &message) {
-  enum long_only { HELP = 256, VERSION };
+  enum long_only { HELP = 256, VERSION, JSON, VIMGREP, PATH };
   static const option long_options[] = {
       {"help", no_argument, nullptr, HELP},
       {"version", no_argument, nullptr, VERSION},
+      {"json", no_argument, nullptr, JSON},
+      {"vimgrep", no_argument, nullptr, VIMGREP},
+      {"path", required_argument, nullptr, PATH},
       {nullptr, 0, nullptr, 0},
   };
   // getopt takes a C argument vector, which it reorders: a copy.
@@ -123,7 +176,7 @@ parse_outcome parse(const std::vector<std::string> &args, options &opts, std::st
   // Options stand anywhere before "--": '-' hands over each operand in turn
   // (whatever POSIXLY_CORRECT says), ':' tells a missing value apart from
   // an unknown option.
-  for (int c; (c = getopt_long(argc, argv.data(), "-:ond:brc", long_options, nullptr)) != -1;) {
+  for (int c; (c = getopt_long(argc, argv.data(), "-:ond:brcl", long_options, nullptr)) != -1;) {
     switch (c) {
       case 1:
         opts.operands.push_back(optarg);
@@ -143,6 +196,22 @@ parse_outcome parse(const std::vector<std::string> &args, options &opts, std::st
       case 'c':
         opts.count = true;
         break;
+      case 'l':
+        opts.files = true;
+        break;
+      case JSON:
+        opts.json = true;
+        break;
+      case VIMGREP:
+        opts.vimgrep = true;
+        break;
+      case PATH:
+        opts.paths.push_back(optarg);
+        if (opts.paths.back().empty()) {
+          message = "option '--path' needs a pattern";
+          return parse_outcome::usage_error;
+        }
+        break;
       case 'd':
         opts.dir = optarg;
         if (opts.dir.empty()) {
@@ -155,7 +224,7 @@ parse_outcome parse(const std::vector<std::string> &args, options &opts, std::st
       case VERSION:
         return parse_outcome::version;
       case ':':
-        message = "option '-d' needs a folder";
+        message = optopt == PATH ? "option '--path' needs a pattern" : "option '-d' needs a folder";
         return parse_outcome::usage_error;
       default:
         // An unknown letter is in optopt; a long option (unknown, or given
@@ -215,23 +284,32 @@ int wordfind_run(const std::vector<std::string> &args, std::FILE *out, std::FILE
     std::fprintf(err, "wordfind: %s\n", text.c_str());
   }
   if (terms.empty()) return usage_error(err, "no word of the query is ever indexed");
+  output_form form = form_of(opts);
   index_set index;
   lookup_result result;
+  std::vector<double> scores;  // with -r, per document listed
   try {
     index_open(index, index_file_names(opts.dir, opts.operands[0]));
     result = lookup_run_terms(index, terms, opts.any ? lookup_mode::any : lookup_mode::all);
+    path_filter_documents(opts.paths, result.documents);
     // In document order, which reads the table and the texts in order.
-    if (!opts.count && !opts.browse) text_titles(index, opts.dir, result.documents);
+    if (form == output_form::list || form == output_form::json) {
+      text_titles(index, opts.dir, result.documents);
+    }
     // The hits are placed in their texts as wordcat cut them.
-    if ((opts.show_lines || opts.browse) && !opts.count && !result.documents.empty()) {
+    if (places_hits(form, opts) && !result.documents.empty()) {
       report.marker = lookup_separator_marker(index);
       report.index_time = text_index_time(index);
     }
-    if (opts.ranked && !opts.count) {
-      std::vector<uint32_t> order = rank_order(rank_scores(index, result));
+    if (opts.ranked && form != output_form::count) {
+      std::vector<double> found = rank_scores(index, result);
+      std::vector<uint32_t> order = rank_order(found);
       std::vector<lookup_document> ranked;
       ranked.reserve(order.size());
-      for (uint32_t i : order) ranked.push_back(std::move(result.documents[i]));
+      for (uint32_t i : order) {
+        ranked.push_back(std::move(result.documents[i]));
+        scores.push_back(found[i]);
+      }
       result.documents = std::move(ranked);
     }
   } catch (const index_error &error) {
@@ -243,12 +321,25 @@ int wordfind_run(const std::vector<std::string> &args, std::FILE *out, std::FILE
   }
   index_close(index);
 
-  if (opts.count) {
-    std::fprintf(out, "%zu\n", result.documents.size());
-  } else if (opts.browse) {
-    report_print_browse(out, err, result, report);
-  } else {
-    report_print(out, err, result, report);
+  switch (form) {
+    case output_form::count:
+      std::fprintf(out, "%zu\n", result.documents.size());
+      break;
+    case output_form::files:
+      report_print_files(out, result, report);
+      break;
+    case output_form::vimgrep:
+      report_print_vimgrep(out, err, result, report);
+      break;
+    case output_form::json:
+      report_print_json(out, err, result, report, scores);
+      break;
+    case output_form::browse:
+      report_print_browse(out, err, result, report);
+      break;
+    case output_form::list:
+      report_print(out, err, result, report);
+      break;
   }
   if (std::fflush(out) != 0 || std::ferror(out)) {
     std::fprintf(err, "wordfind: cannot write the listing\n");

@@ -4,7 +4,10 @@
 //   wordfind [-o] [-r] [-n|-b|-c] [-d DIR] NAME WORD...
 //
 // Options (read with getopt_long) may stand anywhere before "--"; short
-// ones may be run together ("-on", "-dDIR"). -c wins over -b, -b over -n.
+// ones may be run together ("-on", "-dDIR"). Further options: -l,
+// --json, --vimgrep and --path GLOB (repeatable). -c wins over -l, -l
+// over --vimgrep, --vimgrep over --json, --json over -b, -b over -n (which
+// --json takes for its lines).
 // Reads the index files of NAME (in DIR, else here) and the listed text
 // files for the titles, -n and -b; writes only to the two streams given.
 // No process-wide state beyond getopt's own, which every call starts

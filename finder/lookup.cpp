@@ -740,6 +740,7 @@ lookup_result lookup_run_terms(index_set &index, const std::vector<lookup_term> 
   doc_starts starts;
   table_cache table;
   for (lookup_document &document : result.documents) {
+    ask_stop(stop, asked);
     name_document(index, starts, table, document, result.words[document.hits.front().word]);
     if (document.in_table) {
       number_held_hits(result, matched.postings, table.place.record.first_document, document);

@@ -104,9 +104,9 @@ enum class lookup_naming {
 // never matches them. Throws index_error when an index file turns out
 // damaged.
 // STOP, when given, is asked now and then while the entries' postings are
-// read and their hits gathered; when it answers true the look-up ends at
-// once by throwing lookup_stopped (a key is waiting: the look-up would be
-// overtaken).
+// read, their hits gathered and the documents named; when it answers true
+// the look-up ends at once by throwing lookup_stopped (a key is waiting:
+// the look-up would be overtaken).
 struct lookup_stopped {};
 lookup_result lookup_run_terms(index_set &index, const std::vector<lookup_term> &terms,
                                lookup_mode mode, lookup_naming naming = lookup_naming::all,

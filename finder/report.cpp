@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -69,6 +70,7 @@ class line_counter {
     if (offset < at_) {
       at_ = 0;
       line_ends_ = 0;
+      line_start_ = 0;
     }
     char block[65536];
     while (at_ < offset) {
@@ -80,16 +82,22 @@ class line_counter {
            (p = static_cast<const char *>(std::memchr(p, '\n', static_cast<size_t>(end - p))));
            p++) {
         line_ends_++;
+        line_start_ = at_ + (p - block) + 1;
       }
       at_ += static_cast<int64_t>(got);
     }
     return line_ends_ + 1;
   }
 
+  // The 1-based byte column of OFFSET in its line, after line_of(OFFSET)
+  // gave a line number.
+  int64_t column_of(int64_t offset) const { return offset - line_start_ + 1; }
+
  private:
   std::FILE *text_;
   int64_t at_ = 0;          // bytes counted so far
   int64_t line_ends_ = 0;   // LF bytes among them
+  int64_t line_start_ = 0;  // the offset after the last of them (0 for none)
 };
 
 // The text file of the documents printed, kept open with its line counter
@@ -166,16 +174,17 @@ std::string line_number_text(int64_t number) {
 }
 
 // The hit lines of DOCUMENT: every hit its text shows where the index puts
-// it, with the note when the text changed since it was indexed.
-void print_hits(std::FILE *out, std::FILE *err, const lookup_result &result,
-                const lookup_document &document, const report_options &options,
-                text_cache &texts) {
+// it, with the note when the text changed since it was indexed. False when
+// the table names no file or its text cannot be read (a note on ERR), LINES
+// then holding every hit with its position and word only.
+bool document_lines(std::FILE *err, const lookup_result &result, const lookup_document &document,
+                    text_cache &texts, std::vector<report_hit_line> &lines) {
+  lines.clear();
   if (!texts.open(err, document)) {
     for (const lookup_hit &hit : document.hits) {
-      std::fprintf(out, "\t%u\t%s\t%s\n", hit.position, UNKNOWN_LINE,
-                   shown(result.words[hit.word], options.visible_out, options).c_str());
+      lines.push_back({hit.position, result.words[hit.word], -1, -1, ""});
     }
-    return;
+    return false;
   }
   std::vector<int64_t> offsets;
   if (!texts.place(document, offsets)) texts.note_changed(err);
@@ -187,16 +196,34 @@ void print_hits(std::FILE *out, std::FILE *err, const lookup_result &result,
   }
   std::stable_sort(order.begin(), order.end(),
                    [&](size_t a, size_t b) { return offsets[a] < offsets[b]; });
-  std::vector<int64_t> numbers(offsets.size(), -1);
-  for (size_t i : order) numbers[i] = texts.lines().line_of(offsets[i]);
+  std::vector<int64_t> numbers(offsets.size(), -1), columns(offsets.size(), -1);
+  for (size_t i : order) {
+    numbers[i] = texts.lines().line_of(offsets[i]);
+    if (numbers[i] > 0) columns[i] = texts.lines().column_of(offsets[i]);
+  }
   for (size_t i = 0; i < document.hits.size(); i++) {
     if (offsets[i] < 0) continue;
     const lookup_hit &hit = document.hits[i];
-    std::string line = line_around(texts.stream(), offsets[i]);
-    int64_t number = numbers[i];
-    std::fprintf(out, "\t%u\t%s\t%s\t%s\n", hit.position, line_number_text(number).c_str(),
-                 shown(result.words[hit.word], options.visible_out, options).c_str(),
-                 shown(line, options.visible_out, options).c_str());
+    lines.push_back({hit.position, result.words[hit.word], numbers[i], columns[i],
+                     line_around(texts.stream(), offsets[i])});
+  }
+  return true;
+}
+
+void print_hits(std::FILE *out, std::FILE *err, const lookup_result &result,
+                const lookup_document &document, const report_options &options,
+                text_cache &texts) {
+  std::vector<report_hit_line> lines;
+  bool read = document_lines(err, result, document, texts, lines);
+  for (const report_hit_line &line : lines) {
+    if (!read) {
+      std::fprintf(out, "\t%u\t%s\t%s\n", line.position, UNKNOWN_LINE,
+                   shown(line.word, options.visible_out, options).c_str());
+      continue;
+    }
+    std::fprintf(out, "\t%u\t%s\t%s\t%s\n", line.position, line_number_text(line.number).c_str(),
+                 shown(line.word, options.visible_out, options).c_str(),
+                 shown(line.text, options.visible_out, options).c_str());
   }
 }
 
@@ -358,4 +385,45 @@ void report_print(std::FILE *out, std::FILE *err, const lookup_result &result,
                  shown(document.title, options.visible_out, options).c_str());
     if (options.show_lines) print_hits(out, err, result, document, options, texts);
   }
+}
+
+void report_each_document(std::FILE *err, const lookup_result &result,
+                          const report_options &options, const report_document_visit &visit) {
+  text_cache texts(result, options);
+  std::vector<report_hit_line> lines;
+  for (const lookup_document &document : result.documents) {
+    bool read = false;
+    if (options.show_lines) read = document_lines(err, result, document, texts, lines);
+    visit(document, options.show_lines ? &lines : nullptr, read);
+  }
+}
+
+void report_print_files(std::FILE *out, const lookup_result &result,
+                        const report_options &options) {
+  std::unordered_set<std::string> printed;
+  for (const lookup_document &document : result.documents) {
+    if (!document.in_table) continue;
+    std::string path = report_text_path(options.index_dir, document.path);
+    if (!printed.insert(path).second) continue;
+    std::fprintf(out, "%s\n", shown(path, options.visible_out, options).c_str());
+  }
+}
+
+void report_print_vimgrep(std::FILE *out, std::FILE *err, const lookup_result &result,
+                          const report_options &options) {
+  report_options with_lines = options;
+  with_lines.show_lines = true;
+  report_each_document(err, result, with_lines,
+                       [&](const lookup_document &document,
+                           const std::vector<report_hit_line> *lines, bool read) {
+    if (!read) return;
+    std::string path = shown(report_text_path(options.index_dir, document.path),
+                             options.visible_out, options);
+    for (const report_hit_line &line : *lines) {
+      if (line.number <= 0) continue;
+      std::fprintf(out, "%s:%lld:%lld:%s\n", path.c_str(), static_cast<long long>(line.number),
+                   static_cast<long long>(line.column),
+                   shown(line.text, options.visible_out, options).c_str());
+    }
+  });
 }

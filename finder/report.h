@@ -27,14 +27,22 @@
 // first hit it holds there is taken, and a changed text is noted as for the
 // line form.
 //
-// Reads the text files only for the line and browse forms; writes nothing
-// but the two streams it is given. No process-wide state.
+// The file form (-l) prints each text file of the documents once, in the
+// order of its first document, as the listing would name it; the editor
+// form (--vimgrep) one line per hit whose line is known:
+//   PATH:LINE-NUMBER:COLUMN:LINE
+// COLUMN the 1-based byte column of the hit's word in its line, LINE as the
+// line form shows it. The JSON form is report_json.h's.
+//
+// Reads the text files only for the line, editor and browse forms; writes
+// nothing but the two streams it is given. No process-wide state.
 #pragma once
 
 #include "finder/lookup.h"
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,6 +71,37 @@ struct report_options {
 // OUT's error flag.
 void report_print(std::FILE *out, std::FILE *err, const lookup_result &result,
                   const report_options &options);
+
+// Prints the file form of RESULT to OUT, as described above (a document
+// the table names no file for gives no line).
+void report_print_files(std::FILE *out, const lookup_result &result,
+                        const report_options &options);
+
+// Prints the editor form of RESULT to OUT, as described above; notes on
+// ERR each text file that cannot be read (no line for its hits).
+void report_print_vimgrep(std::FILE *out, std::FILE *err, const lookup_result &result,
+                          const report_options &options);
+
+// One hit of a document where its text holds it.
+struct report_hit_line {
+  uint32_t position = 0;  // the byte position the index holds
+  std::string word;       // the index entry
+  int64_t number = -1;    // the line's number, counted as grep -n counts; -1: not known
+  int64_t column = -1;    // the 1-based byte column of the word in it; -1: not known
+  std::string text;       // the line as the line form shows it, not made visible
+};
+
+// Called for each document of a listing: LINES its hits' lines (nullptr
+// when they are not wanted), READ whether its text could be read (else
+// LINES hold positions and words only).
+using report_document_visit = std::function<void(
+    const lookup_document &document, const std::vector<report_hit_line> *lines, bool read)>;
+
+// Calls VISIT for each document of RESULT in order, with its hit lines
+// when OPTIONS ask for lines (show_lines): the texts read as for the line
+// form, with its notes on ERR.
+void report_each_document(std::FILE *err, const lookup_result &result,
+                          const report_options &options, const report_document_visit &visit);
 
 // Prints the browse form of RESULT to OUT, as described above; notes on
 // ERR each document whose file the table does not name (no line for it)

@@ -2,6 +2,7 @@
 // lines.
 #include "quarry/search.h"
 
+#include "finder/path_filter.h"
 #include "finder/query.h"
 #include "finder/rank.h"
 #include "finder/report.h"
@@ -68,13 +69,19 @@ void quarry_look_up(quarry_search &search, const std::string &text, bool prefix_
   search.entries.clear();
   search.total_hits = 0;
   search.notes.clear();
+  std::vector<std::string> words = query_field_words(text, prefix_last);
+  std::vector<std::string> globs = path_filter_take(words);
   std::vector<lookup_term> terms =
-      query_terms(query_field_words(text, prefix_last), search.noise, search.noise_path, search.notes);
+      query_terms(words, search.noise, search.noise_path, search.notes);
   search.looked_up = !terms.empty();
   if (!terms.empty()) {
+    // Path patterns need every document's file, which a plain look-up
+    // leaves to the rows on screen.
     lookup_result result = lookup_run_terms(*search.index, terms,
                                             search.any ? lookup_mode::any : lookup_mode::all,
-                                            lookup_naming::none, stop);
+                                            globs.empty() ? lookup_naming::none : lookup_naming::all,
+                                            stop);
+    path_filter_documents(globs, result.documents);
     if (result.documents.empty()) {
       for (const std::string &piece : result.unheld) search.notes.push_back(query_unheld_note(piece));
     }

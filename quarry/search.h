@@ -55,10 +55,13 @@ struct quarry_search {
 // SEARCH's mode and order, replacing its rows and notes: each word cut as
 // wordfind cuts its arguments (query_terms), and so as wordcat cuts text,
 // pieces it never indexes left out with a note (query.h), and when nothing
-// is found a note for each piece no document holds. An empty query gives
-// no rows. Throws index_error when the index turns out damaged, and
-// lookup_stopped when STOP (asked now and then while the postings are read)
-// answers true: the rows are then empty and SEARCH is to be looked up again.
+// is found a note for each piece no document holds. Words "path:GLOB" are
+// no words but keep only the documents whose file matches one of their
+// patterns (path_filter.h; the word being typed is a prefix there too). An
+// empty query gives no rows. Throws index_error when the index turns out
+// damaged, and lookup_stopped when STOP (asked now and then while the
+// postings are read) answers true: the rows are then empty and SEARCH is to
+// be looked up again.
 void quarry_look_up(quarry_search &search, const std::string &text, bool prefix_last,
                     const std::function<bool()> &stop = {});
 

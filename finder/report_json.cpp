@@ -1,0 +1,46 @@
+// wordfind's listing as JSON Lines.
+#include "finder/report_json.h"
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+
+namespace {
+
+using json = nlohmann::ordered_json;
+
+json known(int64_t value) { return value > 0 ? json(value) : json(nullptr); }
+
+}  // namespace
+
+void report_print_json(std::FILE *out, std::FILE *err, const lookup_result &result,
+                       const report_options &options, const std::vector<double> &scores) {
+  size_t index = 0;
+  report_each_document(err, result, options, [&](const lookup_document &document,
+                                                 const std::vector<report_hit_line> *lines,
+                                                 bool read) {
+    json object;
+    object["number"] = document.number;
+    object["file"] = document.in_table
+                         ? json(report_text_path(options.index_dir, document.path))
+                         : json(nullptr);
+    object["hits"] = document.hits.size();
+    object["title"] = document.title;
+    if (!scores.empty()) object["score"] = scores[index];
+    if (lines != nullptr) {
+      json hits = json::array();
+      for (const report_hit_line &line : *lines) {
+        hits.push_back({{"line", known(line.number)},
+                        {"column", known(line.column)},
+                        {"position", line.position},
+                        {"word", line.word},
+                        {"text", read ? json(line.text) : json(nullptr)}});
+      }
+      object["lines"] = std::move(hits);
+    }
+    index++;
+    std::string text = object.dump(-1, ' ', options.visible_out, json::error_handler_t::replace);
+    text += '\n';
+    std::fwrite(text.data(), 1, text.size(), out);
+  });
+}
