@@ -417,9 +417,15 @@ void report_print_vimgrep(std::FILE *out, std::FILE *err, const lookup_result &r
                        [&](const lookup_document &document,
                            const std::vector<report_hit_line> *lines, bool read) {
     if (!read) return;
+    // In the order they stand in the text (hits of one stretch of the
+    // index's positions come by word).
+    std::vector<report_hit_line> in_order(*lines);
+    std::stable_sort(in_order.begin(), in_order.end(), [](const auto &a, const auto &b) {
+      return a.number != b.number ? a.number < b.number : a.column < b.column;
+    });
     std::string path = shown(report_text_path(options.index_dir, document.path),
                              options.visible_out, options);
-    for (const report_hit_line &line : *lines) {
+    for (const report_hit_line &line : in_order) {
       if (line.number <= 0) continue;
       std::fprintf(out, "%s:%lld:%lld:%s\n", path.c_str(), static_cast<long long>(line.number),
                    static_cast<long long>(line.column),

@@ -92,6 +92,38 @@ const listing_case listing_cases[] = {
      "\t16\t3\tPART\tSecond part\n"
      "5\tDIR/cat.txt\t1\tThe cat sat.\n"
      "\t0\t1\tCAT\tThe cat sat.\n"},
+    // -l: each file once, in the order of its first document.
+    {"files", {"-l", "THREE", "*"}, 0, "DIR/annual.txt\nDIR/cat.txt\n"},
+    {"files_ranked", {"-lr", "THREE", "*"}, 0, "DIR/cat.txt\nDIR/annual.txt\n"},
+    {"files_of_nothing", {"-l", "THREE", "zebra"}, 1, "", "wordfind: no document holds 'ZEBRA'\n"},
+    {"count_wins_over_files", {"-l", "-c", "THREE", "*"}, 0, "3\n"},
+    {"files_win_over_the_other_forms", {"--json", "--vimgrep", "-b", "-l", "THREE", "cat"}, 0,
+     "DIR/cat.txt\n"},
+    // --path: the path as listed (not as put under -d), any of the patterns.
+    {"path", {"--path", "cat.*", "THREE", "*"}, 0, "5\tDIR/cat.txt\t3\tThe cat sat.\n"},
+    {"path_star_matches_slashes", {"--path", "*l.txt", "THREE", "part"}, 0,
+     "2\tDIR/annual.txt\t1\tSecond part\n"},
+    {"path_any_of_several", {"--path", "cat.txt", "--path=ann*", "-c", "THREE", "*"}, 0, "3\n"},
+    {"path_not_under_the_index_folder", {"--path", "*/cat.txt", "THREE", "cat"}, 1, ""},
+    {"path_matching_nothing", {"--path", "dog.txt", "-o", "THREE", "cat", "zebra"}, 1, "",
+     "wordfind: no document holds 'ZEBRA'\n"},
+    // --vimgrep: FILE:LINE:COLUMN:TEXT for each hit, the column in bytes.
+    {"vimgrep", {"--vimgrep", "-o", "THREE", "part", "sat", "the"}, 0,
+     "DIR/annual.txt:3:8:Second part\n"
+     "DIR/cat.txt:1:1:The cat sat.\n"
+     "DIR/cat.txt:1:9:The cat sat.\n"},
+    {"vimgrep_wins_over_json", {"--json", "--vimgrep", "THREE", "cat"}, 0,
+     "DIR/cat.txt:1:5:The cat sat.\n"},
+    // --json: one object a line; -r adds the score, -n the lines.
+    {"json", {"--json", "THREE", "s*"}, 0,
+     "{\"number\":2,\"file\":\"DIR/annual.txt\",\"hits\":1,\"title\":\"Second part\"}\n"
+     "{\"number\":5,\"file\":\"DIR/cat.txt\",\"hits\":1,\"title\":\"The cat sat.\"}\n"},
+    {"json_lines", {"--json", "-n", "THREE", "part"}, 0,
+     "{\"number\":2,\"file\":\"DIR/annual.txt\",\"hits\":1,\"title\":\"Second part\","
+     "\"lines\":[{\"line\":3,\"column\":8,\"position\":16,\"word\":\"PART\","
+     "\"text\":\"Second part\"}]}\n"},
+    {"json_wins_over_browse", {"--json", "-b", "THREE", "part"}, 0,
+     "{\"number\":2,\"file\":\"DIR/annual.txt\",\"hits\":1,\"title\":\"Second part\"}\n"},
 };
 
 std::string with_dir(std::string text) {
@@ -131,6 +163,9 @@ const usage_case usage_cases[] = {
     {"unknown_long", {"--verbose", "THREE", "cat"}, "wordfind: unknown option '--verbose'\n"},
     {"d_without_folder", {"THREE", "cat", "-d"}, "wordfind: option '-d' needs a folder\n"},
     {"only_options", {"-o", "-n"}, "wordfind: no index name given\n"},
+    {"path_without_pattern", {"THREE", "cat", "--path"}, "wordfind: option '--path' needs a pattern\n"},
+    {"path_empty", {"--path=", "THREE", "cat"}, "wordfind: option '--path' needs a pattern\n"},
+    {"json_given_a_value", {"--json=1", "THREE", "cat"}, "wordfind: unknown option '--json=1'\n"},
 };
 
 class usage_errors : public ::testing::TestWithParam<usage_case> {};

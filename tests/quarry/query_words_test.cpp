@@ -3,7 +3,8 @@
 // the field's words, and those expected. The last word, while it is being
 // typed, is a prefix only when it ends in a word character: a stray mark or
 // a quote after a word never stands for every word. The word DOCSTRT is
-// found by its beginning and marked whole.
+// found by its beginning and marked whole. Words path:GLOB keep the
+// documents of the files --path GLOB keeps.
 #include "quarry_fixture.h"
 
 #include "finder/cli.h"
@@ -48,6 +49,14 @@ const field_case field_cases[] = {
      {"'the' is left out: it is a noise word of DIR/noise.wds", "'of'" + too_short}},
     {"mark_alone", ".", true, {}, {"'.'" + left_out}},
     {"star_typed_after_a_mark", "zlib .*", false, {{1, 7}}, {}},
+    // path:GLOB keeps the documents of the files it matches, as --path does.
+    {"path_word", "software path:o*", false, {{2, 1}}, {}},
+    {"path_word_first", "path:*d.txt software", false, {{3, 1}}, {}},
+    {"path_words_any", "path:zlib.txt software path:third.txt", false, {{1, 1}, {3, 1}}, {}},
+    {"path_being_typed", "software path:th", true, {{3, 1}}, {}},
+    {"path_typed", "software path:th", false, {}, {}},
+    {"path_alone_keeps_every_file", "software path:", true, {{1, 1}, {2, 1}, {3, 1}}, {}},
+    {"path_without_words", "path:*", false, {}, {}},
 };
 
 class query_words : public QuarryFixture, public ::testing::WithParamInterface<field_case> {
@@ -64,7 +73,13 @@ class query_words : public QuarryFixture, public ::testing::WithParamInterface<f
   void wordfind(const std::vector<std::string> &words, found &documents,
                 std::vector<std::string> &notes) {
     std::vector<std::string> args = {"-d", dir, "IDX"};
-    args.insert(args.end(), words.begin(), words.end());
+    for (const std::string &word : words) {
+      if (word.rfind("path:", 0) != 0) {
+        args.push_back(word);
+      } else if (word.size() > 5) {
+        args.push_back("--path=" + word.substr(5));
+      }
+    }
     std::FILE *out = std::tmpfile();
     std::FILE *err = std::tmpfile();
     wordfind_run(args, out, err);
@@ -78,7 +93,9 @@ class query_words : public QuarryFixture, public ::testing::WithParamInterface<f
     }
     const std::string prefix = "wordfind: ";
     for (std::string line; std::getline(said, line);) {
-      if (line.rfind(prefix, 0) != 0 || line == prefix + "no word of the query is ever indexed")
+      // the usage errors of a query without words
+      if (line.rfind(prefix, 0) != 0 || line == prefix + "no word of the query is ever indexed" ||
+          line == prefix + "no word given")
         continue;
       notes.push_back(line.substr(prefix.size()));
     }
