@@ -36,8 +36,10 @@ demo: programs
 clean:
 	rm -rf $(BUILD)
 
-# Installs the programs into $(PREFIX)/bin and the manual pages into
-# $(PREFIX)/share/man: make install PREFIX=$HOME/.local
+# Installs the programs into $(PREFIX)/bin, the manual pages into
+# $(PREFIX)/share/man and the shell completion into
+# $(PREFIX)/share/bash-completion/completions and
+# $(PREFIX)/share/zsh/site-functions: make install PREFIX=$HOME/.local
 PREFIX ?= /usr/local
 .PHONY: install
 install: programs

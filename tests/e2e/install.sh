@@ -2,7 +2,8 @@
 # Installs the build folder $1 into a temporary prefix and runs the installed
 # programs from an empty scratch folder: the programs must land in bin/, each
 # manual page made from man/*.in in share/man/manN/, and the installed
-# programs must behave as the built ones on their simplest calls.
+# programs must behave as the built ones on their simplest calls; the shell
+# completion lands where bash and zsh look for it.
 set -u
 build=$(cd "$1" && pwd)
 top=$(cd "$(dirname "$0")/../.." && pwd)
@@ -94,5 +95,20 @@ if command -v man >/dev/null 2>&1; then
   done
 fi
 
-[ "$status" -eq 0 ] && echo "installed into a temporary prefix: programs and manual pages in place"
+# Shell completion: the bash script under each program's name, where
+# bash-completion looks a program up, and it completes that program in a
+# fresh bash; the zsh function on zsh's path.
+for p in wordcat wordfind browse quarry; do
+  script=$prefix/share/bash-completion/completions/$p
+  if [ ! -f "$script" ]; then
+    fail "no bash completion installed as $script"
+  elif ! cmp -s "$script" "$top/completion/quarry.bash"; then
+    fail "$script differs from completion/quarry.bash"
+  elif ! bash -c '. "$1" && complete -p "$2"' _ "$script" "$p" >/dev/null 2>&1; then
+    fail "$script does not set up the completion of $p"
+  fi
+done
+[ -f "$prefix/share/zsh/site-functions/_quarry" ] || fail "no zsh completion in share/zsh/site-functions"
+
+[ "$status" -eq 0 ] && echo "installed into a temporary prefix: programs, manual pages and completion in place"
 exit "$status"
