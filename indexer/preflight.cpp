@@ -3,6 +3,7 @@
 
 #include "format/index_format.h"
 #include "indexer/console.h"
+#include "indexer/hints.h"
 #include "indexer/index_files.h"
 #include "indexer/indexing_pass.h"
 #include "indexer/jobs.h"
@@ -132,6 +133,7 @@ void check_build_inputs(const char *list_name, const char *index_name) {
     for (listed_open open; opens.next(entry, open); ++files) {
       if (open.opened) continue;
       print_tested(files);
+      hint_unopened_listed_file(list_name, files + 1, entry.path, entry.description);
       fail_report(reports::LISTED_FILE, entry.path.c_str());
     }
   } else {
@@ -140,6 +142,7 @@ void check_build_inputs(const char *list_name, const char *index_name) {
       int fd = open_regular_file(entry.path.c_str(), "rb");
       if (fd < 0) {
         print_tested(files);
+        hint_unopened_listed_file(list_name, files + 1, entry.path, entry.description);
         fail_report(reports::LISTED_FILE, entry.path.c_str());
       }
       close(fd);
@@ -147,8 +150,10 @@ void check_build_inputs(const char *list_name, const char *index_name) {
   }
   if (files > 0) {
     int fd = open_regular_file(NOISE_FILE_NAME, "rb");
-    if (fd < 0)
+    if (fd < 0) {
+      hint_missing_noise_file();
       refuse_after_count(files, reports::NOISE_FILE, NOISE_FILE_NAME);
+    }
     close(fd);
     const std::string titles = index_names_of(index_name).tib;
     if (cannot_create_index_file(titles))

@@ -4,6 +4,7 @@
 #include "format/index_format.h"
 #include "indexer/build_state.h"
 #include "indexer/gathered_file.h"
+#include "indexer/hints.h"
 #include "indexer/journal.h"
 #include "indexer/line_order.h"
 #include "indexer/noise.h"
@@ -58,8 +59,8 @@ bool is_ascii_alnum(char c) {
 
 // Error 9 unless FILE_NAME begins with a letter, a digit, '\\' or '/'.
 void check_file_name(const char *file_name) {
-  char first = file_name[0];
-  if (is_ascii_alnum(first) || first == '\\' || first == '/') return;
+  if (split_path_may_begin_with(file_name[0])) return;
+  hint_bad_file_name(file_name);
   std::fputs(reports::BAD_FILE_NAME_LINE, stdout);
   fail_report(reports::BAD_FILE_NAME, "filename[0] is not alnum");
 }
@@ -660,6 +661,8 @@ bool split_take_separator_entry() {
 }
 
 bool split_separator_entry_pending() { return splitter.separator_entry_pending; }
+
+bool split_path_may_begin_with(char c) { return is_ascii_alnum(c) || c == '\\' || c == '/'; }
 
 void splitter_reset() { splitter = {0, true}; }
 

@@ -63,6 +63,10 @@ void hackfile(const char *file_name, int32_t reserved, const char *pass_letters,
 // For tests.
 void splitter_reset();
 
+// Whether a listed path may begin with C: a letter, a digit, '\\' or '/'
+// (hackfile refuses any other with error 9, "bad filename").
+bool split_path_may_begin_with(char c);
+
 // Sets the number of run files already named in this build (0 <= RUNS <=
 // MAX_RUN_FILES), so that tests reach the limit without writing every run.
 void splitter_set_runs_written(int32_t runs);
