@@ -1,8 +1,6 @@
 // Hints after a refusal, printed as the process ends.
 #include "indexer/hints.h"
 
-#include "indexer/splitter.h"
-
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -52,7 +50,7 @@ void hint_missing_noise_file() {
 }
 
 void hint_unopened_listed_file(const std::string &list_name, int number, const std::string &path,
-                               const std::string &description) {
+                               const std::string &description, bool may_be_a_path) {
   std::string where = list_name + ", file number " + std::to_string(number) + ": ";
   std::string whole = name_cut_at_a_blank(path);
   if (!whole.empty()) {
@@ -63,7 +61,7 @@ void hint_unopened_listed_file(const std::string &list_name, int number, const s
   }
   struct stat info;
   bool nothing_there = lstat(path.c_str(), &info) != 0 && errno == ENOENT;
-  if (!nothing_there || (split_path_may_begin_with(path[0]) && description.empty())) return;
+  if (!nothing_there || (may_be_a_path && description.empty())) return;
   std::string given = description.empty() ? "" : " (the line gives it with\nthe description '" + description + "')";
   hint(where + "nothing is named '" + path + "'" + given + ".\n"
        "The list holds one path of a text file a line, optionally a blank and a\n"

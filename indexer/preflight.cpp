@@ -133,7 +133,8 @@ void check_build_inputs(const char *list_name, const char *index_name) {
     for (listed_open open; opens.next(entry, open); ++files) {
       if (open.opened) continue;
       print_tested(files);
-      hint_unopened_listed_file(list_name, files + 1, entry.path, entry.description);
+      hint_unopened_listed_file(list_name, files + 1, entry.path, entry.description,
+                                split_path_may_begin_with(entry.path[0]));
       fail_report(reports::LISTED_FILE, entry.path.c_str());
     }
   } else {
@@ -142,7 +143,8 @@ void check_build_inputs(const char *list_name, const char *index_name) {
       int fd = open_regular_file(entry.path.c_str(), "rb");
       if (fd < 0) {
         print_tested(files);
-        hint_unopened_listed_file(list_name, files + 1, entry.path, entry.description);
+        hint_unopened_listed_file(list_name, files + 1, entry.path, entry.description,
+                                  split_path_may_begin_with(entry.path[0]));
         fail_report(reports::LISTED_FILE, entry.path.c_str());
       }
       close(fd);

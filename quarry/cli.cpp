@@ -24,6 +24,8 @@ constexpr const char HELP_TEXT[] =
     "  --version  print the version and exit\n"
     "\n"
     "WORDs given are typed into the query field and looked up at once.\n"
+    "A word path:GLOB keeps the documents whose text file's path matches\n"
+    "GLOB, as wordfind --path GLOB does ('*' matches '/' too).\n"
     "\n"
     "In the list:\n"
     "  typing            the list follows the words (the last one as a prefix\n"
