@@ -1,8 +1,9 @@
 // Fuzz target: wordfind's readers of the alphabetic, binary, title and table
-// files over damaged files, and the look-ups and listing over them. A
-// damaged file may be refused only by index_error; whatever the files hold,
-// no read may go astray. Also the line parsers alone over every line of the
-// input, and hits placed in an arbitrary text (text_hits) with their lines.
+// files over damaged files, and the look-ups and listing (TAB and JSON)
+// over them. A damaged file may be refused only by index_error; whatever
+// the files hold, no read may go astray and no title breaks the JSON. Also
+// the line parsers alone over every line of the input, and hits placed in
+// an arbitrary text (text_hits) with their lines.
 //
 // Input: parts separated by "\n~~\n": the .ALP, .BIN, .TIB and .tbl files
 // of index IDX, the words looked up (white-space separated, as typed: a
@@ -11,6 +12,7 @@
 #include "finder/index_files.h"
 #include "finder/lookup.h"
 #include "finder/report.h"
+#include "finder/report_json.h"
 #include "finder/text_hits.h"
 #include "fuzz/fuzz_support.h"
 
@@ -65,6 +67,8 @@ void look_up(index_set &index, std::string_view typed, std::FILE *sink) {
       fuzz_check(result.documents[i - 1].number < result.documents[i].number,
                  "documents not ascending");
     report_print(sink, sink, result, report_options{});
+    // titles of any bytes made into JSON
+    report_print_json(sink, sink, result, report_options{}, {});
   }
   // Walk the whole alphabetic index, with the postings of every entry.
   int64_t at = index_find(index, "");
