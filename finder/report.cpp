@@ -145,8 +145,10 @@ class text_cache {
     return same;
   }
 
-  // The note on ERR that the text of DOCUMENT changed since it was indexed.
-  void note_changed(std::FILE *err) const {
+  // The note on ERR that the open text changed since it was indexed, once
+  // for each text however many of its documents show it.
+  void note_changed(std::FILE *err) {
+    if (!noted_.insert(path_).second) return;
     std::fprintf(err, "wordfind: %s: %s\n", shown(path_, options_.visible_err, options_).c_str(),
                  REPORT_TEXT_CHANGED);
   }
@@ -167,6 +169,7 @@ class text_cache {
   std::string path_;
   std::unique_ptr<line_counter> lines_;
   std::unique_ptr<text_hits> hits_;
+  std::unordered_set<std::string> noted_;  // the texts noted as changed
 };
 
 std::string line_number_text(int64_t number) {

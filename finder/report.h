@@ -15,7 +15,7 @@
 // Only hits whose word the text holds where the index says are printed
 // (text_hits); a document with a hit that is not there, or whose text was
 // modified after the index, gets a note on the error stream that its text
-// changed.
+// changed, once per text file however many of its documents show it.
 //
 // The browse form instead prints one command line per document, for its
 // first hit:

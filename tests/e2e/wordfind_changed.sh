@@ -5,9 +5,10 @@
 # failed marker checks, all of it again past 1 MiB) every hit of every
 # prefix is found and no text is taken for changed; a text with a line
 # inserted at its top shows only the hits it still holds where the index
-# says, with the note, whether or not its time shows the change; texts
-# that became a FIFO, a directory or a link to /dev/zero are named as not
-# readable and nothing waits. The build folder is $1.
+# says, with the note, whether or not its time shows the change (in the
+# listing, -b, --vimgrep and --json alike; once for a text of two
+# documents); texts that became a FIFO, a directory or a link to /dev/zero
+# are named as not readable and nothing waits. The build folder is $1.
 set -u
 build=$(cd "${1:-build}" && pwd)
 wordcat=$build/wordcat
@@ -81,11 +82,34 @@ check_changed() {
   line=$(sed -n 's/^browse +\([0-9]*\) .*/\1/p' out.txt)
   [ -z "$line" ] || sed -n "${line}p" t.txt | grep -qi findme || fail "$1 -b: $(cat out.txt)"
   [ "$(cat err.txt)" = "wordfind: t.txt: $NOTE" ] || fail "$1 -b: note '$(cat err.txt)'"
+  # --vimgrep and --json -n place their hits as -n does.
+  "$wordfind" --vimgrep T findme >out.txt 2>err.txt || fail "$1 --vimgrep: status $?"
+  while IFS=: read -r _ line _ _; do
+    sed -n "${line}p" t.txt | grep -qi findme || fail "$1 --vimgrep: line $line lacks the word"
+  done <out.txt
+  [ "$(cat err.txt)" = "wordfind: t.txt: $NOTE" ] || fail "$1 --vimgrep: note '$(cat err.txt)'"
+  "$wordfind" --json -n T findme >out.txt 2>err.txt || fail "$1 --json: status $?"
+  for line in $(grep -o '"line":[0-9]*' out.txt | cut -d: -f2); do
+    sed -n "${line}p" t.txt | grep -qi findme || fail "$1 --json: line $line lacks the word"
+  done
+  grep -q '"line":null' out.txt && fail "$1 --json: a hit not placed is listed: $(cat out.txt)"
+  [ "$(cat err.txt)" = "wordfind: t.txt: $NOTE" ] || fail "$1 --json: note '$(cat err.txt)'"
 }
 { echo 'a line of forty bytes put at the top ...'; printf 'The first line\nnothing here\nfindme at three\nfour\nand findme at five\n'; } >t.txt
 check_changed "inserted line"
 touch -d '2 minutes ago' t.txt
 check_changed "inserted line, the time as before"
+
+# ---- two documents of one changed text: one note for the text ---------------------
+printf 'First doc\nfindme one\nxxsep\nSecond doc\nfindme two\n' >two.txt
+index TWO XXSEP two.txt
+[ "$("$wordfind" -c TWO findme)" = 2 ] || fail "two documents: not two"
+{ echo 'a line put at the top'; printf 'First doc\nfindme one\nxxsep\nSecond doc\nfindme two\n'; } >two.txt
+for option in -n -b --vimgrep --json; do
+  # shellcheck disable=SC2086
+  "$wordfind" $option -n -r TWO findme >out.txt 2>err.txt || fail "two $option: status $?"
+  [ "$(cat err.txt)" = "wordfind: two.txt: $NOTE" ] || fail "two $option: notes '$(cat err.txt)'"
+done
 
 # ---- texts that are no longer regular files ----------------------------------------
 for t in pipe folder zero; do printf 'Title\nfindme\n' >"$t.txt"; done
