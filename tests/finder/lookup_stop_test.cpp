@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -50,6 +51,32 @@ TEST_F(lookup_stop, without_a_stop_every_hit_is_found) {
   ASSERT_EQ(plain.documents.size(), 1u);
   EXPECT_EQ(plain.documents[0].hits.size(), 1000u);
   EXPECT_EQ(asking.documents[0].hits, plain.documents[0].hits);
+}
+
+// Naming the documents (lookup_naming::all, which quarry's path: words
+// ask for) is asked about too: one entry found in 600 documents.
+TEST_F(lookup_stop, naming_many_documents_asks_the_stop) {
+  std::vector<uint32_t> postings;
+  std::vector<std::string> records;
+  std::string table;  // a text file for each
+  for (uint32_t d = 1; d <= 600; d++) {
+    postings.push_back(d << 16);
+    records.push_back(finder_test::title_record("a text", 0));
+    table += finder_test::table_line(d, "t" + std::to_string(d) + ".txt");
+  }
+  write_index("MANY", {{"LIC", postings}}, records, table);
+  index_set many;
+  index_open(many, index_file_names(dir_, "MANY"));
+  auto look_up = [&](lookup_naming naming, const std::function<bool()> &stop) {
+    return lookup_run_terms(many, {{lookup_cut("lic")}}, lookup_mode::all, naming, stop);
+  };
+  int asked = 0;
+  EXPECT_EQ(look_up(lookup_naming::none, [&] { return ++asked < 0; }).documents.size(), 600u);
+  EXPECT_EQ(asked, 0);  // too few entries and hits to be asked
+  EXPECT_EQ(look_up(lookup_naming::all, [&] { return ++asked < 0; }).documents.size(), 600u);
+  EXPECT_GT(asked, 0);
+  EXPECT_THROW(look_up(lookup_naming::all, [] { return true; }), lookup_stopped);
+  index_close(many);
 }
 
 }  // namespace
