@@ -2,6 +2,7 @@
 #include "quarry/screen.h"
 
 #include "browser/util/list.h"
+#include "finder/path_filter.h"
 #include "finder/query.h"
 #include "format/word_cut.h"
 #include "quarry/context.h"
@@ -16,6 +17,7 @@
 #include <iterator>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 namespace {
 
@@ -375,6 +377,17 @@ void remove_word_before_cursor() {
   state.pending.insert(state.pending.end(), static_cast<size_t>(at - from), KC_BACKSPACE);
 }
 
+// The cursor stands in or right after a word "path:GLOB" of the field.
+bool cursor_in_path_word() {
+  int row = 0, col = 0;
+  cursor_read(&row, &col);
+  int at = std::clamp(col - (QUARRY_FIELD_COLUMN + 1), 0, QUARRY_FIELD_WIDTH);
+  int from = at;
+  while (from > 0 && state.field[from - 1] != ' ') from--;
+  return std::string_view(state.field + from, static_cast<size_t>(at - from))
+      .starts_with(PATH_FILTER_WORD);
+}
+
 void open_current() {
   quarry_search &search = *state.search;
   if (state.current >= search.rows.size()) return;
@@ -443,8 +456,9 @@ bool screen_key(uint16_t key, int *done) {
     case KC_SHIFT_TAB: return true;
     default: break;
   }
-  // '?' is no part of any word, so it is free for the keys.
-  if ((key & 0xFF) == '?') {
+  // '?' is no part of any word, so it is free for the keys, but in a
+  // path:GLOB word it matches one character.
+  if ((key & 0xFF) == '?' && !cursor_in_path_word()) {
     quarry_show_keys(HELP_TITLE, HELP_ROWS, std::size(HELP_ROWS));
     return true;
   }

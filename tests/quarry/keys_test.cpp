@@ -96,6 +96,11 @@ TEST_F(keys_screen, the_field_keys) {
       {"Ctrl-E to the end", "harbour", {QUARRY_KEY_CTRL_A, QUARRY_KEY_CTRL_E, key_of('x')},
        "harbourx"},
       {"Ctrl-U then typing", "storm", {QUARRY_KEY_CTRL_U, key_of('c'), key_of('a')}, "ca"},
+      // in a path pattern '?' is a wildcard, not the box of keys
+      {"'?' in a path: word", "harbour path:h", {key_of('?'), key_of('r')}, "harbour path:h?r"},
+      {"'?' inside a path: word", "path:hr harbour",
+       {QUARRY_KEY_CTRL_A, KC_RIGHT, KC_RIGHT, KC_RIGHT, KC_RIGHT, KC_RIGHT, KC_RIGHT, key_of('?')},
+       "path:h?r harbour"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
