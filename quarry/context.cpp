@@ -10,83 +10,135 @@ namespace {
 
 constexpr char END_OF_TEXT = '\x1a';
 
-// The lines the rows show: every line within CONTEXT of a hit line.
-struct wanted_range {
-  int64_t first, last;
-};
-
-std::vector<wanted_range> ranges_of(const std::vector<quarry_line> &hit_lines, int context) {
-  std::vector<wanted_range> ranges;
-  for (const quarry_line &line : hit_lines) {
-    int64_t first = std::max<int64_t>(1, line.number - context), last = line.number + context;
-    if (!ranges.empty() && first <= ranges.back().last + 1) {
-      ranges.back().last = std::max(ranges.back().last, last);
-    } else {
-      ranges.push_back({first, last});
-    }
-  }
-  return ranges;
+// LENGTH bytes of TEXT from FROM (fewer where the text ends).
+std::string read_at(std::FILE *text, int64_t from, int64_t length) {
+  std::string bytes;
+  if (length <= 0 || std::fseek(text, static_cast<long>(from), SEEK_SET) != 0) return bytes;
+  bytes.resize(static_cast<size_t>(length));
+  bytes.resize(std::fread(bytes.data(), 1, bytes.size(), text));
+  return bytes;
 }
+
+// A line beside a hit as the preview shows it.
+quarry_line beside(int64_t number, const std::string &bytes, size_t start, size_t end) {
+  quarry_line line;
+  line.number = number;
+  for (size_t i = start; i < end && line.text.size() < QUARRY_CONTEXT_WIDTH; i++) {
+    if (bytes[i] != '\r') line.text.push_back(bytes[i]);
+  }
+  return line;
+}
+
+// Up to CONTEXT lines before HIT's line, in order.
+std::vector<quarry_line> lines_before(std::FILE *text, const quarry_line &hit, int context) {
+  int64_t from = std::max<int64_t>(0, hit.offset - QUARRY_CONTEXT_REACH);
+  std::string bytes = read_at(text, from, hit.offset - from);
+  std::vector<quarry_line> lines;
+  size_t feed = bytes.rfind('\n');  // ends the line before the hit's
+  while (feed != std::string::npos && static_cast<int>(lines.size()) < context) {
+    size_t previous = feed == 0 ? std::string::npos : bytes.rfind('\n', feed - 1);
+    if (previous == std::string::npos && from > 0) break;  // its start lies beyond the stretch
+    size_t start = previous == std::string::npos ? 0 : previous + 1;
+    lines.push_back(beside(hit.number - 1 - static_cast<int64_t>(lines.size()), bytes, start, feed));
+    feed = previous;
+  }
+  std::reverse(lines.begin(), lines.end());
+  return lines;
+}
+
+// Up to CONTEXT lines after HIT's line, in order.
+std::vector<quarry_line> lines_after(std::FILE *text, const quarry_line &hit, int context) {
+  std::string bytes = read_at(text, hit.offset, QUARRY_CONTEXT_REACH);
+  bool whole = bytes.size() < static_cast<size_t>(QUARRY_CONTEXT_REACH);  // the text ends within
+  size_t stop = bytes.find(END_OF_TEXT);
+  if (stop != std::string::npos) {
+    bytes.resize(stop);
+    whole = true;
+  }
+  std::vector<quarry_line> lines;
+  size_t feed = bytes.find('\n');  // ends the hit's line
+  while (feed != std::string::npos && static_cast<int>(lines.size()) < context) {
+    size_t start = feed + 1;
+    size_t next = bytes.find('\n', start);
+    int64_t number = hit.number + 1 + static_cast<int64_t>(lines.size());
+    if (next == std::string::npos) {
+      // The last line of the text, or one that goes on past the stretch.
+      bool shown = whole ? start < bytes.size() : bytes.size() - start >= QUARRY_CONTEXT_WIDTH;
+      if (shown) lines.push_back(beside(number, bytes, start, bytes.size()));
+      break;
+    }
+    lines.push_back(beside(number, bytes, start, next));
+    feed = next;
+  }
+  return lines;
+}
+
+// The rows, filled line by line: a separator goes before a line that does
+// not follow the last one, and a line that finds no room ends the rows.
+class rows_builder {
+ public:
+  explicit rows_builder(int max_rows) : max_rows_(max_rows) {}
+  bool full() const { return full_; }
+  int64_t last() const { return rows_.empty() ? 0 : rows_.back().line.number; }
+  // Adds LINE unless it is shown already.
+  void add(const quarry_line &line) {
+    if (full_ || line.number <= last()) return;
+    bool apart = !rows_.empty() && last() + 1 < line.number;
+    if (max_rows_ - static_cast<int>(rows_.size()) < (apart ? 2 : 1)) {
+      full_ = true;
+      return;
+    }
+    if (apart) rows_.push_back({true, {}});
+    rows_.push_back({false, line});
+    if (static_cast<int>(rows_.size()) >= max_rows_) full_ = true;
+  }
+  std::vector<quarry_preview_row> take() { return std::move(rows_); }
+
+ private:
+  int max_rows_;
+  bool full_ = false;
+  std::vector<quarry_preview_row> rows_;
+};
 
 }  // namespace
 
 std::vector<quarry_preview_row> quarry_context_rows(const quarry_document &document,
                                                     const std::vector<quarry_line> &hit_lines,
-                                                    int context, int max_rows) {
-  std::vector<quarry_preview_row> rows;
+                                                    int context, int max_rows,
+                                                    const quarry_stop &stop, bool &interrupted) {
+  interrupted = false;
+  rows_builder rows(max_rows);
   text_file file;
   std::string error;
   bool opened = context > 0 && !hit_lines.empty() && text_open(document.path, file, error);
-  std::FILE *text = opened ? file.stream : nullptr;
-  if (text == nullptr) {
-    for (const quarry_line &line : hit_lines) {
-      if (static_cast<int>(rows.size()) >= max_rows) break;
-      rows.push_back({false, line});
+  std::vector<quarry_line> after;  // the lines after the last hit line, not yet added
+  for (size_t i = 0; i < hit_lines.size() && !rows.full(); i++) {
+    const quarry_line &hit = hit_lines[i];
+    for (const quarry_line &line : after) {
+      if (line.number < hit.number) rows.add(line);
     }
-    return rows;
+    after.clear();
+    if (rows.full()) break;
+    bool around = opened && hit.offset >= 0;
+    if (around && stop && stop()) {
+      interrupted = true;
+      text_close(file);
+      return {};
+    }
+    if (around && rows.last() + 1 < hit.number) {
+      for (const quarry_line &line : lines_before(file.stream, hit, context)) rows.add(line);
+    }
+    rows.add(hit);
+    if (around) after = lines_after(file.stream, hit, context);
   }
-  std::vector<wanted_range> ranges = ranges_of(hit_lines, context);
-  size_t range = 0, hit = 0;
-  int64_t number = 1;
-  quarry_line current;
-  current.number = 1;
-  bool ended = false;
-  // Takes line NUMBER (read into CURRENT) when a range wants it.
-  auto take = [&]() {
-    while (range < ranges.size() && number > ranges[range].last) range++;
-    if (range >= ranges.size() || number < ranges[range].first) return;
-    int room = max_rows - static_cast<int>(rows.size());
-    bool apart = !rows.empty() && rows.back().line.number + 1 < number;
-    if (room < (apart ? 2 : 1)) {
-      range = ranges.size();  // no room for the next group: the rows end here
-      return;
-    }
-    if (apart) rows.push_back({true, {}});
-    while (hit < hit_lines.size() && hit_lines[hit].number < number) hit++;
-    bool is_hit = hit < hit_lines.size() && hit_lines[hit].number == number;
-    rows.push_back({false, is_hit ? hit_lines[hit] : current});
-  };
-  char block[8192];
-  while (!ended && range < ranges.size() && static_cast<int>(rows.size()) < max_rows) {
-    size_t got = std::fread(block, 1, sizeof block, text);
-    if (got == 0) break;
-    for (size_t i = 0; i < got && !ended; i++) {
-      char c = block[i];
-      if (c == END_OF_TEXT) {
-        ended = true;
-      } else if (c == '\n') {
-        take();
-        number++;
-        current.text.clear();
-        current.number = number;
-        if (range >= ranges.size() || static_cast<int>(rows.size()) >= max_rows) ended = true;
-      } else if (c != '\r' && current.text.size() < QUARRY_CONTEXT_WIDTH) {
-        current.text.push_back(c);
-      }
-    }
-  }
-  // The last line, when the text does not end in a line feed.
-  if (!current.text.empty() && static_cast<int>(rows.size()) < max_rows) take();
+  for (const quarry_line &line : after) rows.add(line);
   text_close(file);
-  return rows;
+  return rows.take();
+}
+
+std::vector<quarry_preview_row> quarry_context_rows(const quarry_document &document,
+                                                    const std::vector<quarry_line> &hit_lines,
+                                                    int context, int max_rows) {
+  bool interrupted = false;
+  return quarry_context_rows(document, hit_lines, context, max_rows, {}, interrupted);
 }

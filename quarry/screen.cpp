@@ -252,12 +252,14 @@ void draw_preview() {
     lines = quarry_hit_lines(state.document, state.layout.preview_rows, key_waiting, interrupted);
     if (interrupted) return;
   }
-  window_activate(state.preview_window);
-  window_clear(QUARRY_TEXT_ATTR);
   int preview_rows = state.layout.preview_rows;
   int context = preview_rows >= CONTEXT_FROM_ROWS ? CONTEXT_LINES : 0;
+  bool interrupted = false;
   std::vector<quarry_preview_row> rows =
-      quarry_context_rows(state.document, lines, context, preview_rows);
+      quarry_context_rows(state.document, lines, context, preview_rows, key_waiting, interrupted);
+  if (interrupted) return;
+  window_activate(state.preview_window);
+  window_clear(QUARRY_TEXT_ATTR);
   for (size_t r = 0; r < rows.size(); r++) {
     if (rows[r].separator) {
       put_text(static_cast<int>(r), 0, LINE_NUMBER_WIDTH, QUARRY_NUMBER_ATTR,

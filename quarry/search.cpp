@@ -253,6 +253,7 @@ std::vector<quarry_line> quarry_hit_lines(quarry_document &document, int max,
     line.number = line_feeds + 1;
     line.text = bytes.substr(begin, end - begin);
     line.marks.push_back({static_cast<int>(anchor - begin), static_cast<int>(hit.length)});
+    line.offset = hit.offset;
     line_end = from + static_cast<int64_t>(end);
     lines.push_back(std::move(line));
   }

@@ -122,6 +122,7 @@ struct quarry_line {
   int64_t number = 0;          // line number in the file, from 1
   std::string text;            // the line, at most REACH bytes on each side of its first hit
   std::vector<std::pair<int, int>> marks;  // (start, length) of each hit in TEXT
+  int64_t offset = -1;         // where its first hit stands in the file, -1 when not known
 };
 
 // The first MAX lines of DOCUMENT that hold hits, read from its text (the

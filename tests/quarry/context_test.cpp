@@ -24,11 +24,14 @@ class context_rows : public ::testing::Test {
              const std::string &last_end = "\n") {
     std::ofstream out(document.path, std::ios::binary | std::ios::trunc);
     hits.clear();
+    int64_t offset = 0;
     for (int k = 1; k <= n; k++) {
       bool needle = std::find(needles.begin(), needles.end(), k) != needles.end();
       std::string text = (needle ? "a needle " : "line ") + std::to_string(k);
-      out << text << (k == n ? last_end : end);
-      if (needle) hits.push_back({k, text, {{2, 6}}});
+      if (needle) hits.push_back({k, text, {{2, 6}}, offset + 2});
+      text += k == n ? last_end : end;
+      out << text;
+      offset += static_cast<int64_t>(text.size());
     }
   }
   // grep's answer, its first MAX_LINES lines.
@@ -111,7 +114,7 @@ TEST_F(context_rows, the_hit_lines_alone) {
 
 TEST_F(context_rows, a_ctrl_z_ends_the_text) {
   std::ofstream(document.path, std::ios::binary) << "one\na needle\nthree\x1a" "four\nfive\n";
-  hits = {{2, "a needle", {{2, 6}}}};
+  hits = {{2, "a needle", {{2, 6}}, 6}};
   std::vector<quarry_preview_row> rows = quarry_context_rows(document, hits, 2, 10);
   EXPECT_EQ(as_grep(rows), "1-one\n2:a needle\n3-three\n");
 }
