@@ -73,17 +73,18 @@ std::vector<quarry_line> lines_after(std::FILE *text, const quarry_line &hit, in
   return lines;
 }
 
-// The rows, filled line by line: a separator goes before a line that does
-// not follow the last one, and a line that finds no room ends the rows.
+// The rows, filled line by line: with SEPARATED, a separator goes before a
+// line that does not follow the last one; a line that finds no room ends
+// the rows.
 class rows_builder {
  public:
-  explicit rows_builder(int max_rows) : max_rows_(max_rows) {}
+  rows_builder(int max_rows, bool separated) : max_rows_(max_rows), separated_(separated) {}
   bool full() const { return full_; }
   int64_t last() const { return rows_.empty() ? 0 : rows_.back().line.number; }
   // Adds LINE unless it is shown already.
   void add(const quarry_line &line) {
     if (full_ || line.number <= last()) return;
-    bool apart = !rows_.empty() && last() + 1 < line.number;
+    bool apart = separated_ && !rows_.empty() && last() + 1 < line.number;
     if (max_rows_ - static_cast<int>(rows_.size()) < (apart ? 2 : 1)) {
       full_ = true;
       return;
@@ -96,6 +97,7 @@ class rows_builder {
 
  private:
   int max_rows_;
+  bool separated_;
   bool full_ = false;
   std::vector<quarry_preview_row> rows_;
 };
@@ -107,10 +109,10 @@ std::vector<quarry_preview_row> quarry_context_rows(const quarry_document &docum
                                                     int context, int max_rows,
                                                     const quarry_stop &stop, bool &interrupted) {
   interrupted = false;
-  rows_builder rows(max_rows);
   text_file file;
   std::string error;
   bool opened = context > 0 && !hit_lines.empty() && text_open(document.path, file, error);
+  rows_builder rows(max_rows, opened);
   std::vector<quarry_line> after;  // the lines after the last hit line, not yet added
   for (size_t i = 0; i < hit_lines.size() && !rows.full(); i++) {
     const quarry_line &hit = hit_lines[i];

@@ -104,11 +104,12 @@ TEST_F(context_rows, the_hit_lines_alone) {
   write(20, {5, 6, 15});
   for (int context : {0, 2}) {
     if (context == 2) document.path += ".missing";
-    std::vector<quarry_preview_row> rows = quarry_context_rows(document, hits, context, 2);
-    ASSERT_EQ(rows.size(), 2u) << context;
+    std::vector<quarry_preview_row> rows = quarry_context_rows(document, hits, context, 3);
+    ASSERT_EQ(rows.size(), 3u) << context;
     EXPECT_EQ(rows[0].line.number, 5);
     EXPECT_EQ(rows[1].line.number, 6);
-    EXPECT_FALSE(rows[1].separator);
+    EXPECT_EQ(rows[2].line.number, 15);  // no separator between them
+    EXPECT_FALSE(rows[2].separator);
   }
 }
 

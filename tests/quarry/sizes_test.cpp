@@ -150,6 +150,52 @@ INSTANTIATE_TEST_SUITE_P(sizes, sized_screen,
                                   std::to_string(info.param.rows);
                          });
 
+// The preview of one text with hits on lines 5, 6 and 14 of 40: the
+// first design's five rows show the hit lines alone, a taller preview the
+// lines around them as grep -C2 does, "--" between groups apart.
+class preview_context : public QuarryFixture {};
+
+TEST_F(preview_context, rows_around_the_hits_on_a_taller_preview) {
+  std::string text;
+  for (int k = 1; k <= 40; ++k)
+    text += (k == 5 || k == 6 || k == 14 ? "harbour " : "line ") + std::to_string(k) + "\n";
+  const struct {
+    int rows, cols;
+    std::vector<std::string> preview;  // the preview's rows, blanks at the end dropped
+  } cases[] = {
+      {25, 80, {"     5  harbour 5", "     6  harbour 6", "    14  harbour 14", "", ""}},
+      {43, 132,
+       {"     3  line 3", "     4  line 4", "     5  harbour 5", "     6  harbour 6",
+        "     7  line 7", "     8  line 8", "    --", "    12  line 12", "    13  line 13",
+        "    14  harbour 14", "    15  line 15"}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::to_string(c.cols) + "x" + std::to_string(c.rows));
+    backend.set_size(c.rows, c.cols);
+    kit_attach(&backend);
+    backend.at_keys.clear();
+    build({{"port.txt", text}});
+    run("harbour");
+    const quarry_layout l = quarry_layout_for(c.rows, c.cols);
+    ASSERT_EQ(static_cast<size_t>(l.preview_rows), c.preview.size());
+    const screen_shot &s = last();
+    for (int r = 0; r < l.preview_rows; ++r) {
+      const int row = l.preview_top + 1 + r;
+      std::string shown = s.text(row, 1, l.inside_cols);
+      shown.erase(shown.find_last_not_of(' ') + 1);
+      EXPECT_EQ(shown, c.preview[static_cast<size_t>(r)]) << r;
+      // Only the hits are marked; line numbers and the separator in the
+      // numbers' colour.
+      bool hit_line = c.preview[static_cast<size_t>(r)].find("harbour") != std::string::npos;
+      EXPECT_EQ(s.attr(row, 9), hit_line ? QUARRY_MARK_ATTR : QUARRY_TEXT_ATTR) << r;
+      if (!c.preview[static_cast<size_t>(r)].empty()) {
+        EXPECT_EQ(s.attr(row, 6), QUARRY_NUMBER_ATTR) << r;
+      }
+    }
+    index_close(index);
+  }
+}
+
 class resized_screen : public QuarryFixture {
  protected:
   void SetUp() override {
