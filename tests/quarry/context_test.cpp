@@ -1,8 +1,9 @@
 // The preview's context lines against grep -n -C2 over the same text: hit
 // lines near each other in one group, groups apart with "--" between them,
 // the text's first and last lines, the rows running out, carriage returns,
-// a last line without a line feed; context 0 and an unreadable text give
-// the hit lines alone.
+// a last line without a line feed, a hit deep in a big text; context 0 and
+// an unreadable text give the hit lines alone. Lines longer than the
+// stretch read around a hit, and a waiting key, end the reading early.
 #include "quarry/context.h"
 #include "tests/support/scratch_dir.h"
 
@@ -86,6 +87,7 @@ TEST_F(context_rows, as_grep_shows_them) {
       {"no room for a separator and a line", 40, {5, 15}, 6, "\n", "\n"},
       {"carriage returns", 20, {3, 14}, 11, "\r\n", "\r\n"},
       {"no line feed at the end", 10, {9}, 11, "\n", ""},
+      {"a hit deep in a big text", 200000, {199990, 199996}, 11, "\n", "\n"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
@@ -111,6 +113,58 @@ TEST_F(context_rows, the_hit_lines_alone) {
     EXPECT_EQ(rows[2].line.number, 15);  // no separator between them
     EXPECT_FALSE(rows[2].separator);
   }
+}
+
+// Only a bounded stretch on each side of a hit is read: a line whose start
+// lies beyond it is not shown, nor are the lines past it; a line after the
+// hit that goes on past it shows its first bytes.
+TEST_F(context_rows, a_bounded_stretch_around_each_hit) {
+  const std::string beyond(static_cast<size_t>(QUARRY_CONTEXT_REACH) + 100, 'z');
+  const std::string shown_part(QUARRY_CONTEXT_WIDTH, 'z');
+  const std::string huge(10 << 20, 'z');
+  const struct {
+    const char *name;
+    std::vector<std::string> lines;  // the hit is the word "needle" on line NEEDLE
+    int needle;
+    std::string want;
+  } cases[] = {
+      {"a long line before", {"one", beyond, "a needle", "four", "five"}, 3,
+       "3:a needle\n4-four\n5-five\n"},
+      {"a long line after", {"one", "two", "a needle", beyond, "five"}, 3,
+       "1-one\n2-two\n3:a needle\n4-" + shown_part + "\n"},
+      {"a hit line longer than the stretch", {"one", beyond + " a needle " + beyond, "three"}, 2,
+       "2:a needle\n"},
+      {"a 15 MB line", {huge + " a needle " + huge.substr(0, 5 << 20), "next"}, 1, "1:a needle\n"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream out(document.path, std::ios::binary | std::ios::trunc);
+    int64_t offset = 0;
+    hits.clear();
+    for (size_t k = 0; k < c.lines.size(); k++) {
+      if (static_cast<int>(k) + 1 == c.needle) {
+        int64_t at = offset + static_cast<int64_t>(c.lines[k].find("needle"));
+        hits.push_back({c.needle, "a needle", {{2, 6}}, at});
+      }
+      out << c.lines[k] << "\n";
+      offset += static_cast<int64_t>(c.lines[k].size()) + 1;
+    }
+    out.close();
+    EXPECT_EQ(as_grep(quarry_context_rows(document, hits, 2, 11)), c.want);
+  }
+}
+
+// A key that is waiting ends the reading: no rows, to be drawn again.
+TEST_F(context_rows, a_waiting_key_ends_the_reading) {
+  write(20, {5, 15});
+  int asked = 0;
+  bool interrupted = false;
+  auto stop_second = [&] { return ++asked == 2; };  // a key comes after the first hit line
+  EXPECT_TRUE(quarry_context_rows(document, hits, 2, 11, stop_second, interrupted).empty());
+  EXPECT_TRUE(interrupted);
+  asked = 0;
+  EXPECT_EQ(quarry_context_rows(document, hits, 2, 11, [&] { return ++asked > 9; }, interrupted).size(), 11u);
+  EXPECT_FALSE(interrupted);
 }
 
 TEST_F(context_rows, a_ctrl_z_ends_the_text) {
