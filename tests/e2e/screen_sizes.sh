@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # browse and quarry in real terminals of 80x24 and 132x43 (tmux,
 # tmux-256color) and across resizes: the page, the list and the preview
-# take the rows and columns the terminal has, the legend and the status
-# stand on its last two rows, and a resize while browsing, while the list is
+# take the rows and columns the terminal has (the taller preview with the
+# lines around its hits as grep -C2 shows them, the first design's five
+# rows the hit lines alone), the legend and the status stand on its last
+# two rows, and a resize while browsing, while the list is
 # up or while a document is open lays the screen out again for the new size
 # from the same line or row. The build folder is $1.
 source "$(dirname "$0")/browse_tmux.bash"
@@ -14,6 +16,11 @@ for i in $(seq 1 40); do printf 'Title %d\nharbour line %d\n###\n' "$i" "$i"; do
 printf 'harbour.txt\n' >texts.lst
 : >noise.wds
 "$E2E_BUILD/wordcat" texts.lst '###' IDX >/dev/null 2>&1 || { echo "wordcat failed"; exit 1; }
+for i in $(seq 1 40); do
+  case $i in 5 | 6 | 14) printf 'harbour %d\n' "$i" ;; *) printf 'line %d\n' "$i" ;; esac
+done >port.txt
+printf 'port.txt\n' >port.lst
+"$E2E_BUILD/wordcat" port.lst '###' PORT >/dev/null 2>&1 || { echo "wordcat failed"; exit 1; }
 e2e_start "$E2E_TMP"
 
 border="14 4 0"; text="11 4 0"; current="0 7 0"; legend="7 5 0"
@@ -86,6 +93,43 @@ for size in "80 24" "132 43"; do
   e2e_wait_text 'Words:' || e2e_fail "$name: Esc did not come back to the list"
   e2e_keys Escape
   e2e_expect_status 0 "$name: quarry"
+done
+
+# ---- the preview's lines around its hits ----------------------------------------
+# Each size: its preview's first row, then the rows as they read from the
+# line numbers on ("-" for a row left blank).
+for size in "80 25 17" "132 43 29"; do
+  set -- $size
+  cols=$1 rows=$2 first=$3 name="${1}x$2"
+  e2e_resize "$cols" "$rows"
+  e2e_run_line "$QUARRY" PORT harbour
+  e2e_wait_text '1 document' || e2e_fail "$name: quarry showed no list"
+  e2e_wait_stable
+  e2e_snap
+  if [ "$rows" = 25 ]; then
+    want=("     5  harbour 5" "     6  harbour 6" "    14  harbour 14" - -)
+  else
+    want=("     3  line 3" "     4  line 4" "     5  harbour 5" "     6  harbour 6"
+      "     7  line 7" "     8  line 8" "    --" "    12  line 12" "    13  line 13"
+      "    14  harbour 14" "    15  line 15")
+  fi
+  for ((r = 0; r < ${#want[@]}; r++)); do
+    line=$(e2e_shot_row $((first + r)))
+    line=${line:1:$((cols - 2))}
+    line="${line%"${line##*[! ]}"}"
+    [ "${want[r]}" = - ] && want[r]=""
+    [ "$line" = "${want[r]}" ] || e2e_fail "$name: preview row $r: '$line', expected '${want[r]}'"
+  done
+  # The hits marked, the lines beside them not.
+  mark="4 7 0"
+  if [ "$rows" = 25 ]; then
+    e2e_expect_colours "$first" 9 15 "$mark" "$name: a hit"
+  else
+    e2e_expect_colours $((first + 2)) 9 15 "$mark" "$name: a hit"
+    e2e_expect_colours "$first" 9 14 "$text" "$name: a line beside a hit"
+  fi
+  e2e_keys Escape
+  e2e_expect_status 0 "$name: quarry over PORT"
 done
 
 # ---- browse across resizes ------------------------------------------------------
