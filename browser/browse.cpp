@@ -7,9 +7,11 @@
 #include "browser/util/util_memory.h"
 #include "browser/view.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -32,6 +34,13 @@ constexpr char SYSTEM_ERROR[] = "System Error, browser cannot proceed";
 constexpr char MORE_COMING[] = "More input is coming: End shows the latest lines";
 constexpr int NOTE_COLUMN = 1, NOTE_WIDTH = 64;  // in the status window, as the search status
 constexpr uint8_t NOTE_ATTR = 87;     // light grey on magenta, not blinking
+// On a screen wider than the first design's 80 columns, the status row
+// shows the file's name and how far into it the page's last line is, from
+// the column after those 80 (which keep their texts) to the last column
+// but one; too narrow a room shows nothing.
+constexpr int PLACE_COLUMN = KIT_COLS;  // in the legend window, its row 1
+constexpr int PLACE_MIN_WIDTH = 16;
+constexpr int PERCENT_WIDTH = 5;        // " NNN%"
 
 // Browse state: one browse per run.
 struct browse_state {
@@ -41,6 +50,7 @@ struct browse_state {
   uint8_t current_group, highest_group;
   const browse_feed *feed;        // the file's source while it is being written
   bool note_shown;                // MORE_COMING is on the status row
+  std::string name;               // the file's name as given, for the status row
 };
 browse_state state;
 
@@ -92,12 +102,39 @@ void fit_screen() {
   view_fit_screen();
 }
 
+// The file's name and the percentage of its lines up to the page's last,
+// on a wide enough status row; the name shortened from the left after
+// "...", bytes outside 0x20..0x7E shown as '?'.
+void show_place() {
+  int width = kit_cols() - 1 - PLACE_COLUMN;
+  if (width < PLACE_MIN_WIDTH || state.name.empty()) return;
+  int lines = view_line_count();
+  int last = std::min(view_top_line_number() + view_page_rows() - 1, lines);
+  int percent = lines <= 0 ? 100 : static_cast<int>(int64_t{last} * 100 / lines);
+  char figure[PERCENT_WIDTH + 1];
+  std::snprintf(figure, sizeof figure, " %3d%%", std::clamp(percent, 0, 100));
+  const size_t name_width = static_cast<size_t>(width - PERCENT_WIDTH - 1);
+  std::string name = state.name;
+  if (name.size() > name_width) name = "..." + name.substr(name.size() - (name_width - 3));
+  for (char &c : name) {
+    if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) c = '?';
+  }
+  std::string row = " " + name;
+  row.resize(static_cast<size_t>(width - PERCENT_WIDTH), ' ');
+  row += figure;
+  window_handle previous = window_active();
+  window_activate(browse_windows.legend_window);
+  window_print_at(1, PLACE_COLUMN, LEGEND_ATTR, row.c_str());
+  window_activate(previous);
+}
+
 // Keys until Esc, q or Q, each given to the view.
 void key_loop() {
   view_key_reset();
   for (;;) {
     if (kit_take_resize()) fit_screen();
     tell_feed();
+    show_place();
     uint16_t key = key_get();
     char typed = static_cast<char>(key & CHARACTER_MASK);
     if (key == KC_ESC || typed == 'q' || typed == 'Q') return;
@@ -177,6 +214,7 @@ browse_result browse_file(const char *path, const browse_settings &settings) {
   }
   state.feed = settings.grows ? settings.feed : nullptr;
   state.note_shown = false;
+  state.name = path != nullptr ? path : "";
   list_init(&state.legend);
   open_legend();
   browse_windows.view_window = view_open_page_window();

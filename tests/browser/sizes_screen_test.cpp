@@ -7,6 +7,7 @@
 
 #include "browser/kit/kit.h"
 
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -62,6 +63,35 @@ TEST_P(SizedBrowse, TheLayoutTakesTheWholeScreen) {
   EXPECT_EQ(s.text(rows() - 2, 0, 21), " \x18  \x19  \x1b  \x1a  [PgUp]  ");
   EXPECT_TRUE(s.attrs_are(rows() - 1, 0, cols() - 1, 87));
   EXPECT_EQ(s.attr(rows() - 2, cols() - 1), 87);  // the legend runs to the edge
+}
+
+// Past the first design's 80 columns the status row shows the file's name
+// (shortened from the left when it does not fit) and how far into it the
+// page's last line is; at 80 columns the row keeps its texts alone.
+TEST_P(SizedBrowse, TheStatusRowNamesTheFileAndThePercentageWhereItHasRoom) {
+  write_file(numbered_lines(300));
+  keys({KC_PGDN, KC_END});
+  run();
+  const int last_row = rows() - 1;
+  for (size_t k = 0; k < 3; ++k) {
+    const screen_shot &s = before_key(k);
+    EXPECT_TRUE(s.attrs_are(last_row, 0, cols() - 1, 87)) << k;
+    if (cols() == 80) {
+      EXPECT_EQ(s.text(last_row, 79, 1), " ") << k;
+      continue;
+    }
+    const int width = cols() - 81;  // from column 80 to the last but one
+    std::string place = s.text(last_row, 80, width);
+    std::string name = path.size() <= static_cast<size_t>(width - 6)
+                           ? path
+                           : "..." + path.substr(path.size() - static_cast<size_t>(width - 9));
+    EXPECT_EQ(place.substr(0, name.size() + 1), " " + name) << k;
+    int last_line = k == 0 ? page_rows() : k == 1 ? 2 * page_rows() - 1 : 300;
+    char figure[16];
+    std::snprintf(figure, sizeof figure, "%3d%%", last_line * 100 / 300);
+    EXPECT_EQ(place.substr(place.size() - 4), figure) << k;
+    EXPECT_EQ(s.text(last_row, cols() - 1, 1), " ");
+  }
 }
 
 TEST_P(SizedBrowse, PagingMovesByThePagesRows) {

@@ -139,7 +139,8 @@ e2e_wait_text 'Line: 1' || e2e_fail "resize: browse showed no page"
 e2e_keys PageDown
 e2e_wait_text 'Line: 21' || e2e_fail "resize: PgDn did not show line 21"
 e2e_resize 132 43
-e2e_wait_row 42 "$(printf '%68s' '')Line: 21" || e2e_fail "132x43: the line status did not move"
+e2e_wait_row 42 "$(printf '%68s%-12s %-45s %3d%%' '' 'Line: 21' lines.txt 29)" ||
+  e2e_fail "132x43: the line status, the name and the percentage did not move"
 e2e_snap
 e2e_expect_text 1 "│ line 21" 0
 e2e_expect_text 1 "│" 131
