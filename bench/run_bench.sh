@@ -80,15 +80,7 @@ notes=()
 note() { notes+=("$*"); say "$*"; }
 
 # ---- 1. tools --------------------------------------------------------------
-apt_updated=0
-apt_install() {  # PACKAGE: true when it could be installed
-  command -v apt-get > /dev/null || return 1
-  if [ "$apt_updated" -eq 0 ]; then
-    apt-get update -qq > /dev/null 2>&1 || true
-    apt_updated=1
-  fi
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$1" > /dev/null 2>&1
-}
+. "$root/cmake/apt_install.bash"
 
 if [ ! -x /usr/bin/time ]; then
   say "/usr/bin/time (GNU time, for the peak memory) is missing: installing Debian's package \"time\" with apt-get ..."

@@ -6,15 +6,7 @@
 # then stops with a message naming the package.
 set -u
 
-apt_updated=0
-apt_install() {  # PACKAGE: true when it could be installed
-  command -v apt-get > /dev/null || return 1
-  if [ "$apt_updated" -eq 0 ]; then
-    apt-get update -qq > /dev/null 2>&1 || true
-    apt_updated=1
-  fi
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$1" > /dev/null 2>&1
-}
+. "$(dirname "$0")/apt_install.bash"
 
 need() {  # FILE PACKAGE WHAT: installs PACKAGE when FILE is missing
   [ -e "$1" ] && return 0
