@@ -279,13 +279,31 @@ void draw_preview() {
 
 // The field's text without its trailing blanks, and whether the cursor
 // stands right after its last word.
+// Cells the first BYTES bytes of the field take (a UTF-8 character one).
+int field_cells(int bytes) {
+  int cells = 0;
+  uint32_t code;
+  for (int i = 0; i < bytes; ++cells) i += kit_utf8_unit(state.field + i, QUARRY_FIELD_WIDTH - i, &code);
+  return cells;
+}
+
+// The byte of the field that shows in cell CELL (the field's length past
+// its last unit).
+int field_byte_of_cell(int cell) {
+  int i = 0;
+  uint32_t code;
+  for (; cell > 0 && i < QUARRY_FIELD_WIDTH; --cell)
+    i += kit_utf8_unit(state.field + i, QUARRY_FIELD_WIDTH - i, &code);
+  return i;
+}
+
 std::string field_text(bool &cursor_at_end) {
   std::string text(state.field, strnlen(state.field, QUARRY_FIELD_WIDTH));
   text.erase(text.find_last_not_of(' ') + 1);
   int row = 0, col = 0;
   cursor_read(&row, &col);
   int field_left = QUARRY_FIELD_COLUMN + 1;  // screen column: the border comes first
-  cursor_at_end = !text.empty() && col - field_left == static_cast<int>(text.size());
+  cursor_at_end = !text.empty() && col - field_left == field_cells(static_cast<int>(text.size()));
   return text;
 }
 
@@ -368,15 +386,16 @@ void edit_current() {
 }
 
 // Ctrl-W: as many Backspaces as take away the blanks before the cursor and
-// the word before them.
+// the word before them (one a character, however many bytes it holds).
 void remove_word_before_cursor() {
   int row = 0, col = 0;
   cursor_read(&row, &col);
-  int at = std::clamp(col - (QUARRY_FIELD_COLUMN + 1), 0, QUARRY_FIELD_WIDTH);
+  int at = field_byte_of_cell(std::clamp(col - (QUARRY_FIELD_COLUMN + 1), 0, QUARRY_FIELD_WIDTH));
   int from = at;
   while (from > 0 && state.field[from - 1] == ' ') from--;
   while (from > 0 && state.field[from - 1] != ' ') from--;
-  state.pending.insert(state.pending.end(), static_cast<size_t>(at - from), KC_BACKSPACE);
+  int characters = field_cells(at) - field_cells(from);
+  state.pending.insert(state.pending.end(), static_cast<size_t>(characters), KC_BACKSPACE);
 }
 
 // The cursor stands in or right after a word "path:GLOB" of the field.

@@ -58,6 +58,11 @@ struct terminal_state {
   int foregrounds;       // foreground colours in the pair table
   bool pair_ready[PAIR_TABLE_SIZE];  // init_pair done for this pair number
   uint16_t pending;      // key read ahead by key_waiting, 0 for none
+  // In a UTF-8 locale a character above ASCII reaches the kit as its UTF-8
+  // bytes, one key each (scan code 0): the first is returned, the rest wait
+  // here, oldest first.
+  uint16_t queued[4];
+  int queued_count;
   SCREEN *screen;
   // The last grid presented, drawn whole after a resize.
   kit_grid shown;
@@ -315,7 +320,34 @@ uint16_t translate(int status, wint_t ch) {
     }
     return 0;
   }
-  return ch < ASCII_LIMIT ? terminal_key_of_char(static_cast<int>(ch)) : 0;
+  if (ch < ASCII_LIMIT) return terminal_key_of_char(static_cast<int>(ch));
+  // Off a UTF-8 locale, or a control of the C1 range: not a key.
+  if (!term.utf8 || ch < 0xA0 || ch > 0x10FFFF || (ch >= 0xD800 && ch <= 0xDFFF)) return 0;
+  uint32_t code = static_cast<uint32_t>(ch);
+  uint16_t bytes[4];
+  int n;
+  if (code < 0x800) {
+    bytes[0] = static_cast<uint16_t>(0xC0 | code >> 6);
+    n = 2;
+  } else if (code < 0x10000) {
+    bytes[0] = static_cast<uint16_t>(0xE0 | code >> 12);
+    n = 3;
+  } else {
+    bytes[0] = static_cast<uint16_t>(0xF0 | code >> 18);
+    n = 4;
+  }
+  for (int k = 1; k < n; ++k)
+    bytes[k] = static_cast<uint16_t>(0x80 | ((code >> (6 * (n - 1 - k))) & 0x3F));
+  for (int k = 1; k < n; ++k) term.queued[term.queued_count++] = bytes[k];
+  return bytes[0];
+}
+
+// The oldest byte of a character waiting in the queue.
+uint16_t take_queued() {
+  uint16_t code = term.queued[0];
+  for (int k = 1; k < term.queued_count; ++k) term.queued[k - 1] = term.queued[k];
+  --term.queued_count;
+  return code;
 }
 
 bool terminal_size(int *rows, int *cols) {
@@ -378,7 +410,7 @@ void curses_backend::present(const kit_grid &cells, int cursor_row, int cursor_c
 }
 
 bool curses_backend::key_waiting() {
-  if (term.pending != 0) return true;
+  if (term.pending != 0 || term.queued_count > 0) return true;
   if (!term.running) return false;
   timeout(0);
   for (;;) {
@@ -399,6 +431,7 @@ uint16_t curses_backend::key_read() {
     term.pending = 0;
     return code;
   }
+  if (term.queued_count > 0) return take_queued();
   if (!term.running) return KC_ESC;
   timeout(-1);
   for (;;) {
@@ -434,6 +467,7 @@ void curses_backend::resume() {
   term.lent = false;
   term.running = true;
   term.pending = 0;
+  term.queued_count = 0;
   // The first refresh after endwin puts the program's modes back; the
   // terminal's screen is whatever the other program left, so every cell is
   // drawn again.

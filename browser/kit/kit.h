@@ -245,6 +245,21 @@ void kit_end();
 void kit_suspend();
 void kit_resume();
 
+// ---- UTF-8 text in cells ----------------------------------------------------
+// The well-formed UTF-8 sequence at TEXT (AVAILABLE bytes): its length and
+// *CODE its code point; 0 when it is not one (overlong, a surrogate, past
+// U+10FFFF, cut short, a lone byte).
+int kit_utf8_decode(const unsigned char *text, int available, uint32_t *code);
+// Cells CODE takes: 0 for C1 controls, combining marks and other
+// zero-width characters, 2 for wide (CJK) ones, else 1.
+int kit_utf8_width(uint32_t code);
+// The unit of one cell at TEXT (AVAILABLE bytes) for screens that show
+// UTF-8 text one cell per character: the bytes of a well-formed sequence,
+// *CODE its code point when it is one cell wide, else 0 (the caller shows
+// a stand-in); any other byte is a unit of its own (*CODE 0). Returns the
+// unit's length, 0 only when AVAILABLE is 0.
+int kit_utf8_unit(const char *text, int available, uint32_t *code);
+
 // ---- the screen model -------------------------------------------------------
 struct kit_cell {
   uint8_t ch;    // character byte, code page 437: 0x18-0x1B arrows, 0xB3/0xC4/0xDA... single and

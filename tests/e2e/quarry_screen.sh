@@ -3,8 +3,8 @@
 # colours, a query typed and the list that follows it, moving in the list,
 # opening a document at its hits and coming back to the same row, Esc giving
 # back the shell's screen with status 0; SIGINT, SIGTERM, SIGHUP and SIGQUIT
-# give the terminal back as browse does, pasted control bytes and bytes
-# above 127 are not taken, a resize redraws the screen, and a terminal
+# give the terminal back as browse does, pasted control bytes are not taken
+# and pasted UTF-8 is (one character a cell), a resize redraws the screen, and a terminal
 # smaller than 80x24 is refused. The build folder is $1.
 source "$(dirname "$0")/browse_tmux.bash"
 QUARRY=$E2E_BUILD/quarry
@@ -102,13 +102,20 @@ e2e_wait_text 'Type words to look them up' || e2e_fail "q: the screen did not ap
 e2e_type "q"
 expect_status 0 "q"
 
-# Pasted bytes above 127 (UTF-8) and control bytes are not taken.
+# Pasted UTF-8 is taken as characters (h\303\244rbour is looked up as
+# harbour), control bytes are not; Ctrl-W takes the accented word whole.
 e2e_run_line "$QUARRY" IDX
 e2e_wait_text 'Type words to look them up' || e2e_fail "paste: the screen did not appear"
-e2e_type "$(printf 'har\303\251\002bour')"
+e2e_type "$(printf 'h\303\244r\002bour')"
 e2e_wait_text '3 documents, 5 hits' || e2e_fail "paste: the list did not follow"
 e2e_snap
-e2e_expect_text 1 "│ Words: harbour " 0
+e2e_expect_text 1 "│ Words: härbour " 0
+e2e_keys C-w
+e2e_wait_text 'Type words to look them up' || e2e_fail "paste: Ctrl-W left part of the word"
+e2e_type "$(printf 'z\303\274rich')"
+e2e_wait_text 'zürich' || e2e_fail "paste: zürich was not shown"
+e2e_snap
+e2e_expect_text 1 "│ Words: zürich  " 0
 e2e_keys Escape
 expect_status 0 "paste"
 

@@ -294,3 +294,90 @@ TEST_F(form_test, AFormWithoutFieldsOrWindowDoesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// Screen ROW from FIRST to LAST as UTF-8: a Unicode cell as its character,
+// any other cell as its byte.
+std::string cells_utf8(int row, int first, int last) {
+  std::string s;
+  for (int c = first; c <= last; ++c) {
+    kit_cell cell = kit_cell_at(row, c);
+    uint32_t code = kit_cell_code(cell);
+    if (code == 0) {
+      s += static_cast<char>(cell.ch);
+    } else if (code < 0x800) {
+      s += static_cast<char>(0xC0 | code >> 6);
+      s += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+      s += static_cast<char>(0xE0 | code >> 12);
+      s += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+      s += static_cast<char>(0x80 | (code & 0x3F));
+    }
+  }
+  return s;
+}
+
+std::vector<uint16_t> bytes_of(const std::string &text) {
+  std::vector<uint16_t> keys;
+  for (char c : text) keys.push_back(static_cast<uint16_t>(static_cast<uint8_t>(c)));
+  return keys;
+}
+
+std::vector<uint16_t> operator+(std::vector<uint16_t> a, const std::vector<uint16_t> &b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+}  // namespace
+
+// A character typed as its UTF-8 bytes (one key each, scan code 0) is one
+// unit: held as its bytes, shown in one cell, stepped over and taken away
+// whole; a sequence that is not well-formed is dropped.
+TEST_F(form_test, Utf8CharactersAreTypedShownAndEditedWhole) {
+  struct utf8_case {
+    const char *name;
+    std::vector<uint16_t> keys;
+    const char *expected;  // the buffer, without its padding
+    const char *shown;     // the field's first cells
+    int cursor_col;        // where the cursor stands at the end
+  };
+  const std::vector<uint16_t> zurich = bytes_of("z\u00FCrich");
+  const utf8_case cases[] = {
+      {"typed", zurich, "z\u00FCrich", "z\u00FCrich  ", 28},
+      {"left steps over the character", zurich + std::vector<uint16_t>{KC_HOME, KC_RIGHT, KC_RIGHT, 0x2D58},
+       "z\u00FCXrich", "z\u00FCXrich ", 25},
+      {"backspace takes it whole", bytes_of("z\u00FC") + std::vector<uint16_t>{KC_BACKSPACE},
+       "z", "z   ", 23},
+      {"delete takes it whole", zurich + std::vector<uint16_t>{KC_HOME, KC_RIGHT, KC_DELETE},
+       "zrich", "zrich ", 23},
+      {"left from the end", bytes_of("\u00FC\u00E9") + std::vector<uint16_t>{KC_LEFT, 0x2D58},
+       "\u00FCX\u00E9", "\u00FCX\u00E9 ", 24},
+      {"overwrite replaces all its bytes",
+       bytes_of("\u00FCb") + std::vector<uint16_t>{KC_HOME, KC_INSERT, 0x2D58}, "Xb", "Xb  ", 23},
+      {"a lone continuation byte or a cut sequence is dropped",
+       std::vector<uint16_t>{0x00BC, 0x00C3, 0x1E61, 0x00E2, 0x0082, 0x3062}, "ab", "ab  ", 24},
+      {"an overlong sequence is dropped", {0x00C0, 0x00AF, 0x1E61}, "a", "a   ", 23},
+      {"a wide character shows as a stand-in", bytes_of("\u4E2Da"), "\u4E2Da", "?a  ", 24},
+  };
+  for (const utf8_case &t : cases) {
+    SCOPED_TRACE(t.name);
+    form_begin(27, 112);
+    form_field(1, 15, buffer, FORTY_STARS, 0);
+    std::string expected = t.expected;
+    EXPECT_EQ(run_with(t.keys), padded(expected));
+    const std::string shown = t.shown;
+    int cells = 0;
+    for (char c : shown) cells += (static_cast<uint8_t>(c) & 0xC0) != 0x80;
+    EXPECT_EQ(cells_utf8(3, 22, 22 + cells - 1), shown);
+    EXPECT_EQ(log_.cursor_col.back(), t.cursor_col);
+  }
+}
+
+// A full field refuses a character whose bytes do not all fit.
+TEST_F(form_test, Utf8CharacterIntoAFieldWithoutRoomIsRefused) {
+  form_field(1, 15, buffer, FORTY_STARS, 0);
+  std::string thirty_nine(39, 'a');
+  type(thirty_nine);
+  EXPECT_EQ(run_with(bytes_of("\u00FC")), thirty_nine + " ");
+}
