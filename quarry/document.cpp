@@ -218,6 +218,7 @@ bool quarry_view_document(quarry_document &document) {
   quarry_place_hits(document, SIZE_MAX);
   view_options options;
   options.all_lines = !document.changed;
+  options.utf8 = kit_utf8_screen();  // as browse -u: a wide character in two cells
   view_set_options(options);
   if (!open_text_view(document.path)) return false;
   document_state state;

@@ -103,14 +103,63 @@ screen_state state;
 // ---- drawing ------------------------------------------------------------------
 
 // Blanks LENGTH cells of ROW from COL in ATTR, then writes TEXT there, cut
-// to LENGTH, bytes outside 0x20..0x7E as blanks.
+// to LENGTH, bytes outside 0x20..0x7E as blanks. On a UTF-8 screen a
+// well-formed UTF-8 character takes one cell: shown as itself, as '?' when
+// it is wide or of no width, as a blank when it is a C1 control.
 void put_text(int row, int col, int length, uint8_t attr, const std::string &text) {
   std::string cell(static_cast<size_t>(std::max(length, 0)), ' ');
-  for (size_t i = 0; i < cell.size() && i < text.size(); i++) {
-    unsigned char b = static_cast<unsigned char>(text[i]);
-    if (b >= 0x20 && b <= 0x7E) cell[i] = static_cast<char>(b);
+  if (!kit_utf8_screen()) {
+    for (size_t i = 0; i < cell.size() && i < text.size(); i++) {
+      unsigned char b = static_cast<unsigned char>(text[i]);
+      if (b >= 0x20 && b <= 0x7E) cell[i] = static_cast<char>(b);
+    }
+    window_print_at(row, col, attr, cell.c_str());
+    return;
   }
   window_print_at(row, col, attr, cell.c_str());
+  const auto *bytes = reinterpret_cast<const unsigned char *>(text.data());
+  const int size = static_cast<int>(text.size());
+  for (int i = 0, c = 0; i < size && c < length; ++c) {
+    uint32_t code = 0;
+    int n = kit_utf8_decode(bytes + i, size - i, &code);
+    if (n == 0) {
+      if (bytes[i] >= 0x20 && bytes[i] <= 0x7E) window_put_char(row, col + c, attr, static_cast<char>(bytes[i]));
+      ++i;
+      continue;
+    }
+    if (kit_utf8_width(code) == 1) {
+      window_put_wide(row, col + c, attr, code, false);
+    } else if (code >= 0xA0) {
+      window_put_char(row, col + c, attr, '?');
+    }
+    i += n;
+  }
+}
+
+// Cells the bytes [FROM, TO) of TEXT take under put_text.
+int cells_of(const std::string &text, int from, int to) {
+  if (!kit_utf8_screen()) return to - from;
+  int cells = 0;
+  uint32_t code;
+  for (int i = from; i < to; ++cells) {
+    int n = kit_utf8_decode(reinterpret_cast<const unsigned char *>(text.data()) + i,
+                            static_cast<int>(text.size()) - i, &code);
+    i += n == 0 ? 1 : n;
+  }
+  return cells;
+}
+
+// The start of the unit of TEXT that holds byte AT (AT itself off a UTF-8
+// screen or when no multi-byte character holds it).
+int unit_start(const std::string &text, int at) {
+  if (!kit_utf8_screen()) return at;
+  uint32_t code;
+  for (int back = 1; back <= 3 && at - back >= 0; ++back) {
+    int n = kit_utf8_decode(reinterpret_cast<const unsigned char *>(text.data()) + at - back,
+                            static_cast<int>(text.size()) - (at - back), &code);
+    if (n > back) return at - back;
+  }
+  return at;
 }
 
 std::string right_aligned(uint64_t n, int width) {
@@ -216,15 +265,25 @@ void draw_preview_line(int row, const quarry_line &line) {
   int from = 0;
   if (!line.marks.empty()) {
     int first_end = line.marks.front().first + line.marks.front().second;
-    if (first_end > text_width) from = line.marks.front().first - PREVIEW_LEAD;
+    if (cells_of(line.text, 0, std::min(first_end, static_cast<int>(line.text.size()))) > text_width)
+      from = line.marks.front().first - PREVIEW_LEAD;
   }
-  from = std::clamp(from, 0, static_cast<int>(line.text.size()));
+  from = unit_start(line.text, std::clamp(from, 0, static_cast<int>(line.text.size())));
   put_text(row, PREVIEW_TEXT_COLUMN, text_width, QUARRY_TEXT_ATTR, line.text.substr(from));
+  const int size = static_cast<int>(line.text.size());
   for (const auto &[start, length] : line.marks) {
-    int a = std::max(start - from, 0), b = std::min(start + length - from, text_width);
-    if (b <= a) continue;
-    put_text(row, PREVIEW_TEXT_COLUMN + a, b - a, QUARRY_MARK_ATTR,
-             line.text.substr(static_cast<size_t>(from + a), static_cast<size_t>(b - a)));
+    if (!kit_utf8_screen()) {
+      int a = std::max(start - from, 0), b = std::min(start + length - from, text_width);
+      if (b <= a) continue;
+      put_text(row, PREVIEW_TEXT_COLUMN + a, b - a, QUARRY_MARK_ATTR,
+               line.text.substr(static_cast<size_t>(from + a), static_cast<size_t>(b - a)));
+      continue;
+    }
+    // a mark covers the cells of the characters its bytes belong to
+    int first = std::clamp(start, from, size), last = std::clamp(start + length, from, size);
+    int a = cells_of(line.text, from, unit_start(line.text, first));
+    int b = std::min(cells_of(line.text, from, last), text_width);
+    for (int c = a; c < b; ++c) window_recolour(row, PREVIEW_TEXT_COLUMN + c, QUARRY_MARK_ATTR);
   }
 }
 

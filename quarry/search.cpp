@@ -8,6 +8,7 @@
 #include "finder/report.h"
 #include "finder/text_hits.h"
 #include "finder/text_title.h"
+#include "format/word_cut.h"
 
 #include <algorithm>
 #include <chrono>
@@ -188,6 +189,28 @@ bool quarry_place_hits(quarry_document &document, size_t upto, const quarry_stop
   return true;
 }
 
+// The bytes of TEXT from AT that a hit's word of LETTERS letters covers:
+// a UTF-8 character counts as the letters it is read as (u for \u00FC, ss
+// for \u00DF), any other byte as one, so the mark covers the original
+// characters; past the end of TEXT every letter counts as a byte.
+static int hit_bytes(std::string_view text, size_t at, uint32_t letters) {
+  size_t i = at;
+  uint32_t got = 0;
+  const auto *p = reinterpret_cast<const unsigned char *>(text.data());
+  while (i < text.size() && got < letters) {
+    uint32_t cp = 0;
+    int n = p[i] < 0x80 ? 0 : word_cut_utf8_sequence(p + i, static_cast<int>(text.size() - i), &cp);
+    if (n <= 0) {
+      ++got;
+      ++i;
+      continue;
+    }
+    got += static_cast<uint32_t>(word_cut_utf8_text(text.substr(i, static_cast<size_t>(n))).size());
+    i += static_cast<size_t>(n);
+  }
+  return static_cast<int>(i - at) + static_cast<int>(letters > got ? letters - got : 0);
+}
+
 std::vector<quarry_line> quarry_hit_lines(quarry_document &document, int max,
                                           const quarry_stop &stop, bool &interrupted) {
   interrupted = false;
@@ -229,7 +252,8 @@ std::vector<quarry_line> quarry_hit_lines(quarry_document &document, int max,
     if (hit.offset < line_end && !lines.empty()) {
       quarry_line &last = lines.back();
       int64_t at = hit.offset - (line_end - static_cast<int64_t>(last.text.size()));
-      if (at >= 0) last.marks.push_back({static_cast<int>(at), static_cast<int>(hit.length)});
+      if (at >= 0)
+        last.marks.push_back({static_cast<int>(at), hit_bytes(last.text, static_cast<size_t>(at), hit.length)});
       continue;
     }
     if (static_cast<int>(lines.size()) == max) break;
@@ -252,7 +276,7 @@ std::vector<quarry_line> quarry_hit_lines(quarry_document &document, int max,
     counted_to = start;
     line.number = line_feeds + 1;
     line.text = bytes.substr(begin, end - begin);
-    line.marks.push_back({static_cast<int>(anchor - begin), static_cast<int>(hit.length)});
+    line.marks.push_back({static_cast<int>(anchor - begin), hit_bytes(line.text, anchor - begin, hit.length)});
     line.offset = hit.offset;
     line_end = from + static_cast<int64_t>(end);
     lines.push_back(std::move(line));

@@ -25,6 +25,8 @@ class kit_backend {
     *rows = KIT_ROWS;
     *cols = KIT_COLS;
   }
+  // The terminal shows UTF-8 (its locale's character set is UTF-8).
+  virtual bool utf8() { return false; }
   virtual bool key_waiting() = 0;
   virtual uint16_t key_read() = 0;      // waits for a key
   virtual void wait_ticks(int count) = 0;
@@ -83,6 +85,9 @@ class memory_backend : public kit_backend {
     *rows = rows_;
     *cols = cols_;
   }
+  // Whether it stands for a terminal in a UTF-8 locale (off unless set).
+  bool utf8_locale = false;
+  bool utf8() override { return utf8_locale; }
   // A key has arrived (its tick is at most now()).
   bool key_waiting() override;
   // The next key; when it has not arrived yet the clock moves on to its

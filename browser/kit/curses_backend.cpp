@@ -37,6 +37,7 @@ class curses_backend final : public kit_backend {
   void present(const kit_grid &cells, int cursor_row, int cursor_col,
                bool cursor_visible) override;
   void size(int *rows, int *cols) override;
+  bool utf8() override;
   bool key_waiting() override;
   uint16_t key_read() override;
   void wait_ticks(int count) override;
@@ -408,6 +409,8 @@ void curses_backend::present(const kit_grid &cells, int cursor_row, int cursor_c
   term.cursor_visible = cursor_visible;
   if (term.running) place_cursor_and_refresh();
 }
+
+bool curses_backend::utf8() { return term.utf8; }
 
 bool curses_backend::key_waiting() {
   if (term.pending != 0 || term.queued_count > 0) return true;

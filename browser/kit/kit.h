@@ -246,6 +246,9 @@ void kit_suspend();
 void kit_resume();
 
 // ---- UTF-8 text in cells ----------------------------------------------------
+// True when the backend's terminal shows UTF-8 (false without a backend):
+// screens that can show UTF-8 text as characters do so then only.
+bool kit_utf8_screen();
 // The well-formed UTF-8 sequence at TEXT (AVAILABLE bytes): its length and
 // *CODE its code point; 0 when it is not one (overlong, a surrogate, past
 // U+10FFFF, cut short, a lone byte).

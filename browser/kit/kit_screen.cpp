@@ -233,3 +233,5 @@ void delay_ticks(int count) {
   kit_present();
   if (kit.backend != nullptr && count > 0) kit.backend->wait_ticks(count);
 }
+
+bool kit_utf8_screen() { return kit.backend != nullptr && kit.backend->utf8(); }

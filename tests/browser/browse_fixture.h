@@ -35,6 +35,24 @@ struct screen_shot {
     for (int c = col; c < col + length && c < cells.cols(); ++c) out += static_cast<char>(cells[row][c].ch);
     return out;
   }
+  // The same with a Unicode cell as its character in UTF-8.
+  std::string utf8_text(int row, int col = 0, int length = KIT_COLS) const {
+    std::string out;
+    for (int c = col; c < col + length && c < cells.cols(); ++c) {
+      uint32_t code = kit_cell_code(cells[row][c]);
+      if (code == 0) {
+        out += static_cast<char>(cells[row][c].ch);
+      } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | code >> 6);
+        out += static_cast<char>(0x80 | (code & 0x3F));
+      } else {
+        out += static_cast<char>(0xE0 | code >> 12);
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+      }
+    }
+    return out;
+  }
   uint8_t attr(int row, int col) const { return cells[row][col].attr; }
   // True when every cell of ROW, columns FROM..TO, has ATTR.
   bool attrs_are(int row, int from, int to, uint8_t want) const {

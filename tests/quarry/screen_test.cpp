@@ -355,3 +355,53 @@ TEST_F(screen, a_changed_text_opens_with_a_note_and_no_marks) {
 }
 
 }  // namespace
+
+// On a UTF-8 screen: the field takes a word typed as UTF-8 bytes, titles
+// and preview lines show well-formed UTF-8 one character a cell with a
+// hit's mark over its characters, ill-formed bytes and C1 controls as blanks,
+// a wide character as '?'.
+class utf8_screen : public QuarryFixture {
+ protected:
+  void SetUp() override {
+    QuarryFixture::SetUp();
+    backend.utf8_locale = true;
+    build({{"cities.txt",
+             "Z\u00FCrich Caf\u00E9s\n"
+             "the caf\u00E9 in z\u00FCrich \u4E2D old\n"
+             "bad \xFF\xC3 bytes \xC2\x85 z\u00FCrich\n"}});
+  }
+  void type_bytes(const std::string &text) {
+    for (char c : text) keys({static_cast<uint16_t>(static_cast<uint8_t>(c))});
+  }
+};
+
+TEST_F(utf8_screen, typed_field_titles_preview_and_marks) {
+  type_bytes("z\u00FCrich");
+  run();
+  const screen_shot &s = last();
+  EXPECT_EQ(s.utf8_text(1, 9, 8), "z\u00FCrich  ");
+  EXPECT_EQ(s.utf8_text(QUARRY_LIST_TOP + 1, 35, 12), "Z\u00FCrich Caf\u00E9s");
+  int prow = QUARRY_PREVIEW_TOP + 1;
+  EXPECT_EQ(trimmed(s.utf8_text(prow, 1, 78)), "1  Z\u00FCrich Caf\u00E9s");
+  EXPECT_EQ(trimmed(s.utf8_text(prow + 1, 1, 78)), "2  the caf\u00E9 in z\u00FCrich ? old");
+  EXPECT_EQ(trimmed(s.utf8_text(prow + 2, 1, 78)), "3  bad    bytes   z\u00FCrich");
+  EXPECT_EQ(columns_in(s, prow, QUARRY_MARK_ATTR), (std::vector<int>{9, 10, 11, 12, 13, 14}));
+  EXPECT_EQ(columns_in(s, prow + 1, QUARRY_MARK_ATTR), (std::vector<int>{21, 22, 23, 24, 25, 26}));
+  EXPECT_EQ(columns_in(s, prow + 2, QUARRY_MARK_ATTR), (std::vector<int>{24, 25, 26, 27, 28, 29}));
+}
+
+TEST_F(utf8_screen, ctrl_w_takes_an_accented_word_whole) {
+  type_bytes("caf\u00E9 z\u00FCrich");
+  keys({QUARRY_KEY_CTRL_W});
+  run();
+  EXPECT_EQ(last().utf8_text(1, 9, 8), "caf\u00E9    ");
+}
+
+TEST_F(utf8_screen, off_a_utf8_screen_bytes_stay_blanks) {
+  backend.utf8_locale = false;
+  type("zurich");
+  run();
+  const screen_shot &s = last();
+  EXPECT_EQ(trimmed(s.text(QUARRY_PREVIEW_TOP + 1, 1, 78)), "1  Z  rich Caf  s");
+  EXPECT_EQ(s.text(QUARRY_LIST_TOP + 1, 35, 14), "Z  rich Caf  s");
+}
