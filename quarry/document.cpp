@@ -224,7 +224,10 @@ bool quarry_view_document(quarry_document &document) {
   document_state state;
   state.path = document.path;
   for (const quarry_hit &hit : document.hits) {
-    if (hit.offset >= 0) state.spans.push_back({hit.offset, static_cast<int>(hit.length)});
+    // on a UTF-8 screen the mark covers the characters the word is read from
+    if (hit.offset >= 0)
+      state.spans.push_back({hit.offset, kit_utf8_screen() ? quarry_hit_bytes(document, hit)
+                                                           : static_cast<int>(hit.length)});
   }
   if (document.changed) state.note = QUARRY_TEXT_CHANGED;
 

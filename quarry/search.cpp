@@ -288,3 +288,14 @@ std::vector<quarry_line> quarry_hit_lines(quarry_document &document, int max) {
   bool interrupted = false;
   return quarry_hit_lines(document, max, {}, interrupted);
 }
+
+int quarry_hit_bytes(quarry_document &document, const quarry_hit &hit) {
+  const int letters = static_cast<int>(hit.length);
+  if (document.text == nullptr || hit.offset < 0) return letters;
+  std::FILE *text = document.text->file.stream;
+  // A letter is read from at most one character of four bytes.
+  std::string bytes(static_cast<size_t>(letters) * 4, '\0');
+  if (std::fseek(text, static_cast<long>(hit.offset), SEEK_SET) != 0) return letters;
+  bytes.resize(std::fread(bytes.data(), 1, bytes.size(), text));
+  return hit_bytes(bytes, 0, hit.length);
+}

@@ -136,3 +136,7 @@ std::vector<quarry_line> quarry_hit_lines(quarry_document &document, int max,
                                           const quarry_stop &stop, bool &interrupted);
 // The same without a stop test.
 std::vector<quarry_line> quarry_hit_lines(quarry_document &document, int max);
+// The bytes of DOCUMENT's text that HIT (placed: offset 0 or more) covers,
+// a UTF-8 character counted as the letters it is read as; the word's
+// length when the text cannot be read there.
+int quarry_hit_bytes(quarry_document &document, const quarry_hit &hit);

@@ -405,3 +405,16 @@ TEST_F(utf8_screen, off_a_utf8_screen_bytes_stay_blanks) {
   EXPECT_EQ(trimmed(s.text(QUARRY_PREVIEW_TOP + 1, 1, 78)), "1  Z  rich Caf  s");
   EXPECT_EQ(s.text(QUARRY_LIST_TOP + 1, 35, 14), "Z  rich Caf  s");
 }
+
+TEST_F(utf8_screen, the_document_view_marks_the_original_characters) {
+  type_bytes("z\u00FCrich");
+  keys({KC_ENTER, KC_ESC});
+  run();
+  const screen_shot &view = before_key(8);
+  int row = -1;
+  for (int r = 1; r < 24 && row < 0; ++r)
+    if (view.utf8_text(r, 2, 12) == "Z\u00FCrich Caf\u00E9s") row = r;
+  ASSERT_GE(row, 1) << "the document's first line is not shown";
+  EXPECT_EQ(page_marks(view, row), "0-5");
+  EXPECT_EQ(page_marks(view, row + 1), "12-17");
+}
