@@ -4,13 +4,7 @@
 # from the files there, and the fenced block under "### A worked example"
 # in README.md must be exactly that. The demo indexes the sample texts
 # only.
-set -u
-build=$(cd "${1:-build}" && pwd)
-top=$(cd "$(dirname "$0")/../.." && pwd)
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-status=0
-fail() { echo "FAIL: $*"; status=1; }
+. "$(dirname "$0")/script_support.bash"
 
 bash "$top/sample/demo.sh" "$build" "$scratch/demo" > "$scratch/console.txt" 2>&1 ||
   fail "sample/demo.sh failed: $(tail -n 5 "$scratch/console.txt")"

@@ -4,13 +4,7 @@
 # whatever its name (a Latin-1 text too), binary and empty files are not,
 # a path with a blank is left out and named on standard error, and wordcat
 # builds an index from the list.
-set -u
-build=$(cd "${1:-build}" && pwd)
-top=$(cd "$(dirname "$0")/../.." && pwd)
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-status=0
-fail() { echo "FAIL: $*"; status=1; }
+. "$(dirname "$0")/script_support.bash"
 
 awk '/^### Listing every text file under a folder/ { inside = 1; next }
      inside && /^```/ { if (fence++) exit; next }

@@ -8,15 +8,8 @@
 # the files holding it standing alone are missed (the word machine's own
 # rules, such as a hyphen at a line end, account for those). The accented
 # and the folded spelling list the same files.
-set -u
-build=$(cd "${1:-build}" && pwd)
-wordcat=$build/wordcat
-wordfind=$build/wordfind
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+. "$(dirname "$0")/script_support.bash"
 cd "$scratch" || exit 1
-status=0
-fail() { echo "FAIL: $*"; status=1; }
 
 # the texts: plain files that grep takes for text, paths without blanks
 find /usr/share/doc -type f ! -name '*.gz' -size +0 2>/dev/null | LC_ALL=C sort |

@@ -5,14 +5,7 @@
 # reach the index's own entries, a long table record and an index of no
 # documents, and -b commands run by sh. Each case builds its index in a
 # fresh folder.
-set -u
-build=$(cd "${1:-build}" && pwd)
-wordcat=$build/wordcat
-wordfind=$build/wordfind
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-status=0
-fail() { echo "FAIL: $*"; status=1; }
+. "$(dirname "$0")/script_support.bash"
 
 # expect LABEL STATUS OUT ERR -- COMMAND...: runs COMMAND, compares its
 # exit status, standard output and standard error.

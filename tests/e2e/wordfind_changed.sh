@@ -9,14 +9,7 @@
 # listing, -b, --vimgrep and --json alike; once for a text of two
 # documents); texts that became a FIFO, a directory or a link to /dev/zero
 # are named as not readable and nothing waits. The build folder is $1.
-set -u
-build=$(cd "${1:-build}" && pwd)
-wordcat=$build/wordcat
-wordfind=$build/wordfind
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-status=0
-fail() { echo "FAIL: $*"; status=1; }
+. "$(dirname "$0")/script_support.bash"
 T=$'\t'
 NOTE='the text has changed since it was indexed'
 

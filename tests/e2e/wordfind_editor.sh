@@ -3,15 +3,7 @@
 # FILE:LINE pairs of --vimgrep are grep -Hn -i -w's for a plain word, each
 # COLUMN is where the word begins in that line, -l names the files grep -l
 # names, and --path keeps the documents of the files it matches.
-set -u
-build=$(cd "${1:-build}" && pwd)
-top=$(cd "$(dirname "$0")/../.." && pwd)
-wordcat=$build/wordcat
-wordfind=$build/wordfind
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-status=0
-fail() { echo "FAIL: $*"; status=1; }
+. "$(dirname "$0")/script_support.bash"
 
 cp "$top"/sample/*.txt "$top/sample/noise.wds" "$scratch"/
 cd "$scratch" || exit 1

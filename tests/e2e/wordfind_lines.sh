@@ -4,15 +4,7 @@
 # same lines as grep -n -i -w; every command line of -b, run by the shell,
 # hands browse "+N -p WORD FILE" with the line of the document's first hit,
 # also for file names the shell would break apart.
-set -u
-build=$(cd "${1:-build}" && pwd)
-top=$(cd "$(dirname "$0")/../.." && pwd)
-wordcat=$build/wordcat
-wordfind=$build/wordfind
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-status=0
-fail() { echo "FAIL: $*"; status=1; }
+. "$(dirname "$0")/script_support.bash"
 T=$'\t'
 
 cp "$top"/sample/*.txt "$top/sample/noise.wds" "$scratch"/
