@@ -4,6 +4,10 @@
 #include "browser/util/legend.h"
 #include "quarry/screen.h"
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 namespace {
 constexpr uint8_t NO_BORDER_ATTR = 0;
 constexpr uint8_t LEGEND_GROUP = 1;
@@ -18,9 +22,37 @@ void quarry_border_text(int from, const std::string &text) {
   std::string line(static_cast<size_t>(width), '\xc4');
   window_border_text(line.c_str(), 0, from, QUARRY_BORDER_ATTR);
   if (text.empty()) return;
-  std::string shown = text.substr(0, static_cast<size_t>(width));
-  window_border_text(shown.c_str(), 0, end + 1 - static_cast<int>(shown.size()),
-                     QUARRY_BORDER_ATTR);
+  if (!kit_utf8_screen()) {
+    std::string shown = text.substr(0, static_cast<size_t>(width));
+    window_border_text(shown.c_str(), 0, end + 1 - static_cast<int>(shown.size()),
+                       QUARRY_BORDER_ATTR);
+    return;
+  }
+  // On a UTF-8 screen a well-formed character takes one cell: itself, or
+  // '?' where it is wide or of no width.
+  std::string cells;
+  std::vector<uint32_t> codes;  // per cell: 0 for the byte in CELLS
+  const auto *bytes = reinterpret_cast<const unsigned char *>(text.data());
+  const int size = static_cast<int>(text.size());
+  for (int i = 0; i < size && static_cast<int>(cells.size()) < width;) {
+    uint32_t code = 0;
+    int n = kit_utf8_decode(bytes + i, size - i, &code);
+    if (n == 0) {
+      cells += static_cast<char>(bytes[i]);
+      codes.push_back(0);
+      ++i;
+      continue;
+    }
+    bool one_cell = kit_utf8_width(code) == 1;
+    cells += one_cell ? ' ' : '?';
+    codes.push_back(one_cell ? code : 0);
+    i += n;
+  }
+  int from_col = end + 1 - static_cast<int>(cells.size());
+  window_border_text(cells.c_str(), 0, from_col, QUARRY_BORDER_ATTR);
+  for (size_t c = 0; c < codes.size(); ++c)
+    if (codes[c] != 0)
+      window_border_put_wide(0, from_col + static_cast<int>(c), QUARRY_BORDER_ATTR, codes[c]);
 }
 
 window_handle quarry_open_legend(const quarry_legend_key *keys, size_t count, record_list *legend) {

@@ -390,6 +390,17 @@ int window_border_text(const char *text, int bottom, int col, uint8_t attr) {
   return 0;
 }
 
+int window_border_put_wide(int bottom, int col, uint8_t attr, uint32_t code) {
+  constexpr uint32_t FIRST_WIDE = 0x80, LAST_WIDE = 0x10FFFF;
+  kit_window *w = kit_front();
+  if (w == nullptr || w->border == BORDER_NONE) return -1;
+  if (col < 1 || col > window_width(*w) - 2 || code < FIRST_WIDE || code > LAST_WIDE) return -1;
+  const uint8_t low = static_cast<uint8_t>(code & 0xFF);
+  const auto high = static_cast<uint16_t>(KIT_WIDE_CHAR | (code >> KIT_WIDE_LOW_BITS));
+  put_screen(*w, bottom ? w->bottom : w->top, w->left + col, {low, attr, high});
+  return 0;
+}
+
 int window_clear(uint8_t attr) {
   kit_window *w = kit_front();
   if (w == nullptr) return -1;

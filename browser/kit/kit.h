@@ -156,6 +156,9 @@ int window_title(const char *text, int placement, uint8_t attr);
 // COL columns right of the corner, cut before the other corner. Returns 0 or
 // -1 (no window, no border, COL outside the border's run).
 int window_border_text(const char *text, int bottom, int col, uint8_t attr);
+// Puts the Unicode character CODE (one cell, U+0080 and up) on the border
+// at COL, as window_border_text puts a byte: 0, or -1 where it cannot.
+int window_border_put_wide(int bottom, int col, uint8_t attr, uint32_t code);
 // Blanks the inside in ATTR and puts the cursor at 0,0.
 int window_clear(uint8_t attr);
 // UP true: rows 0..ROW rise one and ROW becomes blank; UP false: rows

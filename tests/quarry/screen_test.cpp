@@ -397,6 +397,14 @@ TEST_F(utf8_screen, ctrl_w_takes_an_accented_word_whole) {
   EXPECT_EQ(last().utf8_text(1, 9, 8), "caf\u00E9    ");
 }
 
+TEST_F(utf8_screen, the_preview_border_names_a_file_of_utf8_characters) {
+  build({{"caf\u00E9-\u4E2D.txt", "Harbour Notes\nthe harbour\n"}});
+  type("harbour");
+  run();
+  const std::string border = last().utf8_text(QUARRY_PREVIEW_TOP, 0, 80);
+  EXPECT_NE(border.find(" caf\u00E9-?.txt, line 1 "), std::string::npos) << border;
+}
+
 TEST_F(utf8_screen, off_a_utf8_screen_bytes_stay_blanks) {
   backend.utf8_locale = false;
   type("zurich");
