@@ -11,8 +11,8 @@
 // answers count: with KEY a blank, the words of FIELD are looked up as
 // they stand, with a letter, the last word plus KEY as a prefix. Prints
 // "MEDIAN_MS WORST_MS DOCUMENTS" on one line.
-#include "browser/kit/backend.h"
-#include "browser/kit/terminal_map.h"
+#include "ui/kit/backend.h"
+#include "ui/kit/terminal_map.h"
 #include "finder/text_hits.h"
 #include "quarry/screen.h"
 

@@ -2,9 +2,9 @@
 #include "browser/browse.h"
 
 #include "browser/message_box.h"
-#include "browser/util/legend.h"
-#include "browser/util/list.h"
-#include "browser/util/util_memory.h"
+#include "ui/util/legend.h"
+#include "ui/util/list.h"
+#include "ui/util/util_memory.h"
 #include "browser/view.h"
 
 #include <algorithm>

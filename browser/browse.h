@@ -8,7 +8,7 @@
 // its groups.
 #pragma once
 
-#include "browser/kit/kit.h"
+#include "ui/kit/kit.h"
 
 #include <cstdint>
 

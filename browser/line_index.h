@@ -15,7 +15,7 @@
 // in a line is an ordinary character.
 #pragma once
 
-#include "browser/kit/kit.h"
+#include "ui/kit/kit.h"
 
 #include <cstdint>
 

@@ -2,9 +2,9 @@
 #include "browser/browse.h"
 #include "browser/line_index.h"
 #include "browser/options.h"
-#include "browser/kit/backend.h"
-#include "browser/kit/curses_backend.h"
-#include "browser/util/tagmem.h"
+#include "ui/kit/backend.h"
+#include "ui/kit/curses_backend.h"
+#include "ui/util/tagmem.h"
 #include "quarry_version.h"
 
 #include <cerrno>

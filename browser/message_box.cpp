@@ -1,7 +1,7 @@
 // Message boxes and the allocation check.
 #include "browser/message_box.h"
 
-#include "browser/kit/kit.h"
+#include "ui/kit/kit.h"
 
 #include <cstdlib>
 #include <cstring>

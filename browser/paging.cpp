@@ -1,7 +1,7 @@
 // Page drawing, the line status and the movement keys of the browser.
 #include "browser/paging.h"
 
-#include "browser/kit/kit.h"
+#include "ui/kit/kit.h"
 #include "browser/timed_note.h"
 
 #include <algorithm>

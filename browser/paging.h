@@ -13,7 +13,7 @@
 // failed line read stops an operation where it stands.
 #pragma once
 
-#include "browser/kit/kit.h"
+#include "ui/kit/kit.h"
 #include "browser/line_index.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 // The S and N commands, the search entry window and the hit search.
 #include "browser/search.h"
 
-#include "browser/kit/kit.h"
+#include "ui/kit/kit.h"
 #include "browser/message_box.h"
 #include "browser/paging.h"
 

@@ -15,7 +15,7 @@
 // window; "No target string" and "String not found" come in message boxes.
 #pragma once
 
-#include "browser/kit/kit.h"
+#include "ui/kit/kit.h"
 #include "browser/line_index.h"
 
 #include <cstdint>

@@ -1,8 +1,8 @@
 // Timed notes on the bottom row.
 #include "browser/timed_note.h"
 
-#include "browser/kit/kit.h"
-#include "browser/util/dbstring.h"
+#include "ui/kit/kit.h"
+#include "ui/util/dbstring.h"
 
 #include <cstring>
 

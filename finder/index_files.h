@@ -12,7 +12,7 @@
 // Floor plan, from the ground floor up; each floor includes only the
 // floors below it:
 //   format -> indexer (wordcat) / finder (wordfind)
-//   browser/kit -> browser/util -> browser view -> browse / quarry
+//   ui/kit -> ui/util -> browser view -> browse / quarry
 // (quarry stands on the finder as well as on the browser's view).
 // Within the finder, from the bottom: block_reader; index_files; lookup;
 // report, rank; query, text_title; cli.

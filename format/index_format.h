@@ -5,7 +5,7 @@
 // Floor plan, from the ground floor up; each floor includes only the
 // floors below it:
 //   format -> indexer (wordcat) / finder (wordfind)
-//   browser/kit -> browser/util -> browser view -> browse / quarry
+//   ui/kit -> ui/util -> browser view -> browse / quarry
 // (quarry stands on the finder as well as on the browser's view).
 // The format is the ground floor: it includes nothing but the standard
 // library and the system's calls, and both programs link it.

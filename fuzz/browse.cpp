@@ -9,8 +9,8 @@
 // key_of), then the text. The file is the filler, then the text repeated
 // (repeat + 1) times, up to FILE_MAX bytes.
 #include "browser/browse.h"
-#include "browser/kit/backend.h"
-#include "browser/kit/kit.h"
+#include "ui/kit/backend.h"
+#include "ui/kit/kit.h"
 #include "browser/line_index.h"
 #include "browser/search.h"
 #include "fuzz/fuzz_support.h"

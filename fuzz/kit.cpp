@@ -9,8 +9,8 @@
 // Input: a sequence of operations, each an operation byte and its
 // arguments (see run_operation); texts are a length byte and that many
 // bytes (cut at a zero byte).
-#include "browser/kit/backend.h"
-#include "browser/kit/kit.h"
+#include "ui/kit/backend.h"
+#include "ui/kit/kit.h"
 #include "fuzz/fuzz_support.h"
 
 #include <cstring>

@@ -10,8 +10,8 @@
 // text. The file is the filler, then the text repeated (repeat + 1) times,
 // so that long files (past the 15,000 lines and the reader's 32 KiB buffer)
 // come from short inputs.
-#include "browser/kit/backend.h"
-#include "browser/kit/kit.h"
+#include "ui/kit/backend.h"
+#include "ui/kit/kit.h"
 #include "browser/line_index.h"
 #include "browser/paging.h"
 #include "browser/search.h"

@@ -7,8 +7,8 @@
 // Input: a header of WIDTH (2 bytes), N (2 bytes), COUNT (1 byte), CH (1
 // byte), PAD (1 byte), then up to three texts separated by zero bytes: TEXT,
 // OTHER (the text found, inserted or matched as a pattern) and REPLACEMENT.
-#include "browser/kit/kit.h"
-#include "browser/util/dbstring.h"
+#include "ui/kit/kit.h"
+#include "ui/util/dbstring.h"
 #include "fuzz/fuzz_support.h"
 
 #include <algorithm>

@@ -15,7 +15,7 @@
 // Floor plan, from the ground floor up; each floor includes only the
 // floors below it:
 //   format -> indexer (wordcat) / finder (wordfind)
-//   browser/kit -> browser/util -> browser view -> browse / quarry
+//   ui/kit -> ui/util -> browser view -> browse / quarry
 // (quarry stands on the finder as well as on the browser's view).
 // Within the indexer, from the bottom: line_order, text_format; console,
 // journal, reports; build_state, line_reader, index_files, folder_lock,

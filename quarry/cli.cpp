@@ -1,8 +1,8 @@
 // Options, help and version, and the run of the screen.
 #include "quarry/cli.h"
 
-#include "browser/kit/backend.h"
-#include "browser/kit/curses_backend.h"
+#include "ui/kit/backend.h"
+#include "ui/kit/curses_backend.h"
 #include "finder/index_files.h"
 #include "finder/query.h"
 #include "finder/text_hits.h"

@@ -2,7 +2,7 @@
 #include "quarry/document.h"
 
 #include "browser/timed_note.h"
-#include "browser/util/list.h"
+#include "ui/util/list.h"
 #include "browser/view.h"
 #include "finder/text_hits.h"
 #include "quarry/editor.h"

@@ -1,7 +1,7 @@
 // The editor run through sh -c, the terminal lent to it.
 #include "quarry/editor.h"
 
-#include "browser/kit/kit.h"
+#include "ui/kit/kit.h"
 #include "finder/report.h"
 
 #include <cerrno>

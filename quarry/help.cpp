@@ -1,7 +1,7 @@
 // The box of keys.
 #include "quarry/help.h"
 
-#include "browser/kit/kit.h"
+#include "ui/kit/kit.h"
 
 #include <algorithm>
 #include <cstring>

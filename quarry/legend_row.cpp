@@ -1,7 +1,7 @@
 // The key legend of quarry's screens.
 #include "quarry/legend_row.h"
 
-#include "browser/util/legend.h"
+#include "ui/util/legend.h"
 #include "quarry/screen.h"
 
 #include <cstdint>

@@ -6,8 +6,8 @@
 // State: none of its own; the legend list is the caller's.
 #pragma once
 
-#include "browser/kit/kit.h"
-#include "browser/util/list.h"
+#include "ui/kit/kit.h"
+#include "ui/util/list.h"
 
 #include <cstddef>
 #include <cstdint>

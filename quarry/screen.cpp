@@ -1,7 +1,7 @@
 // Layout, drawing and the key loop of the search screen.
 #include "quarry/screen.h"
 
-#include "browser/util/list.h"
+#include "ui/util/list.h"
 #include "finder/path_filter.h"
 #include "finder/query.h"
 #include "format/word_cut.h"

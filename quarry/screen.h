@@ -23,11 +23,11 @@
 // Floor plan, from the ground floor up; each floor includes only the
 // floors below it:
 //   format -> indexer (wordcat) / finder (wordfind)
-//   browser/kit -> browser/util -> browser view -> browse / quarry
+//   ui/kit -> ui/util -> browser view -> browse / quarry
 // (quarry stands on the finder as well as on the browser's view).
 #pragma once
 
-#include "browser/kit/kit.h"
+#include "ui/kit/kit.h"
 #include "quarry/search.h"
 
 #include <string>

@@ -7,8 +7,8 @@
 #pragma once
 
 #include "browser/browse.h"
-#include "browser/kit/backend.h"
-#include "browser/kit/kit.h"
+#include "ui/kit/backend.h"
+#include "ui/kit/kit.h"
 #include "browser/line_index.h"
 #include "browser/search.h"
 #include "tests/support/scratch_dir.h"

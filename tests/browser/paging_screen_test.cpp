@@ -2,7 +2,7 @@
 // and the drawing of odd bytes, checked on exact screens.
 #include "browse_fixture.h"
 
-#include "browser/kit/kit.h"
+#include "ui/kit/kit.h"
 
 namespace {
 

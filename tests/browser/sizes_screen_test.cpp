@@ -5,7 +5,7 @@
 // that width, boxes and notes stay centred and on the last row.
 #include "browse_fixture.h"
 
-#include "browser/kit/kit.h"
+#include "ui/kit/kit.h"
 
 #include <cstdio>
 #include <string>

@@ -2,8 +2,8 @@
 // it, the keys around it, centring and the length limit.
 #include "browser/timed_note.h"
 
-#include "browser/kit/backend.h"
-#include "browser/kit/kit.h"
+#include "ui/kit/backend.h"
+#include "ui/kit/kit.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // test, and helpers that read the screen back as text and attributes.
 #pragma once
 
-#include "browser/kit/backend.h"
-#include "browser/kit/kit.h"
+#include "ui/kit/backend.h"
+#include "ui/kit/kit.h"
 
 #include <gtest/gtest.h>
 

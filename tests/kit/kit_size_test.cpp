@@ -1,8 +1,8 @@
 // The kit's screen size: taken from the backend at attach and after a
 // resize, clamped to 80x24 .. the largest grid, what a resize does to the
 // desktop, the cursor, windows and screen copies, and window_reshape.
-#include "browser/kit/backend.h"
-#include "browser/kit/kit.h"
+#include "ui/kit/backend.h"
+#include "ui/kit/kit.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The kit's in-place string operations, one table of cases per operation.
-#include "browser/kit/kit.h"
+#include "ui/kit/kit.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The terminal's colour, glyph and key tables.
-#include "browser/kit/terminal_map.h"
+#include "ui/kit/terminal_map.h"
 
-#include "browser/kit/kit.h"
+#include "ui/kit/kit.h"
 
 #include <gtest/gtest.h>
 

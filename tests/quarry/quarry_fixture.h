@@ -6,7 +6,7 @@
 // is recorded before every key read.
 #pragma once
 
-#include "browser/kit/terminal_map.h"
+#include "ui/kit/terminal_map.h"
 #include "quarry/screen.h"
 #include "tests/browser/browse_fixture.h"
 #include "tests/support/scratch_dir.h"

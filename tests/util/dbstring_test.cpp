@@ -1,12 +1,12 @@
 // dbstring: one table of cases per operation. Each case runs in a roomy
 // buffer whose bytes past the expected result must stay untouched; the
 // operations that take temporary copies must give them all back.
-#include "browser/util/dbstring.h"
+#include "ui/util/dbstring.h"
 
-#include "browser/kit/backend.h"
-#include "browser/kit/kit.h"
-#include "browser/util/tagmem.h"
-#include "browser/util/util_memory.h"
+#include "ui/kit/backend.h"
+#include "ui/kit/kit.h"
+#include "ui/util/tagmem.h"
+#include "ui/util/util_memory.h"
 
 #include <gtest/gtest.h>
 

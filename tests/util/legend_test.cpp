@@ -1,11 +1,11 @@
 // Key legend on the in-memory screen: the browser's legend row cell by cell,
 // the colouring rules of a label, replacing and removing entries, and the
 // group operations.
-#include "browser/util/legend.h"
+#include "ui/util/legend.h"
 
-#include "browser/kit/backend.h"
-#include "browser/kit/kit.h"
-#include "browser/util/list.h"
+#include "ui/kit/backend.h"
+#include "ui/kit/kit.h"
+#include "ui/util/list.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // List container: links and ends after every kind of insertion and removal,
 // the cursor, the string search and the payload sort.
-#include "browser/util/list.h"
+#include "ui/util/list.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Tagged allocator: chain order and totals, the dump format, tag errors on
 // damaged and stale blocks (death tests checking the exact standard error
 // text), reallocation and the heap-failure paths.
-#include "browser/util/tagmem.h"
+#include "ui/util/tagmem.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 //
 // White space means blank, tab, line feed, vertical tab, form feed and
 // carriage return, whatever the locale; letter case folding is ASCII only.
-#include "browser/kit/kit.h"
+#include "ui/kit/kit.h"
 
 #include <cstring>
 

@@ -1,9 +1,9 @@
 // The kit's state and its backend: attaching and resetting, keys, the
 // cursor, whole-screen copies, the clock and the planned allocation
 // failures of tests.
-#include "browser/kit/kit.h"
+#include "ui/kit/kit.h"
 
-#include "browser/kit/kit_internal.h"
+#include "ui/kit/kit_internal.h"
 
 #include <algorithm>
 #include <cstring>

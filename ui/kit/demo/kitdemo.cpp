@@ -3,8 +3,8 @@
 // with a single border, a title and the four arrow glyphs, and a box with a
 // double border and a shadow, then echoes the code of every key on the
 // bottom row until Esc. Exit status 0, or 1 when the terminal cannot be used.
-#include "browser/kit/curses_backend.h"
-#include "browser/kit/kit.h"
+#include "ui/kit/curses_backend.h"
+#include "ui/kit/kit.h"
 
 namespace {
 

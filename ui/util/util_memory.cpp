@@ -1,5 +1,5 @@
 // The utilities' allocation check and its out-of-memory hook.
-#include "browser/util/util_memory.h"
+#include "ui/util/util_memory.h"
 
 #include <cstdio>
 #include <cstdlib>

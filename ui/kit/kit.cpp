@@ -1,9 +1,9 @@
 // Windows and drawing: the window stack, borders, shadows, printing, titles
 // and scrolling, and the composition of the screen from the desktop and the
 // windows.
-#include "browser/kit/kit.h"
+#include "ui/kit/kit.h"
 
-#include "browser/kit/kit_internal.h"
+#include "ui/kit/kit_internal.h"
 
 #include <algorithm>
 #include <cstdarg>

@@ -1,7 +1,7 @@
 // The key legend bar: registering, drawing and cycling label groups.
-#include "browser/util/legend.h"
+#include "ui/util/legend.h"
 
-#include "browser/util/dbstring.h"
+#include "ui/util/dbstring.h"
 
 #include <cstring>
 

@@ -14,8 +14,8 @@
 // window's right edge is cut there.
 #pragma once
 
-#include "browser/kit/kit.h"
-#include "browser/util/list.h"
+#include "ui/kit/kit.h"
+#include "ui/util/list.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 // The terminal backend over curses (wide-character build).
-#include "browser/kit/curses_backend.h"
+#include "ui/kit/curses_backend.h"
 
-#include "browser/kit/terminal_map.h"
+#include "ui/kit/terminal_map.h"
 
 #include <curses.h>
 #include <langinfo.h>

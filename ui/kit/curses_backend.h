@@ -20,7 +20,7 @@
 // curses_backend.cpp.
 #pragma once
 
-#include "browser/kit/backend.h"
+#include "ui/kit/backend.h"
 
 // Exit status for a program that cannot start its terminal.
 constexpr int CURSES_EXIT_NO_TERMINAL = 1;

@@ -1,7 +1,7 @@
 // How UTF-8 text is laid into cells (declared in kit.h): decoding one
 // character and its width on the screen. Every screen that shows UTF-8
 // text as characters goes through these. They keep no state.
-#include "browser/kit/kit.h"
+#include "ui/kit/kit.h"
 
 #include <iterator>
 

@@ -1,7 +1,7 @@
 // Colour, glyph and key tables of the terminal.
-#include "browser/kit/terminal_map.h"
+#include "ui/kit/terminal_map.h"
 
-#include "browser/kit/kit.h"
+#include "ui/kit/kit.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The list container: nodes, copies, the cursor and the payload sort.
-#include "browser/util/list.h"
+#include "ui/util/list.h"
 
-#include "browser/util/util_memory.h"
+#include "ui/util/util_memory.h"
 
 #include <cstdlib>
 #include <cstring>

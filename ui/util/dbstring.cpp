@@ -1,9 +1,9 @@
 // dbstring: field, trim and word operations on caller-owned strings.
-#include "browser/util/dbstring.h"
+#include "ui/util/dbstring.h"
 
-#include "browser/kit/kit.h"
-#include "browser/util/util_memory.h"
-#include "browser/util/tagmem.h"
+#include "ui/kit/kit.h"
+#include "ui/util/util_memory.h"
+#include "ui/util/tagmem.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -7,7 +7,7 @@
 // before they touch its header, so a block freed twice is reported without
 // reading memory the heap has taken back. Lookups, insertions and removals
 // take constant time on average; the table doubles when it fills.
-#include "browser/util/tagmem.h"
+#include "ui/util/tagmem.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -14,9 +14,9 @@
 // '?'), the cursor steps over it, Backspace and Delete take it whole. The
 // cells of a field's text after a multi-byte character move left by its
 // extra bytes, and the field ends in as many blanks.
-#include "browser/kit/kit.h"
+#include "ui/kit/kit.h"
 
-#include "browser/kit/kit_internal.h"
+#include "ui/kit/kit_internal.h"
 
 #include <cstring>
 

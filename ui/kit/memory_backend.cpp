@@ -1,6 +1,6 @@
 // The in-memory backend: a key script ordered by arrival tick, a counter
 // for a clock, and a copy of the last grid shown.
-#include "browser/kit/backend.h"
+#include "ui/kit/backend.h"
 
 #include <cstring>
 #include <stdexcept>

@@ -1,11 +1,11 @@
 // The window kit's own state, shared by its source files (kit.cpp: windows
 // and drawing; kit_form.cpp: the entry form; kit_screen.cpp: keys, cursor,
-// screen copies, clock and the backend). Nothing outside browser/kit/
+// screen copies, clock and the backend). Nothing outside ui/kit/
 // includes this header.
 #pragma once
 
-#include "browser/kit/backend.h"
-#include "browser/kit/kit.h"
+#include "ui/kit/backend.h"
+#include "ui/kit/kit.h"
 
 #include <cstdint>
 

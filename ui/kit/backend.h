@@ -7,7 +7,7 @@
 // its key script, its clock and a copy of the last grid it was shown.
 #pragma once
 
-#include "browser/kit/kit.h"
+#include "ui/kit/kit.h"
 
 #include <cstdint>
 #include <deque>
