@@ -60,13 +60,13 @@ sanitize:
 # The tests of wordcat's workers (the -j builds against the sequential one)
 # on a clang build with ThreadSanitizer; any report fails the run.
 TSAN_BUILD ?= build-tsan
-TSAN_TESTS ?= jobs
+TSAN_TESTS ?= jobs|ordered_work|parallel_for
 .PHONY: tsan
 tsan:
 	@$(NEED_PACKAGES)
 	@cmake --preset tsan -B $(TSAN_BUILD) -DCMAKE_CXX_COMPILER=$(SANITIZE_CXX) >/dev/null
 	@cmake --build $(TSAN_BUILD) -j $(JOBS) --target wordcat e2e_tests indexer_tests
-	@bash cmake/run_sanitized_tests.sh $(TSAN_BUILD) $(JOBS) $(TSAN_TESTS)
+	@bash cmake/run_sanitized_tests.sh $(TSAN_BUILD) $(JOBS) '$(TSAN_TESTS)'
 
 # libFuzzer targets of fuzz/ (clang): `make fuzz` runs each for
 # FUZZ_SECONDS, `make test` for FUZZ_SHORT_SECONDS.
