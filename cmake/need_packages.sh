@@ -17,4 +17,5 @@ need() {  # FILE PACKAGE WHAT: installs PACKAGE when FILE is missing
 
 need /usr/include/unicode/uchar.h libicu-dev "ICU (reading UTF-8 text)"
 need /usr/include/nlohmann/json.hpp nlohmann-json3-dev "nlohmann-json (wordfind's JSON output)"
+need /usr/include/sqlite3.h libsqlite3-dev "SQLite (the catalogue of an index set)"
 exit 0
