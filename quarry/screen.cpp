@@ -5,12 +5,15 @@
 #include "finder/path_filter.h"
 #include "finder/query.h"
 #include "format/word_cut.h"
+#include "quarry/cell_text.h"
 #include "quarry/context.h"
 #include "quarry/document.h"
 #include "quarry/editor.h"
 #include "quarry/help.h"
 #include "quarry/legend_row.h"
+#include "quarry/list_model.h"
 #include "quarry/paths.h"
+#include "quarry/preview.h"
 
 #include <algorithm>
 #include <deque>
@@ -28,15 +31,6 @@ constexpr int NUMBER_WIDTH = 5;
 constexpr int FILE_WIDTH = 18;
 constexpr int FILE_COLUMN = 1 + NUMBER_WIDTH + 2;
 constexpr int HITS_WIDTH = 5;
-// Preview row: line number, then the text from this column.
-constexpr int LINE_NUMBER_WIDTH = 6;
-constexpr int PREVIEW_TEXT_COLUMN = 8;
-constexpr int PREVIEW_LEAD = 20;  // characters kept before a hit that lies far right
-// Lines shown around each hit line, as grep -C2, by a preview of at least
-// CONTEXT_FROM_ROWS rows; the 80x25 layout's five show the hit lines alone.
-constexpr int CONTEXT_LINES = 2;
-constexpr int CONTEXT_FROM_ROWS = 6;
-constexpr char CONTEXT_SEPARATOR[] = "--";
 
 constexpr char QUERY_LABEL[] = "Words:";
 constexpr char LIST_TITLE[] = " Documents ";
@@ -47,7 +41,6 @@ constexpr char TEXT_MISSING[] = "The text file cannot be read";
 
 // The keys the legend row has no room for, on the list's top border.
 constexpr char MORE_KEYS[] = " [?]=Keys  [F4]=Edit ";
-constexpr int PREVIEW_PLACE_FROM = 12;   // the preview's border is free from this column
 constexpr uint32_t ELLIPSIS_CODE = 0x2026;
 constexpr char HELP_TITLE[] = "Keys in the list";
 
@@ -86,10 +79,7 @@ struct screen_state {
   std::string note;           // why the editor key did nothing or what went wrong, until the next key
 
   // What the list and the preview show.
-  bool looked = false;          // a look-up has run since the screen opened
-  std::string looked_text;      // its text, prefix flag and mode
-  bool looked_prefix = false, looked_any = false;
-  size_t current = 0, top = 0;  // current row and the row at the top of the list
+  quarry_list_model list;       // the rows, the current and the top row, the query looked up
   bool list_drawn = false;
   bool preview_drawn = false;
   bool have_document = false;
@@ -101,72 +91,6 @@ struct screen_state {
 screen_state state;
 
 // ---- drawing ------------------------------------------------------------------
-
-// Blanks LENGTH cells of ROW from COL in ATTR, then writes TEXT there, cut
-// to LENGTH, bytes outside 0x20..0x7E as blanks. On a UTF-8 screen a
-// well-formed UTF-8 character takes one cell: shown as itself, as '?' when
-// it is wide or of no width, as a blank when it is a C1 control.
-void put_text(int row, int col, int length, uint8_t attr, const std::string &text) {
-  std::string cell(static_cast<size_t>(std::max(length, 0)), ' ');
-  if (!kit_utf8_screen()) {
-    for (size_t i = 0; i < cell.size() && i < text.size(); i++) {
-      unsigned char b = static_cast<unsigned char>(text[i]);
-      if (b >= 0x20 && b <= 0x7E) cell[i] = static_cast<char>(b);
-    }
-    window_print_at(row, col, attr, cell.c_str());
-    return;
-  }
-  window_print_at(row, col, attr, cell.c_str());
-  const auto *bytes = reinterpret_cast<const unsigned char *>(text.data());
-  const int size = static_cast<int>(text.size());
-  for (int i = 0, c = 0; i < size && c < length; ++c) {
-    uint32_t code = 0;
-    int n = kit_utf8_decode(bytes + i, size - i, &code);
-    if (n == 0) {
-      if (bytes[i] >= 0x20 && bytes[i] <= 0x7E) window_put_char(row, col + c, attr, static_cast<char>(bytes[i]));
-      ++i;
-      continue;
-    }
-    if (kit_utf8_width(code) == 1) {
-      window_put_wide(row, col + c, attr, code, false);
-    } else if (code >= 0xA0) {
-      window_put_char(row, col + c, attr, '?');
-    }
-    i += n;
-  }
-}
-
-// Cells the bytes [FROM, TO) of TEXT take under put_text.
-int cells_of(const std::string &text, int from, int to) {
-  if (!kit_utf8_screen()) return to - from;
-  int cells = 0;
-  uint32_t code;
-  for (int i = from; i < to; ++cells) {
-    int n = kit_utf8_decode(reinterpret_cast<const unsigned char *>(text.data()) + i,
-                            static_cast<int>(text.size()) - i, &code);
-    i += n == 0 ? 1 : n;
-  }
-  return cells;
-}
-
-// The start of the unit of TEXT that holds byte AT (AT itself off a UTF-8
-// screen or when no multi-byte character holds it).
-int unit_start(const std::string &text, int at) {
-  if (!kit_utf8_screen()) return at;
-  uint32_t code;
-  for (int back = 1; back <= 3 && at - back >= 0; ++back) {
-    int n = kit_utf8_decode(reinterpret_cast<const unsigned char *>(text.data()) + at - back,
-                            static_cast<int>(text.size()) - (at - back), &code);
-    if (n > back) return at - back;
-  }
-  return at;
-}
-
-std::string right_aligned(uint64_t n, int width) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%*llu", width, static_cast<unsigned long long>(n));
-  return text;
-}
 
 // The file shown for a document in WIDTH cells: its path from the list's
 // folder on, shortened from the left; CUT tells that it was.
@@ -181,23 +105,24 @@ std::string shown_file(const lookup_document &d, int width, bool &cut) {
 // Draws the list window's rows from the current top.
 void draw_list() {
   quarry_search &search = *state.search;
+  const std::vector<quarry_row> &rows = state.list.rows();
   window_activate(state.list_window);
   for (int r = 0; r < state.layout.list_rows; r++) {
-    size_t at = state.top + static_cast<size_t>(r);
-    if (at >= search.rows.size()) {
-      put_text(r, 0, state.layout.inside_cols, QUARRY_TEXT_ATTR, "");
+    size_t at = state.list.top() + static_cast<size_t>(r);
+    if (at >= rows.size()) {
+      quarry_put_text(r, 0, state.layout.inside_cols, QUARRY_TEXT_ATTR, "");
       continue;
     }
-    const quarry_row &row = search.rows[at];
+    const quarry_row &row = rows[at];
     lookup_document d = quarry_name(search, row.number);
     bool cut = false;
     std::string file = shown_file(d, FILE_WIDTH, cut);
     file.resize(FILE_WIDTH, ' ');
     std::string text(1, ' ');
-    text.append(right_aligned(row.number, NUMBER_WIDTH)).append(2, ' ').append(file);
-    text.append(1, ' ').append(right_aligned(row.hits, HITS_WIDTH)).append(2, ' ').append(d.title);
-    uint8_t attr = at == state.current ? QUARRY_CURRENT_ATTR : QUARRY_TEXT_ATTR;
-    put_text(r, 0, state.layout.inside_cols, attr, text);
+    text.append(quarry_right_aligned(row.number, NUMBER_WIDTH)).append(2, ' ').append(file);
+    text.append(1, ' ').append(quarry_right_aligned(row.hits, HITS_WIDTH)).append(2, ' ').append(d.title);
+    uint8_t attr = at == state.list.current() ? QUARRY_CURRENT_ATTR : QUARRY_TEXT_ATTR;
+    quarry_put_text(r, 0, state.layout.inside_cols, attr, text);
     if (cut) window_put_wide(r, FILE_COLUMN, attr, ELLIPSIS_CODE, false);
   }
   state.list_drawn = true;
@@ -210,17 +135,17 @@ void draw_status_text(const std::string &left) {
   const int right_end = state.layout.inside_cols;  // the mode and order end in this column
   window_activate(state.legend_window);
   if (left.size() > static_cast<size_t>(STATUS_LEFT_WIDTH)) {
-    put_text(1, QUARRY_STATUS_COLUMN, right_end - QUARRY_STATUS_COLUMN + 1,
+    quarry_put_text(1, QUARRY_STATUS_COLUMN, right_end - QUARRY_STATUS_COLUMN + 1,
              QUARRY_LEGEND_ATTR, left);
     return;
   }
-  put_text(1, QUARRY_STATUS_COLUMN, STATUS_LEFT_WIDTH, QUARRY_LEGEND_ATTR, left);
+  quarry_put_text(1, QUARRY_STATUS_COLUMN, STATUS_LEFT_WIDTH, QUARRY_LEGEND_ATTR, left);
   std::string mode = std::string(search.any ? "OR" : "AND") + ", " +
                      (search.by_relevance ? "relevance order" : "document order");
   int width = right_end - (QUARRY_STATUS_COLUMN + STATUS_LEFT_WIDTH) + 1;
   std::string right(static_cast<size_t>(width) - std::min(mode.size(), static_cast<size_t>(width)),
                     ' ');
-  put_text(1, QUARRY_STATUS_COLUMN + STATUS_LEFT_WIDTH, width, QUARRY_LEGEND_ATTR, right + mode);
+  quarry_put_text(1, QUARRY_STATUS_COLUMN + STATUS_LEFT_WIDTH, width, QUARRY_LEGEND_ATTR, right + mode);
 }
 
 std::string plural(uint64_t n, const char *one, const char *many) {
@@ -255,56 +180,15 @@ void draw_status() {
   draw_status_text(left);
 }
 
-// One preview row: the line number, then the line from a column that lets
-// its first mark show, the marks highlighted.
-void draw_preview_line(int row, const quarry_line &line) {
-  const int text_width = state.layout.inside_cols - PREVIEW_TEXT_COLUMN - 1;  // 69 at 80 columns
-  put_text(row, 0, state.layout.inside_cols, QUARRY_TEXT_ATTR, "");
-  put_text(row, 0, LINE_NUMBER_WIDTH, QUARRY_NUMBER_ATTR,
-           right_aligned(static_cast<uint64_t>(line.number), LINE_NUMBER_WIDTH));
-  int from = 0;
-  if (!line.marks.empty()) {
-    int first_end = line.marks.front().first + line.marks.front().second;
-    if (cells_of(line.text, 0, std::min(first_end, static_cast<int>(line.text.size()))) > text_width)
-      from = line.marks.front().first - PREVIEW_LEAD;
-  }
-  from = unit_start(line.text, std::clamp(from, 0, static_cast<int>(line.text.size())));
-  put_text(row, PREVIEW_TEXT_COLUMN, text_width, QUARRY_TEXT_ATTR, line.text.substr(from));
-  const int size = static_cast<int>(line.text.size());
-  for (const auto &[start, length] : line.marks) {
-    if (!kit_utf8_screen()) {
-      int a = std::max(start - from, 0), b = std::min(start + length - from, text_width);
-      if (b <= a) continue;
-      put_text(row, PREVIEW_TEXT_COLUMN + a, b - a, QUARRY_MARK_ATTR,
-               line.text.substr(static_cast<size_t>(from + a), static_cast<size_t>(b - a)));
-      continue;
-    }
-    // a mark covers the cells of the characters its bytes belong to
-    int first = std::clamp(start, from, size), last = std::clamp(start + length, from, size);
-    int a = cells_of(line.text, from, unit_start(line.text, first));
-    int b = std::min(cells_of(line.text, from, last), text_width);
-    for (int c = a; c < b; ++c) window_recolour(row, PREVIEW_TEXT_COLUMN + c, QUARRY_MARK_ATTR);
-  }
-}
-
-// The preview's border names the file and the line of its first hit.
-std::string preview_place(const quarry_document &document, const std::vector<quarry_line> &lines) {
-  if (!document.doc.in_table) return "";
-  std::string line = lines.empty() ? "" : ", line " + std::to_string(lines.front().number);
-  int width = quarry_border_text_end() - PREVIEW_PLACE_FROM + 1 - 2 - static_cast<int>(line.size());
-  std::string file = quarry_fitted_path(quarry_relative_path(document.doc.path, state.list_folder),
-                                        width, "...");
-  return " " + file + line + " ";
-}
-
 // Draws the preview of the current row; gives up, leaving it to be drawn
 // again, when a key comes while its text is read.
 void draw_preview() {
   quarry_search &search = *state.search;
   std::vector<quarry_line> lines;
-  if (state.current < search.rows.size()) {
+  const bool current = state.list.has_current();
+  if (current) {
     if (!state.have_document) {
-      state.document = quarry_open_document(search, search.rows[state.current].number);
+      state.document = quarry_open_document(search, state.list.current_row().number);
       state.have_document = true;
     }
     bool interrupted = false;
@@ -312,24 +196,14 @@ void draw_preview() {
     if (interrupted) return;
   }
   int preview_rows = state.layout.preview_rows;
-  int context = preview_rows >= CONTEXT_FROM_ROWS ? CONTEXT_LINES : 0;
+  int context = quarry_preview_context(preview_rows);
   bool interrupted = false;
   std::vector<quarry_preview_row> rows =
       quarry_context_rows(state.document, lines, context, preview_rows, key_waiting, interrupted);
   if (interrupted) return;
   window_activate(state.preview_window);
-  window_clear(QUARRY_TEXT_ATTR);
-  for (size_t r = 0; r < rows.size(); r++) {
-    if (rows[r].separator) {
-      put_text(static_cast<int>(r), 0, LINE_NUMBER_WIDTH, QUARRY_NUMBER_ATTR,
-               std::string(LINE_NUMBER_WIDTH - 2, ' ') + CONTEXT_SEPARATOR);
-    } else {
-      draw_preview_line(static_cast<int>(r), rows[r].line);
-    }
-  }
-  std::string place;
-  if (state.current < search.rows.size()) place = preview_place(state.document, lines);
-  quarry_border_text(PREVIEW_PLACE_FROM, place);
+  quarry_draw_preview(rows, state.layout.inside_cols);
+  quarry_draw_preview_place(current ? &state.document : nullptr, lines, state.list_folder);
   state.preview_drawn = true;
   draw_status();
 }
@@ -374,22 +248,15 @@ void bring_up_to_date() {
   bool at_end = false;
   std::string text = field_text(at_end);
   bool prefix = at_end;
-  bool stale = !state.looked || text != state.looked_text || prefix != state.looked_prefix ||
-               search.any != state.looked_any;
-  if (stale) {
+  if (state.list.stale(text, prefix)) {
     if (key_waiting()) return;
-    state.looked = false;
+    state.list.forget();
     try {
       quarry_look_up(search, text, prefix, key_waiting);
     } catch (const lookup_stopped &) {
       return;  // overtaken by the key that is waiting; looked up again after it
     }
-    state.looked = true;
-    state.looked_text = text;
-    state.looked_prefix = prefix;
-    state.looked_any = search.any;
-    state.current = 0;
-    state.top = 0;
+    state.list.looked_up(text, prefix);
     state.list_drawn = false;
     state.preview_drawn = false;
     state.have_document = false;
@@ -406,17 +273,10 @@ void bring_up_to_date() {
 
 // ---- keys -----------------------------------------------------------------------
 
-// Moves the current row to AT (clamped) and scrolls the list to show it.
-void move_to(int64_t at) {
-  quarry_search &search = *state.search;
-  if (search.rows.empty()) return;
-  int64_t last = static_cast<int64_t>(search.rows.size()) - 1;
-  size_t target = static_cast<size_t>(std::clamp<int64_t>(at, 0, last));
-  if (target == state.current) return;
-  state.current = target;
-  if (state.current < state.top) state.top = state.current;
-  const size_t rows = static_cast<size_t>(state.layout.list_rows);
-  if (state.current >= state.top + rows) state.top = state.current - rows + 1;
+// When MOVED (the current row is another one), the list and the preview
+// are due.
+void current_moved(bool moved) {
+  if (!moved) return;
   state.list_drawn = false;
   state.preview_drawn = false;
   state.have_document = false;
@@ -426,9 +286,9 @@ void move_to(int64_t at) {
 // in the editor; the preview and the list are read again afterwards.
 void edit_current() {
   quarry_search &search = *state.search;
-  if (state.current >= search.rows.size()) return;
+  if (!state.list.has_current()) return;
   if (!state.have_document) {
-    state.document = quarry_open_document(search, search.rows[state.current].number);
+    state.document = quarry_open_document(search, state.list.current_row().number);
     state.have_document = true;
   }
   if (!state.document.readable) {
@@ -470,9 +330,9 @@ bool cursor_in_path_word() {
 
 void open_current() {
   quarry_search &search = *state.search;
-  if (state.current >= search.rows.size()) return;
+  if (!state.list.has_current()) return;
   if (!state.have_document) {
-    state.document = quarry_open_document(search, search.rows[state.current].number);
+    state.document = quarry_open_document(search, state.list.current_row().number);
     state.have_document = true;
   }
   int row = 0, col = 0;
@@ -488,39 +348,25 @@ void open_current() {
 // Handles KEY when it is the screen's own; false when the field is to
 // edit with it.
 bool screen_key(uint16_t key, int *done) {
-  quarry_search &search = *state.search;
-  int64_t here = static_cast<int64_t>(state.current);
+  quarry_list_model &list = state.list;
   if (!state.note.empty()) {
     state.note.clear();
     draw_status();
   }
-  const int page = state.layout.list_rows;
   switch (key) {
     case KC_ESC: *done = 1; return true;
-    case KC_UP: move_to(here - 1); return true;
-    case KC_DOWN: move_to(here + 1); return true;
-    case KC_PGUP: move_to(here - page); return true;
-    case KC_PGDN: move_to(here + page); return true;
-    case KC_HOME: move_to(0); return true;
-    case KC_END: move_to(static_cast<int64_t>(search.rows.size()) - 1); return true;
+    case KC_UP: current_moved(list.move_by(-1)); return true;
+    case KC_DOWN: current_moved(list.move_by(1)); return true;
+    case KC_PGUP: current_moved(list.page_up()); return true;
+    case KC_PGDN: current_moved(list.page_down()); return true;
+    case KC_HOME: current_moved(list.first()); return true;
+    case KC_END: current_moved(list.last()); return true;
     case KC_TAB:
-      search.any = !search.any;
+      list.toggle_mode();
       draw_status();
       return true;
     case QUARRY_KEY_CTRL_O:
-      search.by_relevance = !search.by_relevance;
-      if (!search.rows.empty()) {
-        uint32_t number = search.rows[state.current].number;
-        quarry_sort_rows(search);
-        // the same document stays current
-        for (size_t i = 0; i < search.rows.size(); i++) {
-          if (search.rows[i].number == number) state.current = i;
-        }
-        const size_t rows = static_cast<size_t>(page);
-        state.top = state.current >= rows / 2 ? state.current - rows / 2 : 0;
-        state.top = std::min(state.top, search.rows.size() > rows ? search.rows.size() - rows : 0);
-        state.list_drawn = false;
-      }
+      if (list.toggle_order()) state.list_drawn = false;
       draw_status();
       return true;
     case KC_ENTER: open_current(); return true;
@@ -600,6 +446,7 @@ uint16_t screen_keys(int *done) {
 
 void open_windows() {
   const quarry_layout &l = state.layout = quarry_layout_now();
+  state.list.resize(l.list_rows);
   state.legend_window = quarry_open_legend(LEGEND_KEYS, std::size(LEGEND_KEYS), &state.legend);
   state.preview_window = window_open(l.preview_top, 0, l.preview_bottom, l.cols - 1,
                                      BORDER_SINGLE, QUARRY_BORDER_ATTR, QUARRY_TEXT_ATTR);
@@ -632,8 +479,7 @@ void fit_screen() {
   window_activate(state.query_window);
   window_print_at(0, 1, QUARRY_TEXT_ATTR, QUERY_LABEL);
   window_print_at(0, QUARRY_FIELD_COLUMN, QUARRY_FIELD_ATTR, state.field);
-  const size_t rows = static_cast<size_t>(l.list_rows);
-  if (state.current >= state.top + rows) state.top = state.current - rows + 1;
+  state.list.resize(l.list_rows);
   state.list_drawn = false;
   state.preview_drawn = false;
 }
@@ -645,6 +491,7 @@ quarry_layout quarry_layout_now() { return quarry_layout_for(kit_rows(), kit_col
 quarry_end quarry_screen(quarry_search &search, const std::string &query, std::string &message) {
   state = screen_state{};
   state.search = &search;
+  state.list = quarry_list_model(search, state.layout.list_rows);
   int saved_row = 0, saved_col = 0;
   cursor_read(&saved_row, &saved_col);
   screen_copy *saved = screen_save();
