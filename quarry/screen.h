@@ -18,7 +18,9 @@
 // Enter opens the current document in the browser's document view at its
 // first hit; Esc there comes back to the list at the same row.
 //
-// State kept here: one screen at a time (file-scope in screen.cpp).
+// State kept here: one screen at a time (file-scope in screen.cpp); the
+// list's rows, current and top row and the query last looked up are its
+// model's (list_model.h).
 //
 // Floor plan, from the ground floor up; each floor includes only the
 // floors below it:
