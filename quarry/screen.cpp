@@ -180,19 +180,25 @@ void draw_status() {
   draw_status_text(left);
 }
 
+// The current row's document, opened once until the row changes or its
+// text is to be read again; null when the list is empty.
+quarry_document *current_document() {
+  if (!state.list.has_current()) return nullptr;
+  if (!state.have_document) {
+    state.document = quarry_open_document(*state.search, state.list.current_row().number);
+    state.have_document = true;
+  }
+  return &state.document;
+}
+
 // Draws the preview of the current row; gives up, leaving it to be drawn
 // again, when a key comes while its text is read.
 void draw_preview() {
-  quarry_search &search = *state.search;
   std::vector<quarry_line> lines;
-  const bool current = state.list.has_current();
+  quarry_document *current = current_document();
   if (current) {
-    if (!state.have_document) {
-      state.document = quarry_open_document(search, state.list.current_row().number);
-      state.have_document = true;
-    }
     bool interrupted = false;
-    lines = quarry_hit_lines(state.document, state.layout.preview_rows, key_waiting, interrupted);
+    lines = quarry_hit_lines(*current, state.layout.preview_rows, key_waiting, interrupted);
     if (interrupted) return;
   }
   int preview_rows = state.layout.preview_rows;
@@ -203,7 +209,7 @@ void draw_preview() {
   if (interrupted) return;
   window_activate(state.preview_window);
   quarry_draw_preview(rows, state.layout.inside_cols);
-  quarry_draw_preview_place(current ? &state.document : nullptr, lines, state.list_folder);
+  quarry_draw_preview_place(current, lines, state.list_folder);
   state.preview_drawn = true;
   draw_status();
 }
@@ -285,12 +291,7 @@ void current_moved(bool moved) {
 // F4: the current document's first hit (its first line when none shows)
 // in the editor; the preview and the list are read again afterwards.
 void edit_current() {
-  quarry_search &search = *state.search;
-  if (!state.list.has_current()) return;
-  if (!state.have_document) {
-    state.document = quarry_open_document(search, state.list.current_row().number);
-    state.have_document = true;
-  }
+  if (!current_document()) return;
   if (!state.document.readable) {
     state.note = TEXT_MISSING;
     draw_status();
@@ -329,12 +330,7 @@ bool cursor_in_path_word() {
 }
 
 void open_current() {
-  quarry_search &search = *state.search;
-  if (!state.list.has_current()) return;
-  if (!state.have_document) {
-    state.document = quarry_open_document(search, state.list.current_row().number);
-    state.have_document = true;
-  }
+  if (!current_document()) return;
   int row = 0, col = 0;
   cursor_read(&row, &col);
   bool shown = quarry_view_document(state.document);
