@@ -1,6 +1,8 @@
 // Cached block reads and the line-resynchronising binary search.
 #include "finder/block_reader.h"
 
+#include "format/fd_io.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -83,16 +85,10 @@ const block_slot *load_block(block_file &file, int64_t offset) {
   // Positioned reads leave the stream's own position alone.
   oldest->start = -1;
   oldest->bytes.resize(BLOCK_SIZE);
-  size_t got = 0;
-  while (got < static_cast<size_t>(BLOCK_SIZE)) {
-    ssize_t n = pread(fileno(file.stream), oldest->bytes.data() + got, BLOCK_SIZE - got,
-                      static_cast<off_t>(start + got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return nullptr;
-    if (n == 0) break;
-    got += static_cast<size_t>(n);
-  }
-  oldest->bytes.resize(got);
+  ssize_t got = pread_fully(fileno(file.stream), oldest->bytes.data(), BLOCK_SIZE,
+                            static_cast<uint64_t>(start));
+  if (got < 0) return nullptr;
+  oldest->bytes.resize(static_cast<size_t>(got));
   oldest->start = start;
   oldest->last_use = ++file.uses;
   file.blocks_read++;

@@ -1,7 +1,9 @@
 // The four index files: names, line and record layouts, opening and checks.
 #include "finder/index_files.h"
 
+#include "format/alp_line.h"
 #include "format/install_mark.h"
+#include "format/text_bytes.h"
 
 #include <sys/stat.h>
 
@@ -21,31 +23,6 @@ constexpr unsigned char PRINTABLE_LAST = 126;
 
 [[noreturn]] void fail(const block_file &file, const std::string &what) {
   throw index_error(file.name + ": " + what);
-}
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-bool is_alnum(char c) {
-  return is_digit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
-// Most digits a number field may have (more could not be held).
-constexpr size_t NUMBER_DIGITS_MAX = 18;
-
-// A field of digits followed by blanks only; 1 to NUMBER_DIGITS_MAX digits.
-bool parse_number_field(std::string_view field, int64_t &value) {
-  size_t digits = 0;
-  value = 0;
-  while (digits < field.size() && is_digit(field[digits])) {
-    if (digits == NUMBER_DIGITS_MAX) return false;
-    value = value * 10 + (field[digits] - '0');
-    digits++;
-  }
-  if (digits == 0) return false;
-  for (size_t i = digits; i < field.size(); i++) {
-    if (field[i] != ' ') return false;
-  }
-  return true;
 }
 
 // Splits LINE at blanks into its words.
@@ -121,22 +98,11 @@ index_names index_file_names(const std::string &dir, const std::string &name) {
 }
 
 bool index_parse_entry(std::string_view line, index_entry &entry) {
-  constexpr size_t numbers = 2 * INDEX_ALP_NUMBER_WIDTH;
-  if (line.size() <= numbers) return false;
-  std::string_view word = line.substr(0, line.size() - numbers);
-  while (!word.empty() && word.back() == ' ') word.remove_suffix(1);
-  if (word.empty()) return false;
-  // Words, the index's own entries and the separator marker never hold a
-  // control byte (the CR of two lines run together, for one).
-  for (char c : word) {
-    if (static_cast<unsigned char>(c) < ' ') return false;
-  }
-  std::string_view offset = line.substr(line.size() - numbers, INDEX_ALP_NUMBER_WIDTH);
-  std::string_view count = line.substr(line.size() - INDEX_ALP_NUMBER_WIDTH);
-  if (!parse_number_field(offset, entry.offset) || !parse_number_field(count, entry.count)) {
-    return false;
-  }
-  entry.word.assign(word);
+  index_alp_fields fields;
+  if (!index_alp_parse(line, fields)) return false;
+  entry.word.assign(fields.word);
+  entry.offset = fields.offset;
+  entry.count = fields.count;
   return true;
 }
 
@@ -147,7 +113,7 @@ bool index_parse_table_line(std::string_view line, index_table_record &record) {
   if (words.size() != TABLE_WORDS && words.size() != TABLE_WORDS_DESCRIBED) return false;
   if (words.back() != INDEX_TABLE_LINE_END) return false;
   int64_t first = 0;
-  if (!parse_number_field(words[0], first)) return false;
+  if (!index_parse_number_field(words[0], first)) return false;
   record.first_document = first;
   record.path.clear();
   if (words[2] != INDEX_PATH_PART_NONE) record.path.append(words[2]);
@@ -177,7 +143,7 @@ std::string index_title_text(std::string_view record) {
     while (!part.empty() && part.front() == ' ') part.remove_prefix(1);
     while (!part.empty() && part.back() == ' ') part.remove_suffix(1);
     for (char c : part) {
-      if (is_alnum(c)) return std::string(part);
+      if (is_ascii_alnum(c)) return std::string(part);
     }
     if (first_nonblank.empty()) first_nonblank = part;
     i++;  // past the byte that ended the stretch
@@ -278,8 +244,7 @@ void index_open(index_set &index, const index_names &names) {
     if (!block_line_at(index.alp, 0, first)) fail(index.alp, alp_damage(0));
     index_entry entry;
     if (!index_parse_entry(first.text, entry)) {
-      int64_t count = 0;
-      if (first.next == index.alp.size && parse_number_field(first.text, count) && count == 0) {
+      if (first.next == index.alp.size && index_alp_is_no_entries(first.text)) {
         index.no_words = true;
       } else {
         fail(index.alp, alp_damage(0));
@@ -437,7 +402,9 @@ int64_t table_record_at(index_set &index, int64_t offset, index_table_record &re
 int64_t table_first_document(std::string_view line) {
   size_t end = line.find(' ');
   int64_t first = 0;
-  if (end == std::string_view::npos || !parse_number_field(line.substr(0, end), first)) return -1;
+  if (end == std::string_view::npos || !index_parse_number_field(line.substr(0, end), first)) {
+    return -1;
+  }
   return first;
 }
 

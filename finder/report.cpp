@@ -2,6 +2,7 @@
 #include "finder/report.h"
 
 #include "finder/text_hits.h"
+#include "format/text_bytes.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -19,13 +20,6 @@ constexpr unsigned char CONTROL_LAST = 31;
 constexpr unsigned char DELETE_BYTE = 127;
 constexpr unsigned char C1_FIRST = 0x80;
 constexpr unsigned char C1_LAST = 0x9f;
-constexpr char END_OF_TEXT = 26;  // Ctrl-Z ends a text file
-
-bool is_alnum(unsigned char c) {
-  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
-bool is_line_end(char c) { return c == '\n' || c == '\r' || c == END_OF_TEXT; }
 
 // TEXT as it is to be printed on a stream that VISIBLE says is a terminal.
 std::string shown(const std::string &text, bool visible, const report_options &options) {
@@ -42,9 +36,9 @@ std::string line_around(std::FILE *text, int64_t anchor) {
   size_t at = static_cast<size_t>(anchor - start);
   if (at >= bytes.size()) return "";
   size_t begin = at;
-  while (begin > 0 && !is_line_end(bytes[begin - 1]) && at - begin < REPORT_LINE_REACH) begin--;
+  while (begin > 0 && !text_line_end(bytes[begin - 1]) && at - begin < REPORT_LINE_REACH) begin--;
   size_t end = at;
-  while (end < bytes.size() && !is_line_end(bytes[end]) && end - at < REPORT_LINE_REACH) end++;
+  while (end < bytes.size() && !text_line_end(bytes[end]) && end - at < REPORT_LINE_REACH) end++;
   std::string line = bytes.substr(begin, end - begin);
   for (char &c : line) {
     unsigned char b = static_cast<unsigned char>(c);
@@ -237,7 +231,7 @@ std::string shell_quoted(const std::string &word) {
   bool plain = !word.empty();
   for (char c : word) {
     unsigned char b = static_cast<unsigned char>(c);
-    if (!is_alnum(b) && std::strchr("_-./+,:@", c) == nullptr) plain = false;
+    if (!is_ascii_alnum(b) && std::strchr("_-./+,:@", c) == nullptr) plain = false;
   }
   if (plain) return word;
   std::string quoted = "'";

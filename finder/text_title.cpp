@@ -3,29 +3,23 @@
 
 #include "finder/report.h"
 #include "finder/text_hits.h"
+#include "format/text_bytes.h"
 
 #include <string>
 
 namespace {
 
-constexpr char END_OF_TEXT = 26;       // Ctrl-Z ends a text file
 constexpr unsigned char CONTROL_LAST = 31;
 constexpr unsigned char DELETE_BYTE = 127;
 // How far past the start a title is looked for: the start's stretch, the
 // marker, blank lines after it and the title line itself.
 constexpr size_t TITLE_REACH = INDEX_POSITION_UNIT + 1 + 64 + 512 + TEXT_TITLE_MAX;
 
-bool is_alnum(unsigned char c) {
-  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
 unsigned char fold(unsigned char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
-
-bool is_line_end(char c) { return c == '\n' || c == '\r'; }
 
 bool is_blank(char c) {
   unsigned char b = static_cast<unsigned char>(c);
-  return b == ' ' || (b <= CONTROL_LAST && !is_line_end(c) && c != END_OF_TEXT) || b == DELETE_BYTE;
+  return b == ' ' || (b <= CONTROL_LAST && !text_line_end(c)) || b == DELETE_BYTE;
 }
 
 // MARKER stands at AT in BYTES as wordcat would see it there: byte for
@@ -33,21 +27,20 @@ bool is_blank(char c) {
 // more of that word.
 bool marker_at(const std::string &bytes, size_t at, std::string_view marker) {
   if (at + marker.size() > bytes.size()) return false;
-  bool word = is_alnum(static_cast<unsigned char>(marker.front()));
+  bool word = is_ascii_alnum(marker.front());
   for (size_t i = 0; i < marker.size(); i++) {
     unsigned char c = static_cast<unsigned char>(bytes[at + i]);
     if ((word ? fold(c) : c) != static_cast<unsigned char>(marker[i])) return false;
   }
   size_t after = at + marker.size();
-  return !word || after == bytes.size() || !is_alnum(static_cast<unsigned char>(bytes[after]));
+  return !word || after == bytes.size() || !is_ascii_alnum(bytes[after]);
 }
 
 // The line of BYTES from AT to its end, as a title: control bytes blanked,
 // blanks trimmed, at most TEXT_TITLE_MAX bytes.
 std::string title_line(const std::string &bytes, size_t at) {
   size_t end = at;
-  while (end < bytes.size() && !is_line_end(bytes[end]) && bytes[end] != END_OF_TEXT &&
-         end - at < TEXT_TITLE_MAX) {
+  while (end < bytes.size() && !text_line_end(bytes[end]) && end - at < TEXT_TITLE_MAX) {
     end++;
   }
   std::string line = bytes.substr(at, end - at);
@@ -77,7 +70,7 @@ size_t window_size(int64_t start) {
 // as text_title_at describes it.
 std::string title_in(std::string &bytes, int64_t from, int64_t start, bool after_marker,
                      std::string_view marker) {
-  size_t eot = bytes.find(END_OF_TEXT);
+  size_t eot = bytes.find(TEXT_END_OF_FILE);
   if (eot != std::string::npos) bytes.resize(eot);
 
   // The first word (or the marker) begins just after the byte the position
@@ -91,7 +84,7 @@ std::string title_in(std::string &bytes, int64_t from, int64_t start, bool after
   if (!after_marker && !marker.empty()) {
     // A file's first document may begin with the marker as its first word.
     size_t at = first;
-    while (at <= last && (is_blank(bytes[at]) || is_line_end(bytes[at]))) at++;
+    while (at <= last && (is_blank(bytes[at]) || text_line_break(bytes[at]))) at++;
     after_marker = at <= last && marker_at(bytes, at, marker);
     if (after_marker) {
       anchor = at;
@@ -100,7 +93,7 @@ std::string title_in(std::string &bytes, int64_t from, int64_t start, bool after
   }
   for (size_t at = first; at <= last && !placed; at++) {
     if (after_marker ? marker_at(bytes, at, marker)
-                     : is_alnum(static_cast<unsigned char>(bytes[at]))) {
+                     : is_ascii_alnum(bytes[at])) {
       anchor = at;
       placed = true;
     }
@@ -108,15 +101,15 @@ std::string title_in(std::string &bytes, int64_t from, int64_t start, bool after
   if (!placed) return "";
   if (!after_marker) {
     size_t begin = anchor;
-    while (begin > 0 && !is_line_end(bytes[begin - 1])) begin--;
+    while (begin > 0 && !text_line_break(bytes[begin - 1])) begin--;
     return title_line(bytes, begin);
   }
   // After the marker: the rest of its line, else the next line with text.
   for (size_t at = anchor + marker.size(); at < bytes.size();) {
     std::string line = title_line(bytes, at);
     if (!line.empty()) return line;
-    while (at < bytes.size() && !is_line_end(bytes[at])) at++;
-    while (at < bytes.size() && is_line_end(bytes[at])) at++;
+    while (at < bytes.size() && !text_line_break(bytes[at])) at++;
+    while (at < bytes.size() && text_line_break(bytes[at])) at++;
   }
   return "";
 }

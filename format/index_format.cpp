@@ -1,14 +1,14 @@
 // The index format's names and records.
 #include "format/index_format.h"
 
+#include "format/text_bytes.h"
+
 #include <charconv>
 #include <cstdio>
 
 namespace {
 
-bool is_base_name_char(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
-}
+bool is_base_name_char(char c) { return is_ascii_alnum(static_cast<unsigned char>(c)) || c == '_'; }
 
 // TEXT left-aligned in WIDTH columns ("%-Ns"): blanks after a shorter one,
 // a longer one whole. Like "%s", it ends at a zero byte.

@@ -1,11 +1,12 @@
 // Appends gathered into blocks.
 #include "indexer/gathered_file.h"
 
+#include "format/fd_io.h"
+
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <cerrno>
 #include <csignal>
 #include <cstring>
 
@@ -38,18 +39,6 @@ void delist(gathered_file *file) {
 }
 
 }  // namespace
-
-size_t write_all(int fd, const void *data, size_t size) {
-  const char *at = static_cast<const char *>(data);
-  size_t done = 0;
-  while (done < size) {
-    ssize_t n = write(fd, at + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  return done;
-}
 
 gathered_file::~gathered_file() { delist(this); }
 

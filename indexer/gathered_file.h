@@ -93,6 +93,3 @@ void flush_gathered_files();
 // then. Async-signal-safe.
 void flush_gathered_files_at_signal();
 
-// Writes SIZE bytes of DATA to FD, retrying after an interruption or a part
-// taken; returns the bytes the system took.
-size_t write_all(int fd, const void *data, size_t size);

@@ -3,14 +3,15 @@
 // full and at the close; a refused write ends the build as before.
 #include "indexer/index_writer.h"
 
+#include "format/alp_line.h"
 #include "format/index_format.h"
+#include "format/text_bytes.h"
 #include "indexer/index_files.h"
 #include "indexer/journal.h"
 #include "indexer/line_order.h"
 #include "indexer/reports.h"
 #include "indexer/text_format.h"
 
-#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -80,19 +81,6 @@ void alpha_add(const char *text, size_t length) {
   writer.alpha_out->used += length;
 }
 
-// "%-10ld" of VALUE, with TAIL (a zero-terminated text) after it.
-void alpha_add_number(long value, const char *tail) {
-  char text[INDEX_ALP_NUMBER_WIDTH + NUMBER_TEXT_ROOM];
-  size_t length = index_alp_number(value, text);
-  size_t tail_length = std::strlen(tail);
-  std::memcpy(text + length, tail, tail_length);
-  alpha_add(text, length + tail_length);
-}
-
-bool is_ascii_alnum(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
 constexpr int BYTE_VALUES = 256;
 constexpr unsigned char NOT_HEX = 0xFF;
 
@@ -153,15 +141,15 @@ void open_index(const char *alp, const char *bin) {
 void start_entry(const char *word, size_t length) {
   writer.word.assign(word, length);
   alpha_add(word, length);
-  if (length < INDEX_ALP_WORD_WIDTH) {
-    static const char blanks[INDEX_ALP_WORD_WIDTH + 1] = "                    ";
-    alpha_add(blanks, INDEX_ALP_WORD_WIDTH - length);
-  }
-  alpha_add_number(writer.next_offset, "");
+  char after[INDEX_ALP_AFTER_WORD_ROOM];
+  alpha_add(after, index_alp_put_after_word(length, writer.next_offset, after));
   writer.posting_count = 0;
 }
 
-void end_entry() { alpha_add_number(writer.posting_count, INDEX_LINE_END); }
+void end_entry() {
+  char count[INDEX_ALP_NUMBER_ROOM];
+  alpha_add(count, index_alp_put_count(writer.posting_count, count));
+}
 
 // The posting of DIGITS (the text after the word, white space first), read
 // as strtoul reads it in base 16 and taken to 32 bits. False when it holds
@@ -206,14 +194,6 @@ bool index_line_fields(std::string_view line, std::string_view &word, uint32_t &
   while (stop < line.size() && !ends_word(line[stop])) ++stop;
   word = line.substr(start, stop - start);
   return read_posting(line.substr(stop), &posting);  // no posting: not a word line
-}
-
-size_t index_alp_number(long value, char *text) {
-  auto [end, error] = std::to_chars(text, text + NUMBER_TEXT_ROOM, value);
-  (void)error;  // the room holds any long
-  size_t length = static_cast<size_t>(end - text);
-  while (length < INDEX_ALP_NUMBER_WIDTH) text[length++] = ' ';
-  return length;
 }
 
 namespace {

@@ -2,7 +2,7 @@
 // fed with the single sorted stream of word lines of the final merge pass.
 //
 // Alphabetic index: one line per distinct word, in the order the words
-// arrive: "%-20s%-10ld%-10ld\r\n" of the word, the byte offset of its first
+// arrive (format/alp_line.h): the word, the byte offset of its first
 // posting in the binary index and the number of its postings. Each line is
 // written in two pieces: word and offset when the word's first posting
 // arrives, count and CR LF when the next word arrives or the index is
@@ -53,10 +53,6 @@ int16_t index_write_line(std::string_view line);
 // own sake: it is empty, its first byte lies outside 32..126, or it holds no
 // posting.
 bool index_line_fields(std::string_view line, std::string_view &word, uint32_t &posting);
-
-// "%-10ld" of VALUE into TEXT (room for NUMBER_TEXT_ROOM + 10 bytes, no
-// terminator); returns its length.
-size_t index_alp_number(long value, char *text);
 
 // Back to the program-start state (for tests). Streams left open are not
 // closed.

@@ -1,6 +1,7 @@
 // The indexing pass over the source list, and the path and line helpers.
 #include "indexer/indexing_pass.h"
 
+#include "format/fd_io.h"
 #include "format/index_format.h"
 #include "indexer/build_state.h"
 #include "indexer/console.h"
@@ -86,14 +87,7 @@ int unnamed_file() {
 // gathers, and the file given up: the system refused a write.
 void take_copy_back() {
   std::string earlier(source.copy_size, '\0');
-  size_t got = 0;
-  while (got < earlier.size()) {
-    ssize_t n = pread(source.copy, earlier.data() + got, earlier.size() - got,
-                      static_cast<off_t>(got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += static_cast<size_t>(n);
-  }
+  size_t got = pread_upto(source.copy, earlier.data(), earlier.size(), 0);
   // what was taken is read back (a file the system refuses to read back
   // never took it)
   earlier.resize(got);

@@ -6,6 +6,7 @@
 // entries into blocks (gathered_file.h) instead.
 #include "indexer/journal.h"
 
+#include "format/fd_io.h"
 #include "indexer/console.h"
 #include "indexer/gathered_file.h"
 #include "indexer/jobs.h"

@@ -1,11 +1,12 @@
 // Split keys and their ranges in run files, read with pread.
 #include "indexer/key_split.h"
 
+#include "format/fd_io.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -14,22 +15,6 @@ namespace {
 constexpr size_t PROBE_BYTES = 256;
 // Samples taken per part from each run.
 constexpr int SAMPLES_PER_PART = 16;
-
-// Up to SIZE bytes of FD at POS into BYTES (fewer only at the end of the
-// file); -1 on a read error.
-ssize_t read_at(int fd, uint64_t pos, char *bytes, size_t size) {
-  size_t got = 0;
-  while (got < size) {
-    ssize_t n = pread(fd, bytes + got, size - got, static_cast<off_t>(pos + got));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return -1;
-    }
-    if (n == 0) break;
-    got += static_cast<size_t>(n);
-  }
-  return static_cast<ssize_t>(got);
-}
 
 // Where the first line that begins at or after POS begins (POS itself when
 // it is the extent's beginning or follows an LF; END when no line does),
@@ -48,7 +33,7 @@ bool line_from(const run_extent &extent, uint64_t pos, uint64_t &start, std::str
   start = extent.end;
   while (at < extent.end) {
     size_t want = static_cast<size_t>(std::min<uint64_t>(PROBE_BYTES, extent.end - at));
-    ssize_t got = read_at(extent.fd, at, bytes, want);
+    ssize_t got = pread_fully(extent.fd, bytes, want, at);
     if (got != static_cast<ssize_t>(want)) return false;
     size_t from = 0;
     if (!found) {
@@ -107,7 +92,7 @@ bool run_extent_last_line(const run_extent &extent, std::string &line) {
   while (at > extent.begin) {
     uint64_t from = at > extent.begin + PROBE_BYTES ? at - PROBE_BYTES : extent.begin;
     size_t want = static_cast<size_t>(at - from);
-    if (read_at(extent.fd, from, bytes, want) != static_cast<ssize_t>(want)) return false;
+    if (pread_fully(extent.fd, bytes, want, from) != static_cast<ssize_t>(want)) return false;
     const void *lf = memrchr(bytes, '\n', want);
     if (lf != nullptr) {
       start = from + static_cast<uint64_t>(static_cast<const char *>(lf) - bytes) + 1;

@@ -1,7 +1,10 @@
 // Merge passes over run lists, and the group merge they share.
 #include "indexer/merge.h"
 
+#include "format/alp_line.h"
+#include "format/fd_io.h"
 #include "format/index_format.h"
+#include "format/text_bytes.h"
 #include "indexer/build_state.h"
 #include "indexer/console.h"
 #include "indexer/index_files.h"
@@ -797,33 +800,6 @@ constexpr size_t PIECE_BLOCK = 64 * 1024;      // bytes a piece gathers before i
 constexpr size_t SCRATCH_COPY_BYTES = 4 * PIECE_BLOCK;  // bytes of a scratch file copied at a time
 constexpr int PARTS_PER_JOB = 2;               // parts per worker, taken as each is done
 constexpr const char *PIECE_LETTERS = "ZZZ";   // scratch files are named as runs of no pass
-constexpr size_t ALP_NUMBERS_BYTES = 2 * INDEX_ALP_NUMBER_WIDTH + 2;  // offset, count, CR LF
-
-// Up to SIZE bytes of FD at POS; -1 on a read error.
-ssize_t pread_fully(int fd, char *bytes, size_t size, uint64_t pos) {
-  size_t got = 0;
-  while (got < size) {
-    ssize_t n = pread(fd, bytes + got, size - got, static_cast<off_t>(pos + got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return -1;
-    if (n == 0) break;
-    got += static_cast<size_t>(n);
-  }
-  return static_cast<ssize_t>(got);
-}
-
-// All SIZE bytes of BYTES to FD at POS.
-bool pwrite_fully(int fd, const char *bytes, size_t size, uint64_t pos) {
-  while (size > 0) {
-    ssize_t n = pwrite(fd, bytes, size, static_cast<off_t>(pos));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes += n;
-    size -= static_cast<size_t>(n);
-    pos += static_cast<uint64_t>(n);
-  }
-  return true;
-}
 
 // The lines of bytes [begin, end) of a run (END at a line start or the end
 // of the file), read with pread into two buffers in turn: a refill moves
@@ -1069,15 +1045,7 @@ class index_piece {
       char *lf = static_cast<char *>(std::memchr(bytes + start, '\n', size - start));
       if (lf == nullptr) return start;
       size_t stop = static_cast<size_t>(lf - bytes) + 1;
-      if (stop - start >= ALP_NUMBERS_BYTES) {
-        char *field = bytes + stop - ALP_NUMBERS_BYTES;
-        long offset = 0;
-        for (size_t i = 0; i < INDEX_ALP_NUMBER_WIDTH && field[i] >= '0' && field[i] <= '9'; ++i)
-          offset = offset * 10 + (field[i] - '0');
-        char text[INDEX_ALP_NUMBER_WIDTH + NUMBER_TEXT_ROOM];
-        index_alp_number(offset + static_cast<long>(offset_base), text);
-        std::memcpy(field, text, INDEX_ALP_NUMBER_WIDTH);
-      }
+      index_alp_raise_offset(bytes + start, stop - start, static_cast<long>(offset_base));
       start = stop;
     }
   }
@@ -1158,20 +1126,15 @@ class part_index_sink final : public merge_sink {
   void start_entry(std::string_view word) {
     word_.assign(word);
     part_.alp.add(word.data(), word.size());
-    if (word.size() < INDEX_ALP_WORD_WIDTH) {
-      static const char blanks[INDEX_ALP_WORD_WIDTH + 1] = "                    ";
-      part_.alp.add(blanks, INDEX_ALP_WORD_WIDTH - word.size());
-    }
-    char *text = part_.alp.room(INDEX_ALP_NUMBER_WIDTH + NUMBER_TEXT_ROOM);
-    part_.alp.added(index_alp_number(static_cast<long>(INDEX_POSTING_BYTES * part_.postings), text));
+    char *text = part_.alp.room(INDEX_ALP_AFTER_WORD_ROOM);
+    part_.alp.added(index_alp_put_after_word(
+        word.size(), static_cast<long>(INDEX_POSTING_BYTES * part_.postings), text));
     count_ = 0;
   }
 
   void end_entry() {
-    char *text = part_.alp.room(INDEX_ALP_NUMBER_WIDTH + NUMBER_TEXT_ROOM);
-    size_t length = index_alp_number(count_, text);
-    std::memcpy(text + length, INDEX_LINE_END, 2);
-    part_.alp.added(length + 2);
+    char *text = part_.alp.room(INDEX_ALP_NUMBER_ROOM);
+    part_.alp.added(index_alp_put_count(count_, text));
   }
 
   final_part &part_;
@@ -1276,10 +1239,8 @@ bool assemble_final_parts(std::vector<final_part> &parts, double in_checksum, in
   // offsets are 32-bit numbers
   if (INDEX_POSTING_BYTES * postings > static_cast<uint64_t>(INT32_MAX)) return false;
   if (postings == 0) {  // no entry: the count that ends none
-    char text[INDEX_ALP_NUMBER_WIDTH + NUMBER_TEXT_ROOM];
-    size_t length = index_alp_number(0, text);
-    std::memcpy(text + length, INDEX_LINE_END, 2);
-    return pwrite_fully(alp, text, length + 2, 0);
+    char text[INDEX_ALP_NUMBER_ROOM];
+    return pwrite_fully(alp, text, index_alp_put_count(0, text), 0);
   }
   // The two files in parallel: the system takes the writes of one file one
   // after another.
@@ -1453,10 +1414,6 @@ class merge_pass {
   }
 
  private:
-  static bool is_ascii_alnum(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-  }
-
   // The group merged in parts and issued, or false with nothing shown.
   bool final_in_parts() {
     // the group as take_group reads it

@@ -2,6 +2,7 @@
 #include "indexer/preflight.h"
 
 #include "format/index_format.h"
+#include "format/text_bytes.h"
 #include "indexer/console.h"
 #include "indexer/hints.h"
 #include "indexer/index_files.h"
@@ -91,10 +92,6 @@ template <typename... Args>
 [[noreturn]] void refuse_after_count(int files, const char *format, Args... args) {
   print_checked(files);
   fail_console(format, args...);
-}
-
-bool is_ascii_alnum(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // hackfile: documents, word lines and runs of one text file.
 #include "indexer/splitter.h"
 
+#include "format/fd_io.h"
 #include "format/index_format.h"
+#include "format/text_bytes.h"
 #include "indexer/build_state.h"
 #include "indexer/gathered_file.h"
 #include "indexer/hints.h"
@@ -51,10 +53,6 @@ bool equal_nocase(const char *a, const char *b) {
 const char *run_directory(const char *out_dir) {
   if (const char *directory = split_run_directory(out_dir)) return directory;
   fail_report(reports::RUN_DIRECTORY);
-}
-
-bool is_ascii_alnum(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
 // Error 9 unless FILE_NAME begins with a letter, a digit, '\\' or '/'.

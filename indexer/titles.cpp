@@ -6,6 +6,7 @@
 // several workers the records are gathered into blocks (gathered_file.h).
 #include "indexer/titles.h"
 
+#include "format/fd_io.h"
 #include "indexer/gathered_file.h"
 #include "indexer/index_files.h"
 #include "indexer/jobs.h"

@@ -2,13 +2,12 @@
 #include "quarry/context.h"
 
 #include "finder/text_hits.h"
+#include "format/text_bytes.h"
 
 #include <algorithm>
 #include <cstdio>
 
 namespace {
-
-constexpr char END_OF_TEXT = '\x1a';
 
 // LENGTH bytes of TEXT from FROM (fewer where the text ends).
 std::string read_at(std::FILE *text, int64_t from, int64_t length) {
@@ -50,7 +49,7 @@ std::vector<quarry_line> lines_before(std::FILE *text, const quarry_line &hit, i
 std::vector<quarry_line> lines_after(std::FILE *text, const quarry_line &hit, int context) {
   std::string bytes = read_at(text, hit.offset, QUARRY_CONTEXT_REACH);
   bool whole = bytes.size() < static_cast<size_t>(QUARRY_CONTEXT_REACH);  // the text ends within
-  size_t stop = bytes.find(END_OF_TEXT);
+  size_t stop = bytes.find(TEXT_END_OF_FILE);
   if (stop != std::string::npos) {
     bytes.resize(stop);
     whole = true;

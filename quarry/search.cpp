@@ -8,6 +8,7 @@
 #include "finder/report.h"
 #include "finder/text_hits.h"
 #include "finder/text_title.h"
+#include "format/text_bytes.h"
 #include "format/word_cut.h"
 
 #include <algorithm>
@@ -18,7 +19,6 @@ namespace {
 
 constexpr int64_t LINE_REACH = REPORT_LINE_REACH;  // bytes shown on each side of a hit
 constexpr size_t COUNT_BLOCK = 65536;              // bytes read at a time to count lines
-constexpr char END_OF_TEXT = 26;                    // Ctrl-Z ends a text file
 
 // Hits not found in a text known to have changed before the look for them
 // stops: the note is decided, and a text rewritten whole is not searched
@@ -27,8 +27,6 @@ constexpr size_t UNPLACED_CAP = 64;
 // Blocks (text_hits reads 64 KiB at a time there) the scan for held hits
 // may read for one drawing of the preview: 1 MiB, a few milliseconds.
 constexpr int PREVIEW_HELD_BLOCKS = 16;
-
-bool is_line_end(char c) { return c == '\n' || c == '\r' || c == END_OF_TEXT; }
 
 // Counts line feeds in TEXT from byte FROM up to byte TO, reading in
 // blocks; stops early when the file ends. False when STOP ended it.
@@ -264,9 +262,9 @@ std::vector<quarry_line> quarry_hit_lines(quarry_document &document, int max,
     size_t anchor = static_cast<size_t>(hit.offset - from);
     if (anchor >= bytes.size()) continue;
     size_t begin = anchor;
-    while (begin > 0 && !is_line_end(bytes[begin - 1])) begin--;
+    while (begin > 0 && !text_line_end(bytes[begin - 1])) begin--;
     size_t end = anchor;
-    while (end < bytes.size() && !is_line_end(bytes[end])) end++;
+    while (end < bytes.size() && !text_line_end(bytes[end])) end++;
     quarry_line line;
     int64_t start = from + static_cast<int64_t>(begin);
     if (!count_line_feeds(text, counted_to, start, stop, line_feeds)) {
