@@ -3,12 +3,13 @@
 //
 //   floor_indexer LIST_OF_FILES MARKER INDEX_NAME
 //
-// Reads every file of the source list whole into memory, scans it with
-// wordcat's word rules (the same five-state scanner, the short-word rule and
-// the noise words of "noise.wds", the 2048-byte blocks that bound a
-// push-back, document starts at the first word and at every separator
-// occurrence), collects every (word, posting) pair in one array, sorts it
-// once and writes INDEX_NAME.ALP and INDEX_NAME.BIN in wordcat's formats. It
+// Reads every file of the source list whole into memory, cuts it into words
+// by wordcat's rules (format/word_cut.h: the five-state machine, the
+// short-word rule; the noise words of "noise.wds", the 2048-byte blocks that
+// bound a push-back, document starts at the first word and at every
+// separator occurrence), collects every (word, posting) pair in one array,
+// sorts it once and writes INDEX_NAME.ALP and INDEX_NAME.BIN in wordcat's
+// formats (format/index_format.h, format/alp_line.h). It
 // writes no runs, run lists, logs, table, section or title files, so on the
 // same input its two files are byte for byte wordcat's: the benchmark
 // checks that.
@@ -16,6 +17,10 @@
 // State: the build record below (document number, marker, noise words).
 // Exit status 0 after a complete run, 1 on any failure (with a line on
 // standard error).
+#include "format/alp_line.h"
+#include "format/index_format.h"
+#include "format/word_cut.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -27,16 +32,7 @@
 
 namespace {
 
-constexpr int WORD_MAX = 19;           // characters a word keeps
-constexpr int WORD_SPLIT_LENGTH = 18;  // an in-word append to this length ends the word
-constexpr int MIN_WORD_LENGTH = 3;     // shorter words go unless they begin with a digit
-constexpr int NOISE_MAX_WORDS = 200;
-constexpr size_t READ_BLOCK_SIZE = 2048;  // wordcat's reader block: a push-back stays inside
-constexpr uint32_t POSITION_UNIT = 16;
-constexpr int DOCUMENT_SHIFT = 16;
-constexpr uint32_t LOW_16_BITS = 0xFFFF;
-constexpr int32_t MAX_DOCUMENTS = 65535;
-constexpr int TEXT_END = -1;
+constexpr int WORD_MAX = WORD_CUT_MAX;  // characters a word keeps
 constexpr int KEY_WORD_BYTES = 20;  // word bytes of a sort key, zero padded
 constexpr int BITS_PER_BYTE = 8;
 constexpr size_t OUTPUT_BUFFER = 1 << 20;
@@ -44,30 +40,6 @@ constexpr size_t OUTPUT_BUFFER = 1 << 20;
 [[noreturn]] void die(const std::string &message) {
   std::fprintf(stderr, "floor_indexer: %s\n", message.c_str());
   std::exit(1);
-}
-
-// Byte classes of the scanner.
-enum : unsigned char { C_WHITE = 1, C_CONTROL = 2, C_ALNUM = 4, C_PUNCT = 8 };
-
-struct class_table {
-  unsigned char of[256];
-  class_table() {
-    for (int b = 0; b < 256; ++b) {
-      unsigned char c = 0;
-      if ((b >= 9 && b <= 13) || b == ' ') c |= C_WHITE;
-      if (b < ' ' || b == 127) c |= C_CONTROL;
-      if ((b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z')) c |= C_ALNUM;
-      if ((b >= '!' && b <= '/') || (b >= ':' && b <= '@') || (b >= '[' && b <= '`') ||
-          (b >= '{' && b <= '~'))
-        c |= C_PUNCT;
-      of[b] = c;
-    }
-  }
-};
-const class_table classes;
-
-inline bool is_class(int b, unsigned char mask) {
-  return b != TEXT_END && (classes.of[b] & mask) != 0;
 }
 
 // The whole text of one file, handed out byte by byte as wordcat's block
@@ -82,16 +54,16 @@ struct text_reader {
   size_t block_end = 0;
   int32_t position = 0;
 
-  int read() {
+  int take() {
     if (next >= block_end) {
       block_start = next;
-      block_end = std::min(size, next + READ_BLOCK_SIZE);
-      if (block_start == block_end) return TEXT_END;
+      block_end = std::min(size, next + WORD_CUT_READ_BLOCK);
+      if (block_start == block_end) return WORD_CUT_END;
     }
     position = static_cast<int32_t>(next);
     return data[next++];
   }
-  void unread() {
+  void give_back() {
     if (next > block_start) --next;
   }
 };
@@ -113,10 +85,10 @@ struct build {
 build g;
 
 void load_noise_words() {
-  std::ifstream in("noise.wds", std::ios::binary);
+  std::ifstream in(WORD_CUT_NOISE_FILE, std::ios::binary);
   if (!in) die("can't open noise.wds");
   std::string w;
-  while (static_cast<int>(g.noise.size()) < NOISE_MAX_WORDS && in >> w) {
+  while (static_cast<int>(g.noise.size()) < WORD_CUT_NOISE_MAX && in >> w) {
     for (char &c : w)
       if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     g.noise.push_back(w);
@@ -125,111 +97,17 @@ void load_noise_words() {
 }
 
 bool is_rejected(const char *word, int length) {
-  if (length < MIN_WORD_LENGTH && !(word[0] >= '0' && word[0] <= '9')) return true;
+  if (word_cut_too_short(word, length)) return true;
   return !g.noise.empty() && std::binary_search(g.noise.begin(), g.noise.end(), std::string(word));
 }
 
-// wordcat's word scanner over R: the next accepted word, upper case, into
-// WORD (WORD_MAX + 1 bytes) with its position; false at the end of input.
+// The next accepted word of R, upper case, into WORD (WORD_MAX + 1 bytes)
+// with its position; false at the end of input.
 bool next_word(text_reader &r, char *word, int32_t *position) {
-  enum { BETWEEN, IN_WORD, AFTER_DOT, AFTER_HYPHEN, MARKER_CHECK } state = BETWEEN;
   const unsigned char *marker = reinterpret_cast<const unsigned char *>(g.marker.c_str());
-  const int marker_length = static_cast<int>(g.marker.size());
-  char text[WORD_MAX + 1];
-  int length = 0;  // characters appended, also past WORD_MAX
-  int32_t word_position = 0;
-  auto append = [&](int b) {
-    if (length < WORD_MAX) text[length] = static_cast<char>(b);
-    ++length;
-  };
-
-  for (;;) {
-    bool finish = false;
-    int b;
-    switch (state) {
-      case BETWEEN:
-        word_position = r.position;
-        length = 0;
-        b = r.read();
-        if (is_class(b, C_WHITE | C_CONTROL)) break;
-        if (is_class(b, C_ALNUM)) {
-          append(b);
-          state = IN_WORD;
-        } else if (marker_length > 0 && b == marker[0]) {
-          append(b);
-          state = MARKER_CHECK;
-        } else if (b == TEXT_END) {
-          return false;
-        }
-        break;
-      case IN_WORD:
-        b = r.read();
-        if (is_class(b, C_ALNUM) || b == '_' || b == '!') {
-          append(b);
-          finish = (length == WORD_SPLIT_LENGTH);
-        } else if (b == '.') {
-          append(b);
-          state = AFTER_DOT;
-        } else if (b == '-') {
-          state = AFTER_HYPHEN;
-        } else if (is_class(b, C_WHITE | C_PUNCT)) {
-          finish = true;
-        } else {
-          state = BETWEEN;
-        }
-        break;
-      case AFTER_DOT:
-        b = r.read();
-        if (is_class(b, C_ALNUM)) {
-          append(b);
-          state = IN_WORD;
-        } else {
-          --length;
-          finish = true;
-        }
-        break;
-      case AFTER_HYPHEN:
-        b = r.read();
-        if (!is_class(b, C_CONTROL)) {
-          r.unread();
-          finish = true;
-          break;
-        }
-        while (is_class(b, C_WHITE)) b = r.read();
-        if (is_class(b, C_ALNUM)) {
-          append(b);
-          state = IN_WORD;
-        }
-        break;
-      case MARKER_CHECK: {
-        bool match = true;
-        for (int i = 1; i < marker_length; ++i) {
-          b = r.read();
-          if (b == TEXT_END || b != marker[i]) match = false;
-          append(b == TEXT_END ? 0 : b);
-        }
-        if (match) {
-          finish = true;
-        } else {
-          for (int i = 1; i < marker_length; ++i) r.unread();
-          state = BETWEEN;
-        }
-        break;
-      }
-    }
-    if (!finish) continue;
-    int kept = std::min(length, WORD_MAX);
-    for (int i = 0; i < kept; ++i) {
-      char c = text[i];
-      word[i] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-    }
-    word[kept] = '\0';
-    if (!is_rejected(word, kept)) {
-      *position = word_position;
-      return true;
-    }
-    state = BETWEEN;
-  }
+  int length = 0;
+  return word_cut_next(r, marker, static_cast<int>(g.marker.size()), word, position, &length,
+                       [](const char *candidate, int kept) { return !is_rejected(candidate, kept); });
 }
 
 uint64_t load_big_endian(const unsigned char *p) {
@@ -245,14 +123,8 @@ void add_pair(const char *word, uint32_t posting) {
   g.pairs.push_back({{load_big_endian(bytes), load_big_endian(bytes + 8), load_big_endian(bytes + 16)}});
 }
 
-uint32_t make_posting(int32_t document, int32_t position) {
-  uint32_t units = static_cast<uint32_t>(position) / POSITION_UNIT;  // held at 0xFFFF, as wordcat does
-  return ((static_cast<uint32_t>(document) & LOW_16_BITS) << DOCUMENT_SHIFT) |
-         (units < LOW_16_BITS ? units : LOW_16_BITS);
-}
-
 void advance_document() {
-  if (g.document_number >= MAX_DOCUMENTS) die("more than 65535 documents");
+  if (g.document_number >= INDEX_MAX_DOCUMENTS) die("more than 65535 documents");
   ++g.document_number;
 }
 
@@ -274,25 +146,24 @@ void index_file(const std::string &path, std::vector<unsigned char> &buffer) {
   bool first_word = true;
   if (g.separator_entry_pending) {
     g.separator_entry_pending = false;
-    std::string entry = "XQX" + g.marker;
-    add_pair(entry.substr(0, WORD_MAX).c_str(), make_posting(g.document_number, 0));
+    std::string entry = INDEX_SEPARATOR_PREFIX + g.marker;
+    add_pair(entry.substr(0, WORD_MAX).c_str(), index_posting(g.document_number, 0));
   }
   char word[WORD_MAX + 1];
   int32_t position = 0;
   while (next_word(r, word, &position)) {
-    if (std::strcmp(word, "DOCSTRT") == 0) std::strcpy(word, "@^@");
+    if (std::strcmp(word, INDEX_DOCSTRT_WORD) == 0) std::strcpy(word, INDEX_DOCSTRT_ENTRY);
     bool separator = g.marker == word;
     uint32_t posting;
     if (separator || first_word) {
       if (separator && !first_word) advance_document();
-      char entry[WORD_MAX + 1];
-      std::snprintf(entry, sizeof entry, "DSS%05u",
-                    static_cast<unsigned>(g.document_number) & LOW_16_BITS);
-      posting = make_posting(g.document_number, position);
+      char entry[INDEX_DOC_START_ROOM];
+      index_doc_start_word(static_cast<uint32_t>(g.document_number), entry);
+      posting = index_posting(g.document_number, position);
       add_pair(entry, posting);
       if (!separator) add_pair(word, posting);
     } else {
-      add_pair(word, make_posting(g.document_number, position));
+      add_pair(word, index_posting(g.document_number, position));
     }
     first_word = false;
   }
@@ -300,7 +171,7 @@ void index_file(const std::string &path, std::vector<unsigned char> &buffer) {
 
 // The two index files from the sorted pairs, as wordcat writes them.
 void write_index(const std::string &name) {
-  std::string alp_name = name + ".ALP", bin_name = name + ".BIN";
+  std::string alp_name = name + INDEX_ALP_SUFFIX, bin_name = name + INDEX_BIN_SUFFIX;
   FILE *alp = std::fopen(alp_name.c_str(), "wb");
   FILE *bin = std::fopen(bin_name.c_str(), "wb");
   if (alp == nullptr || bin == nullptr) die("can't create the index files");
@@ -324,18 +195,24 @@ void write_index(const std::string &name) {
     std::memcpy(word, bytes, KEY_WORD_BYTES);
     word[KEY_WORD_BYTES] = '\0';
     long count = static_cast<long>(j - i);
-    std::fprintf(alp, "%-20s%-10ld%-10ld\r\n", word, offset, count);
+    size_t length = strnlen(word, KEY_WORD_BYTES);
+    char line[KEY_WORD_BYTES + INDEX_ALP_AFTER_WORD_ROOM + INDEX_ALP_NUMBER_ROOM];
+    std::memcpy(line, word, length);
+    length += index_alp_put_after_word(length, offset, line + length);
+    length += index_alp_put_count(count, line + length);
+    std::fwrite(line, 1, length, alp);
     for (size_t p = i; p < j; ++p) {
-      uint32_t posting = static_cast<uint32_t>(g.pairs[p].k[2]);
-      unsigned char le[4] = {static_cast<unsigned char>(posting), static_cast<unsigned char>(posting >> 8),
-                             static_cast<unsigned char>(posting >> 16),
-                             static_cast<unsigned char>(posting >> 24)};
+      unsigned char le[INDEX_POSTING_BYTES];
+      index_put_posting(static_cast<uint32_t>(g.pairs[p].k[2]), le);
       std::fwrite(le, 1, sizeof le, bin);
     }
-    offset += 4 * count;
+    offset += INDEX_POSTING_BYTES * count;
     i = j;
   }
-  if (n == 0) std::fprintf(alp, "%-10ld\r\n", 0L);  // wordcat's index of no words
+  if (n == 0) {  // wordcat's index of no words
+    char line[INDEX_ALP_NUMBER_ROOM];
+    std::fwrite(line, 1, index_alp_put_count(0, line), alp);
+  }
   if (std::fclose(alp) != 0 || std::fclose(bin) != 0) die("can't write the index files");
 }
 

@@ -18,6 +18,7 @@
 //
 // Exit status 0, or 1 when a text did not show within the timeout (default
 // 20 s; the screen goes to standard error) or the program could not be run.
+#include "format/fd_io.h"
 #include "pty_screen.h"
 
 #include <poll.h>
@@ -188,15 +189,6 @@ double wait_for(session &s, const std::string &text, clock_type::time_point star
   }
 }
 
-void write_all(int fd, const std::string &data) {
-  size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = write(fd, data.data() + done, data.size() - done);
-    if (n <= 0) return;
-    done += static_cast<size_t>(n);
-  }
-}
-
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -230,7 +222,7 @@ int main(int argc, char **argv) {
     if (k == 0) {
       step_start = start;
     } else {
-      write_all(s.master, o.steps[k].keys);
+      write_all(s.master, o.steps[k].keys.data(), o.steps[k].keys.size());
     }
     double t = wait_for(s, o.steps[k].show, step_start, o);
     if (t < 0) {
@@ -243,7 +235,7 @@ int main(int argc, char **argv) {
   if (o.dump) std::fputs(s.screen.dump().c_str(), stderr);
 
   // Quit and collect the program's resource use.
-  write_all(s.master, o.quit);
+  write_all(s.master, o.quit.data(), o.quit.size());
   auto deadline = clock_type::now() + std::chrono::milliseconds(o.timeout_ms);
   int status = 0;
   rusage usage_record = {};
