@@ -21,6 +21,7 @@
 //             INDEX_ALP_NUMBER_WIDTH columns, CR LF ("%-20s%-10ld%-10ld\r\n").
 //             INDEX_ALP_LINE_BYTES per line for a word below 20 characters.
 //             An index without entries is the count 0 alone ("%-10ld\r\n").
+//             The line is written and read by format/alp_line.h alone.
 //   NAME.BIN  the postings of the entries, grouped by entry in .ALP order,
 //             ascending within an entry; INDEX_POSTING_BYTES each, least
 //             significant byte first; no header or trailer.
