@@ -94,7 +94,9 @@ void draw_place(const document_state &state) {
   if (!state.spans.empty())
     line = ", line " + std::to_string(view_line_of_offset(state.spans[state.current].offset));
   int width = quarry_border_text_end() - PLACE_FROM + 1 - 2 - static_cast<int>(line.size());
-  quarry_border_text(PLACE_FROM, " " + quarry_fitted_path(state.path, width, "...") + line + " ");
+  std::string place(1, ' ');
+  place.append(quarry_fitted_path(state.path, width, "...")).append(line).push_back(' ');
+  quarry_border_text(PLACE_FROM, place);
   window_activate(previous);
 }
 

@@ -33,7 +33,8 @@ std::string quarry_editor_command() {
 std::string quarry_edit(const std::string &path, int64_t line) {
   std::string command = quarry_editor_command();
   std::string script = command + " \"$@\"";
-  std::string at_line = "+" + std::to_string(line < 1 ? 1 : line);
+  std::string at_line = std::to_string(line < 1 ? 1 : line);
+  at_line.insert(0, 1, '+');
   std::string file = report_operand_path(path);
 
   // As system() does: the keys that send signals reach the editor, not us.
