@@ -1,23 +1,18 @@
 // Looking words up in an open index: folding the words typed as the
-// indexer folds text words, finding their entries, decoding the postings,
-// selecting the documents that hold all (or any) of the words, and naming
-// each document's text file and title.
+// indexer folds text words, finding their entries, selecting the documents
+// that hold all (or any) of the words, and naming each document's text file
+// and title.
 //
-// A posting is (document number & 0xffff) << 16 | (word position / 16); the
-// position is exact below byte 1,048,560 of a text and held at 0xFFFF from
-// there on. A document's title record is found through the document-start
-// entries "DSS%05u": records are written one per document start, in
-// document order, so the record of document D is the number of
-// document-start entries before D's. (A listed file without accepted words
-// takes a document number but writes no record, so record k need not
-// belong to document k + 1.) An entry is a document start only when its
-// word is "DSS" and five digits and one of its postings belongs to the
-// document the digits name: text words of that shape (DSS1, DSS00012 in
-// document 3) are not.
+// The postings are read as finder/postings.h reads them (an entry's own
+// posting is no word; held positions are ranked there), the document starts
+// and title records found as finder/doc_starts.h finds them (declared there:
+// lookup_document_sizes, lookup_document_start(s), lookup_title_record), the
+// files through the table as finder/doc_files.h walks it.
 //
 // No process-wide state; every call works on the index_set it is given.
 #pragma once
 
+#include "finder/doc_starts.h"
 #include "finder/index_files.h"
 
 #include <cstdint>
@@ -133,40 +128,8 @@ void lookup_name(index_set &index, lookup_document &document);
 // when DOCSTRT starts with it. Throws index_error on damage.
 std::vector<index_entry> lookup_entries(index_set &index, const lookup_query &query);
 
-// The size of each of DOCUMENTS (ascending numbers) in bytes, from the
-// positions of the document starts: from the document's own start to the
-// start of the next document in the same text file; -1 when the index does
-// not show it (the last document of a file, a start it holds no entry for,
-// positions that wrapped in a text over 1 MiB). Documents asked for in
-// order cost a line or two each. Throws index_error on damage.
-std::vector<int64_t> lookup_document_sizes(index_set &index,
-                                           const std::vector<uint32_t> &documents);
-
-// Where DOCUMENT starts in its text file: the byte position its
-// document-start entry holds for it, -1 when the index holds none. Throws
-// index_error on damage.
-int64_t lookup_document_start(index_set &index, uint32_t document);
-
-// Where one document starts: the position its document-start entry holds
-// for it (-1 when the index holds none) and whether it is the first
-// document of its text file.
-struct lookup_start {
-  int64_t position = -1;
-  bool first_of_file = false;
-};
-
-// lookup_document_start for each of DOCUMENTS, with the file each belongs
-// to from the table: documents in ascending order cost a line or two each.
-// Throws index_error on damage.
-std::vector<lookup_start> lookup_document_starts(index_set &index,
-                                                 const std::vector<uint32_t> &documents);
-
 // The document separator marker the index was built with: the separator
 // entry ("XQX" and the marker's first 19 bytes, whose one posting is
 // document 1, position 0). "" when the index holds none. Throws index_error
 // on damage.
 std::string lookup_separator_marker(index_set &index);
-
-// The 0-based title record of DOCUMENT, or -1 when the index holds no
-// document-start entry for it. Throws index_error on damage.
-int64_t lookup_title_record(index_set &index, uint32_t document);
