@@ -79,16 +79,12 @@ int64_t postings_reader::own_index() {
   own_at_ = -1;
   if (own_.document < 0) return own_at_;
   // The first posting of the own document, found by halving.
-  uint32_t wanted = static_cast<uint32_t>(own_.document);
-  int64_t low = 0, high = entry_.count;
-  while (low < high) {
-    int64_t middle = low + (high - low) / 2;
-    if (index_posting_document(raw_at(middle)) < wanted) {
-      low = middle + 1;
-    } else {
-      high = middle;
-    }
-  }
+  struct every_posting {
+    postings_reader &reader;
+    int64_t size() const { return reader.entry_.count; }
+    uint32_t at(int64_t i) const { return reader.raw_at(i); }
+  } all{*this};
+  int64_t low = postings_first_of(all, static_cast<uint32_t>(own_.document));
   if (low < entry_.count && own_.is(raw_at(low))) own_at_ = low;
   return own_at_;
 }

@@ -3,7 +3,7 @@
 #include "finder/query.h"
 
 #include "finder/block_reader.h"
-#include "finder/report.h"
+#include "finder/text_hits.h"
 #include "format/word_cut.h"
 
 #include <cstdio>
@@ -32,7 +32,7 @@ std::string named(const std::string &typed, const lookup_query &piece, size_t pi
 
 std::string query_noise_path(const std::string &dir) {
   return dir.empty() || dir == "." ? std::string(WORD_CUT_NOISE_FILE)
-                                   : report_text_path(dir, WORD_CUT_NOISE_FILE);
+                                   : text_path(dir, WORD_CUT_NOISE_FILE);
 }
 
 std::vector<std::string> query_noise_words(const std::string &path) {

@@ -34,10 +34,13 @@
 // COLUMN the 1-based byte column of the hit's word in its line, LINE as the
 // line form shows it. The JSON form is report_json.h's.
 //
-// Reads the text files only for the line, editor and browse forms; writes
-// nothing but the two streams it is given. No process-wide state.
+// Reads the text files only for the line, editor and browse forms, and
+// only through text_hits.h (where a hit stands, its line, its number and
+// column); escapes and quotes through escape.h. Writes nothing but the two
+// streams it is given. No process-wide state.
 #pragma once
 
+#include "finder/escape.h"
 #include "finder/lookup.h"
 
 #include <cstdint>
@@ -46,9 +49,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-// Bytes of a text line shown on either side of a hit, at most.
-constexpr uint32_t REPORT_LINE_REACH = 200;
 
 // The note (after "wordfind: PATH: ") for a text whose hits are not all
 // where the index says, or that was modified after the index.
@@ -108,26 +108,3 @@ void report_each_document(std::FILE *err, const lookup_result &result,
 // and each text file that cannot be read.
 void report_print_browse(std::FILE *out, std::FILE *err, const lookup_result &result,
                          const report_options &options);
-
-// TEXT with every control byte shown as a backslash, "x" and two lower-case hex
-// digits, for a terminal that would otherwise act on it: C0 (0-31), DEL
-// (127) and C1 (128-159). With UTF8 a well-formed UTF-8 character is kept
-// whole unless it is one of the C1 controls U+0080-U+009F, whose two bytes
-// are both escaped; without it every byte 128-159 is escaped. Other bytes
-// are kept.
-std::string report_visible(std::string_view text, bool utf8);
-
-// PATH as seen from here: unchanged when it is absolute or DIR is "" or
-// "."; else DIR, '/', PATH.
-std::string report_text_path(const std::string &dir, const std::string &path);
-
-// The line of TEXT (an open stream, read in place) that holds byte ANCHOR
-// (where text_hits placed a hit's word): at most REPORT_LINE_REACH bytes on
-// either side of it, control bytes as blanks, blanks at both ends dropped.
-// "" when nothing can be read there.
-std::string report_line_at(std::FILE *text, int64_t anchor);
-
-// PATH as an operand of another program's command line: "./PATH" when it
-// begins with '-' (it would be taken for an option) or '+' (for a line
-// number), else PATH.
-std::string report_operand_path(const std::string &path);

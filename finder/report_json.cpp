@@ -1,6 +1,8 @@
 // wordfind's listing as JSON Lines.
 #include "finder/report_json.h"
 
+#include "finder/text_hits.h"
+
 #include <nlohmann/json.hpp>
 
 #include <string>
@@ -22,7 +24,7 @@ void report_print_json(std::FILE *out, std::FILE *err, const lookup_result &resu
     json object;
     object["number"] = document.number;
     object["file"] = document.in_table
-                         ? json(report_text_path(options.index_dir, document.path))
+                         ? json(text_path(options.index_dir, document.path))
                          : json(nullptr);
     object["hits"] = document.hits.size();
     object["title"] = document.title;

@@ -2,6 +2,7 @@
 #include "finder/text_hits.h"
 
 #include "finder/block_reader.h"
+#include "format/text_bytes.h"
 #include "format/word_cut.h"
 
 #include <algorithm>
@@ -264,4 +265,96 @@ int64_t text_hits::place_held(const lookup_hit &hit) {
     }
   }
   return hit.held_rank < found.size() ? found[hit.held_rank] : -1;
+}
+
+std::string text_path(const std::string &dir, const std::string &path) {
+  if (dir.empty() || dir == "." || path.empty() || path.front() == '/') return path;
+  return dir.back() == '/' ? dir + path : dir + "/" + path;
+}
+
+namespace {
+
+constexpr unsigned char CONTROL_LAST = 31;
+constexpr unsigned char DELETE_BYTE = 127;
+// Bytes read at a time to count lines.
+constexpr size_t COUNT_BLOCK = 65536;
+
+}  // namespace
+
+bool text_line_stretch(std::FILE *text, int64_t anchor, int64_t before, int64_t after,
+                       std::string &line, int64_t &start) {
+  if (anchor < 0) return false;
+  int64_t from = anchor > before ? anchor - before : 0;
+  std::string bytes(static_cast<size_t>(anchor - from + after), '\0');
+  if (std::fseek(text, static_cast<long>(from), SEEK_SET) != 0) return false;
+  bytes.resize(std::fread(bytes.data(), 1, bytes.size(), text));
+  size_t at = static_cast<size_t>(anchor - from);
+  if (at >= bytes.size()) return false;
+  size_t begin = at;
+  while (begin > 0 && !text_line_end(bytes[begin - 1])) begin--;
+  size_t end = at;
+  while (end < bytes.size() && !text_line_end(bytes[end])) end++;
+  line = bytes.substr(begin, end - begin);
+  start = from + static_cast<int64_t>(begin);
+  return true;
+}
+
+std::string text_line_at(std::FILE *text, int64_t anchor) {
+  std::string line;
+  int64_t start = 0;
+  if (!text_line_stretch(text, anchor, TEXT_LINE_REACH, TEXT_LINE_REACH, line, start)) return "";
+  for (char &c : line) {
+    unsigned char b = static_cast<unsigned char>(c);
+    if (b <= CONTROL_LAST || b == DELETE_BYTE) c = ' ';
+  }
+  size_t lead = line.find_first_not_of(' ');
+  if (lead == std::string::npos) return "";
+  line.erase(0, lead);
+  line.erase(line.find_last_not_of(' ') + 1);
+  return line;
+}
+
+int64_t text_lines::line_of(int64_t offset, const std::function<bool()> &stop) {
+  stopped_ = false;
+  if (offset < at_) {
+    at_ = 0;
+    line_ends_ = 0;
+    line_start_ = 0;
+  }
+  char block[COUNT_BLOCK];
+  while (at_ < offset) {
+    if (stop && stop()) {
+      stopped_ = true;
+      return -1;
+    }
+    if (std::fseek(text_, static_cast<long>(at_), SEEK_SET) != 0) return -1;
+    size_t wanted = static_cast<size_t>(std::min<int64_t>(offset - at_, sizeof block));
+    size_t got = std::fread(block, 1, wanted, text_);
+    if (got == 0) return -1;
+    for (const char *p = block, *end = block + got;
+         (p = static_cast<const char *>(std::memchr(p, '\n', static_cast<size_t>(end - p))));
+         p++) {
+      line_ends_++;
+      line_start_ = at_ + (p - block) + 1;
+    }
+    at_ += static_cast<int64_t>(got);
+  }
+  return line_ends_ + 1;
+}
+
+bool text_reading::open(const std::string &path, std::string_view marker,
+                        const std::vector<std::string> &words, std::string &error) {
+  close();
+  if (!text_open(path, file_, error)) return false;
+  path_ = path;
+  hits_ = std::make_unique<text_hits>(file_.stream, file_.size, marker, words);
+  lines_ = std::make_unique<text_lines>(file_.stream);
+  return true;
+}
+
+void text_reading::close() {
+  hits_.reset();
+  lines_.reset();
+  text_close(file_);
+  path_.clear();
 }

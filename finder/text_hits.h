@@ -5,7 +5,7 @@
 // wordcat took it and nowhere else.
 //
 // A posting holds a word's position in units of INDEX_POSITION_UNIT bytes
-// below INDEX_POSITION_HELD and "held" from there on (lookup.h): a hit is
+// below INDEX_POSITION_HELD and "held" from there on (postings.h): a hit is
 // confirmed when the scanner, run over the stretch of its unit, cuts its
 // word with a position inside that unit; a held hit of held rank k when the
 // scanner, run from INDEX_POSITION_HELD on, cuts its word a k-th time. The
@@ -17,6 +17,12 @@
 // for held hits the text from INDEX_POSITION_HELD up to the occurrence
 // asked for (once for all the words of one text); a stop test, asked
 // between blocks of that scan, pauses it.
+// The line a hit stands in is read the same way for every program: a
+// stretch of bounded reach on either side of the word, cut where a line
+// ends (LF, CR, or Ctrl-Z, which ends a text); its number and the word's
+// column are counted as grep -n counts (each LF ends a line), in one pass
+// over the text for offsets asked in ascending order.
+//
 // The texts are never written. No process-wide state.
 #pragma once
 
@@ -46,6 +52,11 @@ bool text_open(const std::string &path, text_file &file, std::string &error);
 
 // Closes FILE (if open).
 void text_close(text_file &file);
+
+// PATH as seen from here: unchanged when it is absolute or DIR is "" or
+// "."; else DIR, '/', PATH. (A text's path as listed, for an index read
+// from folder DIR.)
+std::string text_path(const std::string &dir, const std::string &path);
 
 // The modification time of INDEX's alphabetic index as it was opened
 // (seconds since the epoch): a text modified later may have changed
@@ -114,4 +125,79 @@ class text_hits {
   std::unique_ptr<scan> far_;       // runs from the held position on
   bool far_over_ = false;
   std::vector<std::vector<int64_t>> held_;  // per entry: where its held occurrences begin
+};
+
+// Bytes of a text line shown on either side of a hit, at most.
+constexpr int64_t TEXT_LINE_REACH = 200;
+
+// The stretch of the line of TEXT (an open stream, read in place) that
+// holds byte ANCHOR: at most BEFORE bytes before it and at most AFTER bytes
+// from it on, cut where the line ends. START is the stretch's offset in the
+// text. False (LINE and START untouched) when ANCHOR is negative or the
+// text holds nothing there.
+bool text_line_stretch(std::FILE *text, int64_t anchor, int64_t before, int64_t after,
+                       std::string &line, int64_t &start);
+
+// The line of TEXT that holds byte ANCHOR (where text_hits placed a hit's
+// word) as a listing shows it: at most TEXT_LINE_REACH bytes on either side
+// of it, control bytes as blanks, blanks at both ends dropped. "" when
+// nothing can be read there.
+std::string text_line_at(std::FILE *text, int64_t anchor);
+
+// Line numbers and columns of byte offsets of one text, counted as grep -n
+// counts them (a line ends with each LF). Offsets asked in ascending order
+// cost one pass over the text; an offset before the last one counts from
+// the start again.
+class text_lines {
+ public:
+  explicit text_lines(std::FILE *text) : text_(text) {}
+
+  // The 1-based number of the line that holds byte OFFSET; -1 when the
+  // text cannot be read up to it, or when STOP (asked before each block
+  // read) answered true: stopped() then tells, and the next call goes on
+  // from where the count stopped.
+  int64_t line_of(int64_t offset, const std::function<bool()> &stop = {});
+  bool stopped() const { return stopped_; }
+
+  // The 1-based byte column of OFFSET in its line, after line_of(OFFSET)
+  // gave a line number.
+  int64_t column_of(int64_t offset) const { return offset - line_start_ + 1; }
+
+ private:
+  std::FILE *text_;
+  int64_t at_ = 0;          // bytes counted so far
+  int64_t line_ends_ = 0;   // LF bytes among them
+  int64_t line_start_ = 0;  // the offset after the last of them (0 for none)
+  bool stopped_ = false;
+};
+
+// One text opened for placing the hits of its documents: the file (opened
+// by text_open), the scanner that places the hits (text_hits) and the line
+// counter (text_lines), kept while documents of the same file follow one
+// another.
+class text_reading {
+ public:
+  text_reading() = default;
+  text_reading(const text_reading &) = delete;
+  text_reading &operator=(const text_reading &) = delete;
+  ~text_reading() { close(); }
+
+  // Opens PATH for the hits of WORDS (text_hits' words) cut with MARKER;
+  // false with the reason in ERROR, nothing open then.
+  bool open(const std::string &path, std::string_view marker,
+            const std::vector<std::string> &words, std::string &error);
+  void close();
+
+  bool is_open() const { return file_.stream != nullptr; }
+  const std::string &path() const { return path_; }
+  const text_file &file() const { return file_; }
+  std::FILE *stream() const { return file_.stream; }
+  text_hits &hits() { return *hits_; }
+  text_lines &lines() { return *lines_; }
+
+ private:
+  text_file file_;
+  std::string path_;
+  std::unique_ptr<text_hits> hits_;
+  std::unique_ptr<text_lines> lines_;
 };

@@ -1,7 +1,6 @@
 // Titles read from the texts where their documents start.
 #include "finder/text_title.h"
 
-#include "finder/report.h"
 #include "finder/text_hits.h"
 #include "format/text_bytes.h"
 
@@ -139,7 +138,7 @@ void text_titles(index_set &index, const std::string &dir,
   for (size_t i = 0; i < documents.size(); i++) {
     lookup_document &document = documents[i];
     if (!document.in_table) continue;
-    std::string path = report_text_path(dir, document.path);
+    std::string path = text_path(dir, document.path);
     if (path != open_path) {
       std::string error;
       text_open(path, text, error);

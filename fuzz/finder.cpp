@@ -142,7 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
           int64_t at = hits.place({position, word, 0});
           if (at >= 0) {
             fuzz_check(at < static_cast<int64_t>(text.size()), "a hit placed past the text");
-            report_line_at(stream, at);
+            text_line_at(stream, at);
           }
         }
     }

@@ -1,8 +1,8 @@
 // The editor run through sh -c, the terminal lent to it.
 #include "quarry/editor.h"
 
+#include "finder/escape.h"
 #include "ui/kit/kit.h"
-#include "finder/report.h"
 
 #include <cerrno>
 #include <csignal>
@@ -35,7 +35,7 @@ std::string quarry_edit(const std::string &path, int64_t line) {
   std::string script = command + " \"$@\"";
   std::string at_line = std::to_string(line < 1 ? 1 : line);
   at_line.insert(0, 1, '+');
-  std::string file = report_operand_path(path);
+  std::string file = escape_operand_path(path);
 
   // As system() does: the keys that send signals reach the editor, not us.
   struct sigaction ignore = {}, old_int = {}, old_quit = {};

@@ -5,10 +5,8 @@
 #include "finder/path_filter.h"
 #include "finder/query.h"
 #include "finder/rank.h"
-#include "finder/report.h"
 #include "finder/text_hits.h"
 #include "finder/text_title.h"
-#include "format/text_bytes.h"
 #include "format/word_cut.h"
 
 #include <algorithm>
@@ -17,8 +15,7 @@
 
 namespace {
 
-constexpr int64_t LINE_REACH = REPORT_LINE_REACH;  // bytes shown on each side of a hit
-constexpr size_t COUNT_BLOCK = 65536;              // bytes read at a time to count lines
+constexpr int64_t LINE_REACH = TEXT_LINE_REACH;  // bytes shown on each side of a hit
 
 // Hits not found in a text known to have changed before the look for them
 // stops: the note is decided, and a text rewritten whole is not searched
@@ -27,23 +24,6 @@ constexpr size_t UNPLACED_CAP = 64;
 // Blocks (text_hits reads 64 KiB at a time there) the scan for held hits
 // may read for one drawing of the preview: 1 MiB, a few milliseconds.
 constexpr int PREVIEW_HELD_BLOCKS = 16;
-
-// Counts line feeds in TEXT from byte FROM up to byte TO, reading in
-// blocks; stops early when the file ends. False when STOP ended it.
-bool count_line_feeds(std::FILE *text, int64_t from, int64_t to, const quarry_stop &stop,
-                      int64_t &count) {
-  if (to <= from || std::fseek(text, static_cast<long>(from), SEEK_SET) != 0) return true;
-  std::string block(COUNT_BLOCK, '\0');
-  while (from < to) {
-    if (stop && stop()) return false;
-    size_t want = static_cast<size_t>(std::min<int64_t>(to - from, COUNT_BLOCK));
-    size_t got = std::fread(block.data(), 1, want, text);
-    if (got == 0) break;
-    count += std::count(block.begin(), block.begin() + static_cast<long>(got), '\n');
-    from += static_cast<int64_t>(got);
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -111,18 +91,13 @@ lookup_document quarry_name(quarry_search &search, uint32_t number) {
 }
 
 std::string quarry_text_path(const quarry_search &search, const lookup_document &document) {
-  return report_text_path(search.index_dir, document.path);
+  return text_path(search.index_dir, document.path);
 }
 
 struct quarry_text {
-  text_file file;
-  std::unique_ptr<text_hits> hits;
+  text_reading reading;
   std::vector<lookup_hit> looked;  // the hits as the index holds them
   size_t unplaced = 0;             // hits not found so far
-  quarry_text() = default;
-  quarry_text(const quarry_text &) = delete;
-  quarry_text &operator=(const quarry_text &) = delete;
-  ~quarry_text() { text_close(file); }
 };
 
 quarry_document quarry_open_document(quarry_search &search, uint32_t number) {
@@ -145,17 +120,16 @@ quarry_document quarry_open_document(quarry_search &search, uint32_t number) {
     search.marker = lookup_separator_marker(*search.index);
     search.marker_known = true;
   }
-  auto text = std::make_shared<quarry_text>();
-  std::string error;
-  if (!text_open(shown.path, text->file, error)) return shown;
-  shown.readable = true;
-  shown.changed = text_newer_than_index(text->file, search.index_time);
   // Only the entries this document holds are looked for in its text.
   std::vector<std::string> words(search.entries.size());
   for (const lookup_hit &h : hits) {
     if (words[h.word].empty()) words[h.word] = search.entries[h.word].word;
   }
-  text->hits = std::make_unique<text_hits>(text->file.stream, text->file.size, search.marker, words);
+  auto text = std::make_shared<quarry_text>();
+  std::string error;
+  if (!text->reading.open(shown.path, search.marker, words, error)) return shown;
+  shown.readable = true;
+  shown.changed = text_newer_than_index(text->reading.file(), search.index_time);
   text->looked = std::move(hits);
   shown.text = std::move(text);
   return shown;
@@ -168,15 +142,15 @@ bool quarry_place_hits(quarry_document &document, size_t upto, const quarry_stop
     document.placed = std::max(document.placed, upto);
     return true;
   }
-  text->hits->stop_when(stop);
+  text->reading.hits().stop_when(stop);
   while (document.placed < upto) {
     const lookup_hit &hit = text->looked[document.placed];
     // A text known to have changed is not read through for held hits, nor
     // searched on for every hit once enough were missing.
     bool give_up = document.changed && (hit.position == INDEX_POSITION_HELD ||
                                         text->unplaced >= UNPLACED_CAP);
-    int64_t offset = give_up ? -1 : text->hits->place(hit);
-    if (text->hits->stopped()) return false;
+    int64_t offset = give_up ? -1 : text->reading.hits().place(hit);
+    if (text->reading.hits().stopped()) return false;
     document.hits[document.placed].offset = offset;
     if (offset < 0) {
       document.changed = true;
@@ -214,7 +188,7 @@ std::vector<quarry_line> quarry_hit_lines(quarry_document &document, int max,
   interrupted = false;
   std::vector<quarry_line> lines;
   if (!document.readable || document.text == nullptr || max <= 0) return lines;
-  std::FILE *text = document.text->file.stream;
+  text_reading &text = document.text->reading;
   // The scan for held hits reads on from INDEX_POSITION_HELD; the preview
   // lets it read a bounded stretch per drawing.
   bool by_key = false;
@@ -226,9 +200,7 @@ std::vector<quarry_line> quarry_hit_lines(quarry_document &document, int max,
     }
     return --held_blocks < 0;
   };
-  int64_t counted_to = 0, line_feeds = 0;  // line feeds before COUNTED_TO
-  int64_t line_end = -1;                   // end of the last line taken
-  std::string bytes;
+  int64_t line_end = -1;  // end of the last line taken
   for (size_t i = 0; i < document.hits.size(); i++) {
     // Hits past the last line taken are looked for only while lines are
     // wanted.
@@ -255,28 +227,21 @@ std::vector<quarry_line> quarry_hit_lines(quarry_document &document, int max,
       continue;
     }
     if (static_cast<int>(lines.size()) == max) break;
-    int64_t from = std::max<int64_t>(0, hit.offset - LINE_REACH);
-    bytes.assign(static_cast<size_t>(hit.offset - from + LINE_REACH + hit.length), '\0');
-    if (std::fseek(text, static_cast<long>(from), SEEK_SET) != 0) break;
-    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), text));
-    size_t anchor = static_cast<size_t>(hit.offset - from);
-    if (anchor >= bytes.size()) continue;
-    size_t begin = anchor;
-    while (begin > 0 && !text_line_end(bytes[begin - 1])) begin--;
-    size_t end = anchor;
-    while (end < bytes.size() && !text_line_end(bytes[end])) end++;
     quarry_line line;
-    int64_t start = from + static_cast<int64_t>(begin);
-    if (!count_line_feeds(text, counted_to, start, stop, line_feeds)) {
+    int64_t start = 0;
+    if (!text_line_stretch(text.stream(), hit.offset, LINE_REACH, LINE_REACH + hit.length, line.text,
+                           start)) {
+      continue;
+    }
+    line.number = text.lines().line_of(start, stop);
+    if (text.lines().stopped()) {
       interrupted = true;
       return lines;
     }
-    counted_to = start;
-    line.number = line_feeds + 1;
-    line.text = bytes.substr(begin, end - begin);
-    line.marks.push_back({static_cast<int>(anchor - begin), hit_bytes(line.text, anchor - begin, hit.length)});
+    auto anchor = static_cast<size_t>(hit.offset - start);
+    line.marks.push_back({static_cast<int>(anchor), hit_bytes(line.text, anchor, hit.length)});
     line.offset = hit.offset;
-    line_end = from + static_cast<int64_t>(end);
+    line_end = start + static_cast<int64_t>(line.text.size());
     lines.push_back(std::move(line));
   }
   return lines;
@@ -290,7 +255,7 @@ std::vector<quarry_line> quarry_hit_lines(quarry_document &document, int max) {
 int quarry_hit_bytes(quarry_document &document, const quarry_hit &hit) {
   const int letters = static_cast<int>(hit.length);
   if (document.text == nullptr || hit.offset < 0) return letters;
-  std::FILE *text = document.text->file.stream;
+  std::FILE *text = document.text->reading.stream();
   // A letter is read from at most one character of four bytes.
   std::string bytes(static_cast<size_t>(letters) * 4, '\0');
   if (std::fseek(text, static_cast<long>(hit.offset), SEEK_SET) != 0) return letters;
