@@ -14,8 +14,9 @@
 //   format -> indexer (wordcat) / finder (wordfind)
 //   ui/kit -> ui/util -> browser view -> browse / quarry
 // (quarry stands on the finder as well as on the browser's view).
-// Within the finder, from the bottom: block_reader; index_files; lookup;
-// report, rank; query, text_title; cli.
+// Within the finder, from the bottom: block_reader; index_files;
+// postings, doc_files, escape; doc_starts; lookup; text_hits; report, rank,
+// path_filter; report_json, query, text_title; cli.
 #pragma once
 
 #include "finder/block_reader.h"

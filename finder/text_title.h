@@ -38,7 +38,7 @@ std::string text_title_at(std::FILE *text, int64_t start, bool after_marker,
                           std::string_view marker);
 
 // Gives each of DOCUMENTS whose text file can be read (its path as the
-// table lists it, under DIR when relative, report_text_path) the title its
+// table lists it, under DIR when relative, text_path) the title its
 // text shows (text_title_at), from its document-start entry in INDEX; the
 // others keep the stored title. A text file is opened once for the
 // documents of it that follow one another. Throws index_error on damage.
