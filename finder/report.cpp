@@ -49,13 +49,7 @@ class text_cache {
   // as it was indexed as far as these hits show: no hit missing and the
   // text not modified after the index.
   bool place(const lookup_document &document, std::vector<int64_t> &offsets) {
-    offsets.clear();
-    bool same = !text_newer_than_index(text_.file(), options_.index_time);
-    for (const lookup_hit &hit : document.hits) {
-      offsets.push_back(text_.hits().place(hit));
-      if (offsets.back() < 0) same = false;
-    }
-    return same;
+    return text_.place_all(document.hits, options_.index_time, offsets);
   }
 
   // The note on ERR that the open text changed since it was indexed, once
@@ -66,8 +60,7 @@ class text_cache {
                  shown(text_.path(), options_.visible_err, options_).c_str(), REPORT_TEXT_CHANGED);
   }
 
-  std::FILE *stream() const { return text_.stream(); }
-  text_lines &lines() { return text_.lines(); }
+  text_reading &text() { return text_; }
 
  private:
   const lookup_result &result_;
@@ -95,24 +88,13 @@ bool document_lines(std::FILE *err, const lookup_result &result, const lookup_do
   }
   std::vector<int64_t> offsets;
   if (!texts.place(document, offsets)) texts.note_changed(err);
-  // Line numbers counted in the order of the text (held hits come word by
-  // word), so that the count runs through the text once.
-  std::vector<size_t> order;
-  for (size_t i = 0; i < offsets.size(); i++) {
-    if (offsets[i] >= 0) order.push_back(i);
-  }
-  std::stable_sort(order.begin(), order.end(),
-                   [&](size_t a, size_t b) { return offsets[a] < offsets[b]; });
-  std::vector<int64_t> numbers(offsets.size(), -1), columns(offsets.size(), -1);
-  for (size_t i : order) {
-    numbers[i] = texts.lines().line_of(offsets[i]);
-    if (numbers[i] > 0) columns[i] = texts.lines().column_of(offsets[i]);
-  }
+  std::vector<int64_t> numbers, columns;
+  texts.text().number_all(offsets, numbers, columns);
   for (size_t i = 0; i < document.hits.size(); i++) {
     if (offsets[i] < 0) continue;
     const lookup_hit &hit = document.hits[i];
     lines.push_back({hit.position, result.words[hit.word], numbers[i], columns[i],
-                     text_line_at(texts.stream(), offsets[i])});
+                     text_line_at(texts.text().stream(), offsets[i])});
   }
   return true;
 }
@@ -155,7 +137,7 @@ void report_print_browse(std::FILE *out, std::FILE *err, const lookup_result &re
       if (!texts.place(document, offsets)) texts.note_changed(err);
       while (first < offsets.size() && offsets[first] < 0) first++;
       if (first < offsets.size()) {
-        number = texts.lines().line_of(offsets[first]);
+        number = texts.text().lines().line_of(offsets[first]);
       } else {
         first = 0;
       }

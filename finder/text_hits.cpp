@@ -358,3 +358,30 @@ void text_reading::close() {
   text_close(file_);
   path_.clear();
 }
+
+bool text_reading::place_all(const std::vector<lookup_hit> &hits, int64_t index_time,
+                             std::vector<int64_t> &offsets) {
+  offsets.clear();
+  bool same = !text_newer_than_index(file_, index_time);
+  for (const lookup_hit &hit : hits) {
+    offsets.push_back(hits_->place(hit));
+    if (offsets.back() < 0) same = false;
+  }
+  return same;
+}
+
+void text_reading::number_all(const std::vector<int64_t> &offsets, std::vector<int64_t> &numbers,
+                              std::vector<int64_t> &columns) {
+  std::vector<size_t> order;
+  for (size_t i = 0; i < offsets.size(); i++) {
+    if (offsets[i] >= 0) order.push_back(i);
+  }
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t a, size_t b) { return offsets[a] < offsets[b]; });
+  numbers.assign(offsets.size(), -1);
+  columns.assign(offsets.size(), -1);
+  for (size_t i : order) {
+    numbers[i] = lines_->line_of(offsets[i]);
+    if (numbers[i] > 0) columns[i] = lines_->column_of(offsets[i]);
+  }
+}

@@ -188,6 +188,21 @@ class text_reading {
             const std::vector<std::string> &words, std::string &error);
   void close();
 
+  // Where each of HITS (a document's, as lookup_document holds them)
+  // stands: the offset of its word (text_hits::place), -1 when the text
+  // does not hold it there. True when the text is as it was indexed as far
+  // as these hits show: none missing and the text not modified after
+  // INDEX_TIME (text_newer_than_index).
+  bool place_all(const std::vector<lookup_hit> &hits, int64_t index_time,
+                 std::vector<int64_t> &offsets);
+
+  // The line number and column (text_lines) of each of OFFSETS, -1 for a
+  // negative offset or one the text cannot be read up to; counted in the
+  // order of the text (held hits come word by word), so that the count
+  // runs through the text once.
+  void number_all(const std::vector<int64_t> &offsets, std::vector<int64_t> &numbers,
+                  std::vector<int64_t> &columns);
+
   bool is_open() const { return file_.stream != nullptr; }
   const std::string &path() const { return path_; }
   const text_file &file() const { return file_; }
