@@ -11,6 +11,7 @@
 #include "indexer/reports.h"
 #include "indexer/splitter.h"
 #include "indexer/text_format.h"
+#include "indexer/thread_guard.h"
 #include "indexer/titles.h"
 
 #include <algorithm>
@@ -76,8 +77,6 @@ struct file_slot {
 // Thrown into a worker's splitting when the pass stops.
 struct pass_stopping {};
 
-file_workers *running = nullptr;  // the pass whose workers indexer_fail stops
-
 }  // namespace
 
 struct file_workers::shared {
@@ -109,6 +108,7 @@ struct file_workers::shared {
   // its own): the issuing thread ends the build with it
   std::exception_ptr fault;
   std::vector<std::thread> workers;
+  std::optional<thread_guard> guard;  // a failure of the build stops the pass first
   gathered_file list_blocks;  // the run-list lines (issuing thread only)
 
   void work();
@@ -295,8 +295,6 @@ class slot_events final : public split_events {
   std::vector<file_item> gathered_;
 };
 
-void stop_running_pass();
-
 }  // namespace
 
 void file_workers::shared::work() {
@@ -353,14 +351,6 @@ void file_workers::shared::stop() {
   made_ahead.clear();
 }
 
-namespace {
-
-void stop_running_pass() {
-  if (running != nullptr) running->stop();
-}
-
-}  // namespace
-
 file_workers::file_workers(int32_t first_document, bool separator_entry, int jobs,
                            int32_t reserved, const char *letters, const char *out_dir)
     : shared_(new shared) {
@@ -376,10 +366,9 @@ file_workers::file_workers(int32_t first_document, bool separator_entry, int job
   out_dir_ = out_dir;
   shared_->window = static_cast<size_t>(jobs) * FILE_WINDOW_PER_JOB;
   shared_->slots.resize(shared_->window);
+  shared_->guard.emplace([this] { stop(); }, thread_end::stop);
   for (int i = 0; i < jobs; ++i)
     if (!start_build_thread(shared_->workers, [this] { shared_->work(); })) break;
-  running = this;
-  set_build_workers_stop(stop_running_pass);
 }
 
 bool file_workers::started() const { return !shared_->workers.empty(); }
@@ -404,13 +393,7 @@ void file_workers::finish() {
   if (shared_->list_blocks.failed()) fail_report(reports::RUN_LIST_WRITE);
 }
 
-void file_workers::stop() {
-  shared_->stop();
-  if (running == this) {
-    running = nullptr;
-    set_build_workers_stop(nullptr);
-  }
-}
+void file_workers::stop() { shared_->stop(); }
 
 void file_workers::issue(size_t index, FILE *run_list, const char *index_name) {
   shared &pass = *shared_;

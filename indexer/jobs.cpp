@@ -9,9 +9,6 @@
 namespace {
 
 int jobs_of_build = 1;
-void (*workers_stop)() = nullptr;
-void (*deletions_drain)() = nullptr;
-std::thread::id workers_owner;  // the thread that set WORKERS_STOP
 
 constexpr int LARGEST_TAKEN = 1000000;  // digits beyond this are still a count, held at the top
 
@@ -41,25 +38,6 @@ bool parse_build_jobs(const char *text, int *jobs) {
   *jobs = value < MAX_BUILD_JOBS ? static_cast<int>(value) : MAX_BUILD_JOBS;
   return true;
 }
-
-void set_build_workers_stop(void (*stop)()) {
-  workers_stop = stop;
-  workers_owner = std::this_thread::get_id();
-}
-
-void stop_build_workers() {
-  // A worker that ends the build (it cannot have the memory of a buffer)
-  // cannot wait for itself: the process ends with the others running.
-  if (std::this_thread::get_id() != workers_owner) return;
-  void (*stop)() = workers_stop;
-  workers_stop = nullptr;
-  if (stop != nullptr) stop();
-  void (*drain)() = deletions_drain;
-  deletions_drain = nullptr;
-  if (drain != nullptr) drain();
-}
-
-void set_build_deletions_drain(void (*drain)()) { deletions_drain = drain; }
 
 void size_build_threads() {
   static const bool sized = [] {

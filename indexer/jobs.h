@@ -33,19 +33,6 @@ int default_build_jobs();
 // signs, blanks, other characters).
 bool parse_build_jobs(const char *text, int *jobs);
 
-// The workers a pass has running are stopped (and waited for) by STOP when
-// the build ends early: indexer_fail calls stop_build_workers before the
-// process exits. nullptr: no workers. Only the thread that set STOP stops
-// them; called on a worker it does nothing.
-void set_build_workers_stop(void (*stop)());
-void stop_build_workers();
-
-// Deletions the merge passes have handed to threads of their own, which may
-// still be under way after a pass has ended: DRAIN waits for them (nullptr:
-// none). stop_build_workers calls it after the workers have stopped, so a
-// build that fails leaves the files it would leave without the threads.
-void set_build_deletions_drain(void (*drain)());
-
 // The signals a build catches (build_end.h), which it takes on its own
 // thread: every thread it starts has them blocked.
 inline constexpr int CAUGHT_SIGNALS[] = {SIGHUP, SIGINT, SIGTERM};

@@ -12,6 +12,7 @@
 #include "indexer/jobs.h"
 #include "indexer/reports.h"
 #include "indexer/text_format.h"
+#include "indexer/thread_guard.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -393,7 +394,7 @@ void close_file_creation() {
 void indexer_fail() {
   std::free(failure_memory);  // what the failure's own steps may take
   failure_memory = nullptr;
-  stop_build_workers();  // before anything is cleaned up or the process ends
+  thread_guard::end_guarded_threads();  // before anything is cleaned up or the process ends
   flush_gathered_files();
   for (auto &slot : fail_cleanups) {
     void (*cleanup)() = slot;

@@ -102,7 +102,8 @@ int16_t journal_open_count();
 void journal_reset();
 
 // The one fatal exit of the builder: gives back the memory kept for it
-// (keep_failure_memory), stops the workers, writes the gathered entries and
+// (keep_failure_memory), ends the threads still running
+// (thread_guard.h), writes the gathered entries and
 // records (flush_gathered_files), runs the cleanups set with
 // on_indexer_fail in the order they were set, flushes the console and ends
 // the process with status 1. Only the build's own thread ends the process:

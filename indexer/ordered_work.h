@@ -12,13 +12,15 @@
 // Threads come from start_build_thread (jobs.h): the caught signals are
 // blocked on them, and fewer than asked for start when the system gives no
 // more (none at all: started() is false, and the caller does the work on
-// its own).
+// its own). While they run they are guarded (thread_guard.h): a build that
+// fails ends them before it ends.
 //
 // State: per ordered_work, a ring of WINDOW places, each an item and where
 // it stands (given, begun, done); nothing per item of the list.
 #pragma once
 
 #include "indexer/jobs.h"
+#include "indexer/thread_guard.h"
 
 #include <algorithm>
 #include <atomic>
@@ -27,6 +29,7 @@
 #include <exception>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -52,9 +55,12 @@ class ordered_work {
   // and streams it reuses from item to item) and then works on the items
   // given, the earliest not begun first. At most WINDOW items (1 <= WINDOW)
   // are given and not yet released. An exception from MAKE() is a failure
-  // outside any item: every later wait_next returns it.
-  ordered_work(int workers, size_t window, std::function<work_function()> make)
+  // outside any item: every later wait_next returns it. HOW: what a failure
+  // of the build does with the items given (stop, or drain).
+  ordered_work(int workers, size_t window, std::function<work_function()> make,
+               thread_end how = thread_end::stop)
       : window_(window), places_(window), make_(std::move(make)) {
+    guard_.emplace([this, how] { end(how == thread_end::drain); }, how);
     for (int i = 0; i < workers; ++i)
       if (!start_build_thread(threads_, [this] { run_worker(); })) break;
   }
@@ -202,6 +208,7 @@ class ordered_work {
   bool draining_ = false;
   std::exception_ptr outside_fault_;
   std::vector<std::thread> threads_;
+  std::optional<thread_guard> guard_;  // held while the threads may run
 };
 
 // Runs WORK(i) for every i in 0..COUNT-1 on at most WORKERS threads (the
@@ -222,6 +229,12 @@ void parallel_for(int workers, size_t count, const Work &work) {
     }
   };
   std::vector<std::thread> threads;
+  auto join = [&] {
+    next.store(count);  // no task is begun any more
+    for (std::thread &thread : threads)
+      if (thread.joinable()) thread.join();
+  };
+  thread_guard guard(join, thread_end::stop);  // a task on this thread may end the build
   size_t wanted = std::min(static_cast<size_t>(std::max(workers, 1)), count);
   for (size_t i = 1; i < wanted; ++i)
     if (!start_build_thread(threads, take)) break;

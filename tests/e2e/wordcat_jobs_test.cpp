@@ -204,8 +204,9 @@ TEST_F(wordcat_jobs_test, final_pass_cut_into_parts) {
   // The final pass on workers is cut into key ranges of the words: a few
   // words of thousands of postings each, where the cuts must fall between
   // them, in ten runs; a pass of one run; a handful of lines, which leave
-  // most parts empty; the separator entry of a 19-character marker (a word
-  // of 22) and one of bytes above 127.
+  // most parts empty; runs without word lines among others (used up first,
+  // in list order, in the sequential pass); the separator entry of a
+  // 19-character marker (a word of 22) and one of bytes above 127.
   struct final_case {
     const char *name;
     std::vector<std::string> texts;
@@ -220,6 +221,7 @@ TEST_F(wordcat_jobs_test, final_pass_cut_into_parts) {
       {"few_words_in_ten_runs", {heavy}, "SEPX"},
       {"one_run", {words(random, 3000)}, "SEPX"},
       {"a_handful_of_lines", {"cat dog", "dog\r\n"}, "SEPX"},
+      {"runs_without_words", {"dog cat\r\n", "... --- !!!\r\n", "bird\r\n", "", "ant\r\n"}, "SEPX"},
       {"long_separator_entry",
        {words(random, 4000) + " " + long_marker + " " + words(random, 50), words(random, 9000)},
        long_marker},
