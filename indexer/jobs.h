@@ -5,7 +5,9 @@
 // passes hand groups of runs to worker threads while the calling thread
 // alone issues everything the build's files, journal and console show, in
 // the order the sequential build gives: the bytes are the same whatever the
-// count.
+// count. The threads start here (start_build_thread); the passes share work
+// out to them through ordered_work.h, and thread_guard.h ends them at every
+// end of the build.
 //
 // State: one file-scope count, 1 at program start.
 #pragma once

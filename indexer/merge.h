@@ -3,8 +3,9 @@
 // intermediate pass) or into the index writer (mode 11, the final pass).
 // Both passes run the same group merge; only the sink differs.
 //
-// Files: reads the input run list and every run it names (each deleted as
-// soon as it is used up); writes the output run list or merge log, a line
+// Files: reads the input run list and every run it names (each deleted once
+// it is used up: at once in the sequential final pass, as its group is
+// issued in the other passes); writes the output run list or merge log, a line
 // "* 000 000 000 000 %06ld %.15g %s\r\n" per group (line total, summed
 // checksums, output run name), and in mode 10 one run file "%08x.%s" per
 // group (output run counter, pass letters) that begins with the same line.
@@ -12,7 +13,8 @@
 // the list has no more runs. The final pass names its group
 // "00000000.(null)" and writes the index through output_to_index.
 //
-// With more than one worker (jobs.h), an intermediate pass merges its
+// The passes are made in indexer/merge/ (one concern per file). With more
+// than one worker (jobs.h), an intermediate pass merges its
 // groups on the workers, and the final pass cuts its group's lines into key
 // ranges (key_split.h) merged on the workers into pieces of the index files
 // that are then put together; the files, the journal and the console are

@@ -13,9 +13,11 @@ struct guard_state {
   std::vector<thread_guard *> held;    // in the order taken
 };
 
+// Never destroyed: a pool that lives until the process ends (the build's
+// deleting threads) leaves its guard after the file-scope objects are gone.
 guard_state &guards() {
-  static guard_state state;
-  return state;
+  static guard_state *const state = new guard_state;
+  return *state;
 }
 
 }  // namespace
