@@ -1,9 +1,11 @@
 // Merge: the group merge in memory against a sorted
 // model, and merge passes over hand-made run files: modes 10 and 11, groups
 // of ten with the empty trailing group, empty runs, identical lines, long
-// names, deletion, the checksum failure and the files that stop a pass.
+// names, deletion, the checksum failure and the files that stop a pass (on
+// workers too, where the groups merged ahead leave nothing).
 #include "build_test_support.h"
 
+#include "indexer/jobs.h"
 #include "indexer/merge.h"
 
 #include <algorithm>
@@ -359,6 +361,38 @@ TEST_F(merge_files_test, listed_name_that_is_no_run_of_the_build_is_neither_read
       ::testing::ExitedWithCode(1), ::testing::EndsWith("\n ERROR -- can't open file=a.txt in merge"));
   EXPECT_EQ(read_file("a.txt"), "ALPHA 00010000\r\n");
   EXPECT_THAT(read_file(JOURNAL_NAME), ::testing::Not(HasSubstr("  a.txt  rb")));
+}
+
+TEST_F(merge_files_test, a_pass_on_workers_that_fails_leaves_what_the_sequential_pass_leaves) {
+  // Five groups, the second of which names a run that is gone: on workers
+  // the groups after it are merged ahead, and their output runs must go
+  // when the pass ends there.
+  std::vector<std::string> left_by_jobs[2];
+  const int job_counts[2] = {1, 4};
+  for (int j = 0; j < 2; ++j) {
+    for (const auto &entry : std::filesystem::directory_iterator("."))
+      std::filesystem::remove_all(entry.path());
+    build_state_reset();
+    journal_reset();
+    std::vector<std::string> names = write_single_line_runs(45);
+    std::filesystem::remove(names[15]);
+    EXPECT_EXIT(
+        {
+          set_build_jobs(job_counts[j]);
+          build_test::console_to_stderr();
+          merge_files("log.000", "BBB", "log.001", MERGE_INTERMEDIATE, nullptr, nullptr);
+        },
+        ::testing::ExitedWithCode(1), ::testing::EndsWith("\n ERROR -- can't open file=0000000f.AAA in merge"))
+        << "-j " << job_counts[j];
+    for (const auto &entry : std::filesystem::directory_iterator("."))
+      left_by_jobs[j].push_back(entry.path().filename().string());
+    std::sort(left_by_jobs[j].begin(), left_by_jobs[j].end());
+  }
+  EXPECT_EQ(left_by_jobs[1], left_by_jobs[0]);
+  EXPECT_TRUE(std::find(left_by_jobs[1].begin(), left_by_jobs[1].end(), "00000001.BBB") !=
+              left_by_jobs[1].end());
+  EXPECT_TRUE(std::find(left_by_jobs[1].begin(), left_by_jobs[1].end(), "00000002.BBB") ==
+              left_by_jobs[1].end());
 }
 
 struct pass_failure_case {
