@@ -19,10 +19,13 @@
 #include "indexer/text_format.h"
 #include "indexer/titles.h"
 #include "quarry_version.h"
+#include "set/snapshot.h"
+#include "set/update/update.h"
 
 #include <algorithm>
 #include <getopt.h>
 #include <malloc.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
@@ -201,6 +204,11 @@ void take_marker(const char *list_name, const char *separator, const char *index
   // open (both write files), the inputs and the names written.
   lock_working_directory();
   refuse_index_name_with_folder(index_name);
+  if (set_exists("", index_name)) {
+    std::printf(SET_CLASH_WITH_PLAIN_BUILD, index_name);
+    std::fflush(stdout);
+    std::exit(WORDCAT_EXIT_FAILED);
+  }
   refuse_overwritten_inputs(list_name, index_name);
   refuse_unsafe_outputs(index_name);
 
@@ -323,6 +331,43 @@ bool take_jobs_option(const char *count) {
   return true;
 }
 
+// wordcat --update LIST MARKER NAME (set/update/update.h): the marker is
+// checked as a build checks it, and the members are built by this program.
+int update_set(char **arguments, bool quiet, bool progress, bool plan, bool adopt) {
+  std::string marker;
+  separator_status decoded = decode_separator(arguments[1], marker);
+  size_t length = arguments[1][0] == '\\' ? marker.size() : std::strlen(arguments[1]);
+  // --plan prints the commands alone, for a job runner to read.
+  if (!quiet && !plan) print_banner();
+  if (length > static_cast<size_t>(SEPARATOR_MAX)) {
+    std::printf(reports::MARKER_TOO_LONG, SEPARATOR_MAX);
+    std::fflush(stdout);
+    return WORDCAT_EXIT_USAGE;
+  }
+  if (decoded != separator_status::ok) {
+    std::printf("\n ERROR -- the doc_sep_marker %s cannot be used (quoted, or a code outside "
+                "33..255): nothing is done", arguments[1]);
+    std::fflush(stdout);
+    return WORDCAT_EXIT_FAILED;
+  }
+  set_update_options options;
+  options.list = arguments[0];
+  options.marker = arguments[1];
+  options.name = arguments[2];
+  char self[4096];
+  ssize_t length_read = readlink("/proc/self/exe", self, sizeof self - 1);
+  options.program = length_read > 0 ? std::string(self, static_cast<size_t>(length_read)) : "wordcat";
+  options.plan = plan;
+  options.adopt = adopt;
+  options.quiet = quiet;
+  options.progress = progress;
+  options.bytes = bytes_option;
+  options.jobs = build_jobs();
+  int status = set_update_main(options);
+  std::fflush(stdout);
+  return status;
+}
+
 }  // namespace
 
 int wordcat_main(int argc, char **argv) {
@@ -333,16 +378,20 @@ int wordcat_main(int argc, char **argv) {
   // would hold 64 MB of address space, which a capped one (ulimit -v) runs
   // out of long before the memory is used.
   mallopt(M_ARENA_MAX, MALLOC_ARENAS);
-  enum long_only { PROGRESS = 256, HELP, VERSION, BYTES };
+  enum long_only { PROGRESS = 256, HELP, VERSION, BYTES, UPDATE, PLAN, ADOPT };
   static const option long_options[] = {
       {"quiet", no_argument, nullptr, 'q'},
       {"progress", no_argument, nullptr, PROGRESS},
       {"bytes", no_argument, nullptr, BYTES},
+      {"update", no_argument, nullptr, UPDATE},
+      {"plan", no_argument, nullptr, PLAN},
+      {"adopt", no_argument, nullptr, ADOPT},
       {"help", no_argument, nullptr, HELP},
       {"version", no_argument, nullptr, VERSION},
       {nullptr, 0, nullptr, 0},
   };
   bool quiet = false, progress = false, refused = !take_jobs_variable();
+  bool update = false, plan = false, adopt = false;
   bytes_option = false;
   opterr = 0;  // the message below names the program as it is known
   optind = 0;  // a fresh scan, also for a second call in one process
@@ -361,6 +410,15 @@ int wordcat_main(int argc, char **argv) {
         break;
       case BYTES:
         bytes_option = true;
+        break;
+      case UPDATE:
+        update = true;
+        break;
+      case PLAN:
+        plan = true;
+        break;
+      case ADOPT:
+        adopt = true;
         break;
       case HELP:
         print_help();
@@ -382,6 +440,12 @@ int wordcat_main(int argc, char **argv) {
         break;
     }
   }
+  if (!refused && (plan || adopt) && (!update || (plan && adopt))) {
+    std::fprintf(stderr, "wordcat: --plan and --adopt go with --update, one of them at a time\n");
+    refused = true;
+  }
+  if (update && !refused && argc - optind == WORDCAT_ARGUMENTS - 1)
+    return update_set(argv + optind, quiet, progress, plan, adopt);
   if (quiet) console_set_level(console_level::errors);
   if (progress && !refused) progress_enable();
   if (console_shows_summary()) print_banner();

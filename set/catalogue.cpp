@@ -19,7 +19,8 @@ const char SET_CATALOGUE_SCHEMA[] =
     " files INTEGER NOT NULL,"
     " bytes INTEGER NOT NULL,"
     " level INTEGER NOT NULL,"
-    " generation INTEGER NOT NULL);"
+    " generation INTEGER NOT NULL,"
+    " file_sizes TEXT NOT NULL);"
     "CREATE TABLE IF NOT EXISTS files("
     " path TEXT NOT NULL,"
     " size INTEGER NOT NULL,"
@@ -29,8 +30,8 @@ const char SET_CATALOGUE_SCHEMA[] =
     " member INTEGER NOT NULL,"
     " first_document INTEGER NOT NULL,"
     " documents INTEGER NOT NULL,"
-    " live INTEGER NOT NULL,"
-    " PRIMARY KEY(member, first_document));"
+    " live INTEGER NOT NULL);"
+    "CREATE UNIQUE INDEX IF NOT EXISTS files_place ON files(member, first_document);"
     "CREATE UNIQUE INDEX IF NOT EXISTS files_live_path ON files(path) WHERE live = 1;";
 
 namespace {
@@ -151,7 +152,7 @@ bool set_catalogue::open(const std::string &path, bool writable, std::string &me
   }
   std::string version = "INSERT OR IGNORE INTO settings VALUES('version','" +
                         std::to_string(SET_CATALOGUE_VERSION) +
-                        "'),('generation','0'),('next_member','1'),('marker',''),('bytes','0')";
+                        "'),('generation','0'),('next_member','1'),('marker',''),('bytes','0'),('noise','')";
   if (!exec("BEGIN IMMEDIATE", message)) return close(), false;
   if (!exec(SET_CATALOGUE_SCHEMA, message) || !exec(version.c_str(), message)) {
     exec("ROLLBACK", message);
@@ -174,17 +175,19 @@ bool set_catalogue::read(catalogue_state &out, std::string &message) {
       else if (key == "next_member") out.next_member = std::stoll(value);
       else if (key == "marker") out.marker = value;
       else if (key == "bytes") out.bytes = value == "1";
+      else if (key == "noise") out.noise = value;
       else if (key == "version" && value != std::to_string(SET_CATALOGUE_VERSION)) ok = false;
     }
     ok = ok && settings.code() == SQLITE_DONE;
   }
   if (ok) {
-    statement members(db_, "SELECT id, documents, files, bytes, level, generation FROM members ORDER BY id");
+    statement members(db_, "SELECT id, documents, files, bytes, level, generation, file_sizes FROM members ORDER BY id");
     ok = members.ok();
     while (ok && members.step() == SQLITE_ROW)
       out.members.push_back({members.integer(0), static_cast<uint32_t>(members.integer(1)),
                              members.integer(2), members.integer(3),
-                             static_cast<int>(members.integer(4)), members.integer(5)});
+                             static_cast<int>(members.integer(4)), members.integer(5),
+                             members.text(6)});
     ok = ok && members.code() == SQLITE_DONE;
   }
   if (ok) {
@@ -224,11 +227,12 @@ bool set_catalogue::read_members_and_dead(int64_t &generation,
     if (ok) generation = row.integer(0);
   }
   if (ok) {
-    statement rows(db_, "SELECT id, documents, files, bytes, level, generation FROM members ORDER BY id");
+    statement rows(db_, "SELECT id, documents, files, bytes, level, generation, file_sizes FROM members ORDER BY id");
     ok = rows.ok();
     while (ok && rows.step() == SQLITE_ROW)
       members.push_back({rows.integer(0), static_cast<uint32_t>(rows.integer(1)), rows.integer(2),
-                         rows.integer(3), static_cast<int>(rows.integer(4)), rows.integer(5)});
+                         rows.integer(3), static_cast<int>(rows.integer(4)), rows.integer(5),
+                         rows.text(6)});
     ok = ok && rows.code() == SQLITE_DONE;
   }
   if (ok) {
@@ -281,7 +285,7 @@ bool set_catalogue::commit(const catalogue_change &change, std::string &message)
   }
   int64_t generation = this->generation() + 1;
   if (ok) {
-    statement add(db_, "INSERT INTO members VALUES(?1, ?2, ?3, ?4, ?5, ?6)");
+    statement add(db_, "INSERT INTO members VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)");
     for (const catalogue_member &member : change.added_members) {
       if (!ok) break;
       add.reset();
@@ -291,6 +295,7 @@ bool set_catalogue::commit(const catalogue_change &change, std::string &message)
       add.bind(4, member.bytes);
       add.bind(5, static_cast<int64_t>(member.level));
       add.bind(6, generation);
+      add.bind(7, member.file_sizes);
       ok = add.ok() && add.step() == SQLITE_DONE;
     }
   }
@@ -320,6 +325,7 @@ bool set_catalogue::commit(const catalogue_change &change, std::string &message)
         {"next_member", std::to_string(change.next_member)},
         {"marker", change.marker},
         {"bytes", change.bytes ? "1" : "0"},
+        {"noise", change.noise},
     };
     for (const auto &[key, value] : values) {
       if (!ok) break;

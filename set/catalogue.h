@@ -12,7 +12,8 @@
 //               'generation' grows by one at every committed update
 //               'next_member' the number the next new member gets
 //               'marker'     the separator argument the members were built
-//                            with; 'bytes' '1' when built with --bytes
+//                            with; 'bytes' '1' when built with --bytes;
+//                            'noise' the noise.wds they were built with
 //   value       the key's value, as text
 //
 // members       one row per member of the committed set
@@ -24,6 +25,9 @@
 //   level       0: built from new or changed files; L+1: merged from
 //               members of level L (set/update/plan.h)
 //   generation  the generation whose commit made it part of the set
+//   file_sizes  the sizes of its .ALP, .BIN, .TIB and .tbl files when it
+//               was checked whole ("%lld %lld %lld %lld"): an update
+//               rebuilds a member whose files no longer have them
 //
 // files         one row per file a member holds, live or dead, and one
 //               (member 0) per file the set refuses
@@ -39,7 +43,8 @@
 //   documents   its documents there: first_document .. +documents-1
 //   live        1 while it is the listed path's current text, 0 once the
 //               file was changed or removed (its documents are dead)
-//   PRIMARY KEY (member, first_document); at most one live row per path
+//   (member, first_document) is unique among members' rows (member-0
+//   rows number their files 1, 2, ...); at most one live row per path
 //
 // State: none beyond the open database of a set_catalogue.
 #pragma once
@@ -62,6 +67,7 @@ struct catalogue_member {
   int64_t bytes = 0;
   int level = 0;
   int64_t generation = 0;
+  std::string file_sizes;
 };
 
 struct catalogue_file {
@@ -82,6 +88,7 @@ struct catalogue_state {
   int64_t next_member = 1;
   std::string marker;
   bool bytes = false;
+  std::string noise;
   std::vector<catalogue_member> members;  // ascending id
   std::vector<catalogue_file> files;      // by member, then first_document
 };
@@ -97,6 +104,7 @@ struct catalogue_change {
   int64_t next_member = 1;
   std::string marker;
   bool bytes = false;
+  std::string noise;
 };
 
 class set_catalogue {

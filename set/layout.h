@@ -10,11 +10,11 @@
 //   NAME.set/readers.lock    shared by readers while they take a snapshot
 //                            and open the members' files; exclusive by an
 //                            update while it removes replaced members
-//   NAME.set/noise.wds       the noise words every member was built with
 //   NAME.set/m000012/        member 12: a plain index built by wordcat in
 //                            that folder, with its own noise.wds, list
 //                            (member.lst), console log (member.out), run
-//                            files, journal and error log
+//                            files, journal and error log, and the link
+//                            "top" to the folder the set lies in
 //
 // Floor plan: set/ stands on format/ beside the indexer and the finder,
 // which both link it; set/update/ (the writing side) is linked by the
@@ -28,7 +28,7 @@ constexpr char SET_FOLDER_SUFFIX[] = ".set";
 constexpr char SET_CATALOGUE_FILE[] = "catalogue.db";
 constexpr char SET_UPDATE_LOCK_FILE[] = "update.lock";
 constexpr char SET_READERS_LOCK_FILE[] = "readers.lock";
-constexpr char SET_NOISE_FILE[] = "noise.wds";
+constexpr char SET_NOISE_FILE[] = "noise.wds";  // in each member's folder
 // A member's folder is SET_MEMBER_PREFIX and its number in
 // SET_MEMBER_DIGITS digits ("m000012").
 constexpr char SET_MEMBER_PREFIX[] = "m";
@@ -48,11 +48,16 @@ std::string set_member_folder_name(int64_t number);
 int64_t set_member_number(const std::string &folder_name);
 
 // A member is built in its own folder, two levels below the folder the
-// set lies in, and its build opens the listed paths from there: an
-// absolute path is listed as it stands, a relative one (relative to the
-// folder the set lies in) with SET_MEMBER_PATH_PREFIX before it. That is
-// the path the member's table holds; set_listed_path gives back the path
-// as the set's list named it (what a reader shows).
-constexpr char SET_MEMBER_PATH_PREFIX[] = "../../";
+// set lies in, and its build opens the listed paths from there. A listed
+// path must begin with a letter, a digit or a slash, so a member folder
+// holds the link SET_MEMBER_TOP_LINK to "../.." (the folder the set lies
+// in): an absolute path is listed as it stands, a relative one (relative
+// to the folder the set lies in) with SET_MEMBER_PATH_PREFIX before it.
+// That is the path the member's table holds and its readers open from the
+// member's folder; set_listed_path gives back the path as the set's list
+// named it (what a reader shows).
+constexpr char SET_MEMBER_TOP_LINK[] = "top";
+constexpr char SET_MEMBER_TOP_TARGET[] = "../..";
+constexpr char SET_MEMBER_PATH_PREFIX[] = "top/";
 std::string set_member_path(const std::string &listed_path);
 std::string set_listed_path(const std::string &member_table_path);

@@ -52,7 +52,7 @@ TEST_F(SetCatalogue, CommitsGrowTheGenerationAndTheSnapshotNumbersLiveDocuments)
     set_catalogue catalogue;
     ASSERT_TRUE(catalogue.open(catalogue_path(), true, message)) << message;
     catalogue_change first;
-    first.added_members = {{1, 5, 2, 20, 0, 0}, {2, 3, 1, 10, 0, 0}};
+    first.added_members = {{1, 5, 2, 20, 0, 0, ""}, {2, 3, 1, 10, 0, 0, ""}};
     first.added_files = {file("a", 1, 1, 1), file("b", 1, 2, 4), file("c", 2, 1, 3)};
     first.next_member = 3;
     first.marker = "none";
@@ -93,18 +93,18 @@ TEST_F(SetCatalogue, DroppedMembersLeaveWithTheirRowsAndOneLivePathAtATime) {
   set_catalogue catalogue;
   ASSERT_TRUE(catalogue.open(catalogue_path(), true, message)) << message;
   catalogue_change first;
-  first.added_members = {{1, 1, 1, 1, 0, 0}};
+  first.added_members = {{1, 1, 1, 1, 0, 0, ""}};
   first.added_files = {file("a", 1, 1, 1)};
   ASSERT_TRUE(catalogue.commit(first, message));
   // A second live row of the same path is refused, and nothing changes.
   catalogue_change twice;
-  twice.added_members = {{2, 1, 1, 1, 0, 0}};
+  twice.added_members = {{2, 1, 1, 1, 0, 0, ""}};
   twice.added_files = {file("a", 2, 1, 1)};
   EXPECT_FALSE(catalogue.commit(twice, message));
   EXPECT_EQ(catalogue.generation(), 1);
   catalogue_change replace;
   replace.dropped_members = {1};
-  replace.added_members = {{2, 1, 1, 1, 1, 0}};
+  replace.added_members = {{2, 1, 1, 1, 1, 0, ""}};
   replace.added_files = {file("a", 2, 1, 1)};
   ASSERT_TRUE(catalogue.commit(replace, message)) << message;
   catalogue_state state;
@@ -194,8 +194,8 @@ TEST(SetLayout, NamesAndTheMemberPathRule) {
   EXPECT_EQ(set_member_number("m00001a"), -1);
   const std::pair<const char *, const char *> paths[] = {
       {"/abs/a.txt", "/abs/a.txt"},
-      {"rel/a.txt", "../../rel/a.txt"},
-      {"../up.txt", "../../../up.txt"},
+      {"rel/a.txt", "top/rel/a.txt"},
+      {"../up.txt", "top/../up.txt"},
   };
   for (const auto &[listed, member] : paths) {
     EXPECT_EQ(set_member_path(listed), member);

@@ -1,0 +1,129 @@
+// The check of a built member.
+#include "set/update/member_check.h"
+
+#include "format/index_format.h"
+#include "set/layout.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+bool file_size(const std::string &path, int64_t &size) {
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  size = info.st_size;
+  return true;
+}
+
+bool digits_field(const std::string &text, int64_t &value) {
+  size_t i = 0;
+  value = 0;
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9') value = value * 10 + (text[i++] - '0');
+  if (i == 0) return false;
+  while (i < text.size() && text[i] == ' ') ++i;
+  return i == text.size();
+}
+
+// The entries of the alphabetic index ALP meet BIN_SIZE: each entry's
+// postings follow the previous one's, and the last ends at the end.
+bool alphabetic_whole(const std::string &alp, int64_t bin_size, std::string &problem) {
+  std::ifstream in(alp, std::ios::binary);
+  if (!in) return problem = alp + " cannot be read", false;
+  std::string line;
+  int64_t next = 0;
+  int64_t lines = 0;
+  const size_t numbers = 2 * INDEX_ALP_NUMBER_WIDTH;
+  while (std::getline(in, line)) {
+    ++lines;
+    if (line.empty() || line.back() != '\r') return problem = alp + " has a line without CR LF", false;
+    line.pop_back();
+    int64_t offset = 0, count = 0;
+    if (lines == 1 && line.size() == INDEX_ALP_NUMBER_WIDTH && digits_field(line, count) &&
+        count == 0 && in.peek() == std::char_traits<char>::eof())
+      return bin_size == 0 ? true : (problem = alp + " holds no entry but the postings file has some", false);
+    if (line.size() < numbers + 1 ||
+        !digits_field(line.substr(line.size() - numbers, INDEX_ALP_NUMBER_WIDTH), offset) ||
+        !digits_field(line.substr(line.size() - INDEX_ALP_NUMBER_WIDTH), count) ||
+        offset != next)
+      return problem = alp + " is damaged at line " + std::to_string(lines), false;
+    next = offset + count * INDEX_POSTING_BYTES;
+  }
+  if (lines == 0) return problem = alp + " is empty", false;
+  if (next != bin_size) return problem = alp + " does not meet the size of its postings file", false;
+  return true;
+}
+
+// The path a table record names (the finder's reading: drive, directory
+// and name joined, "DEFAULT" parts left out) and its first document.
+bool table_record(const std::string &line, std::string &path, int64_t &first) {
+  std::istringstream words(line);
+  std::string number, name, drive, directory, end;
+  if (!(words >> number >> name >> drive >> directory >> end) || end != INDEX_TABLE_LINE_END) return false;
+  std::string rest;
+  if (words >> rest) return false;
+  if (!digits_field(number, first)) return false;
+  path.clear();
+  if (drive != INDEX_PATH_PART_NONE) path += drive;
+  if (directory != INDEX_PATH_PART_NONE) path += directory;
+  path += name;
+  return true;
+}
+
+}  // namespace
+
+bool member_files_present(const std::string &folder) {
+  index_names names = index_names_of(SET_MEMBER_INDEX, folder + "/");
+  int64_t size = 0;
+  return file_size(names.tbl, size);
+}
+
+bool check_member(const std::string &folder, const std::vector<std::string> &member_paths,
+                  member_table &out, std::string &problem) {
+  out = member_table();
+  index_names names = index_names_of(SET_MEMBER_INDEX, folder + "/");
+  struct stat info;
+  if (lstat(names.mark.c_str(), &info) == 0)
+    return problem = "its build did not finish installing (" + names.mark + ")", false;
+  int64_t alp = 0, bin = 0, tib = 0, tbl = 0;
+  for (auto [path, size] : {std::pair{&names.alp, &alp}, {&names.bin, &bin}, {&names.tib, &tib},
+                            {&names.tbl, &tbl}})
+    if (!file_size(*path, *size)) return problem = *path + " is missing", false;
+  if (!file_size(names.sec, alp) || !file_size(names.lgf, alp))
+    return problem = "its section file or merge log is missing", false;
+  if (!file_size(names.alp, alp)) return problem = names.alp + " is missing", false;
+  if (tib % INDEX_TITLE_RECORD != 0) return problem = names.tib + " holds a part record", false;
+  if (!alphabetic_whole(names.alp, bin, problem)) return false;
+  out.documents = static_cast<uint32_t>(tib / INDEX_TITLE_RECORD);
+
+  std::ifstream in(names.tbl, std::ios::binary);
+  std::string line;
+  size_t record = 0;
+  int64_t previous = 0;
+  while (std::getline(in, line)) {
+    if (line.empty() || line.back() != '\r') return problem = names.tbl + " has a line without CR LF", false;
+    line.pop_back();
+    std::string path;
+    int64_t first = 0;
+    if (!table_record(line, path, first) || first <= previous || first > out.documents)
+      return problem = names.tbl + " is damaged at record " + std::to_string(record + 1), false;
+    if (record >= member_paths.size() || path != member_paths[record])
+      return problem = names.tbl + " does not name its list's files (record " +
+                       std::to_string(record + 1) + ")", false;
+    if (record == 0 && first != 1) return problem = names.tbl + " does not begin at document 1", false;
+    out.first_documents.push_back(static_cast<uint32_t>(first));
+    previous = first;
+    ++record;
+  }
+  if (record != member_paths.size())
+    return problem = names.tbl + " names " + std::to_string(record) + " of its list's " +
+                     std::to_string(member_paths.size()) + " files", false;
+  for (size_t i = 0; i < record; ++i) {
+    uint32_t end = i + 1 < record ? out.first_documents[i + 1] : out.documents + 1;
+    out.file_documents.push_back(end - out.first_documents[i]);
+  }
+  return true;
+}
