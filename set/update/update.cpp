@@ -389,6 +389,13 @@ int set_update_main(const set_update_options &options) {
       return refuse(message + ": the set is left as it was");
     }
     remove_members(run, change.dropped_members);
+    // Folders of members that came to nothing (split away, refused, left
+    // out of an adoption) were never part of the set.
+    std::error_code error;
+    for (const std::string &folder : run.made)
+      if (std::none_of(change.added_members.begin(), change.added_members.end(),
+                       [&](const catalogue_member &m) { return run.folder_of(m.id) == folder; }))
+        fs::remove_all(folder, error);
     in_set = in_set + change.added_members.size() - change.dropped_members.size();
   }
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
