@@ -119,14 +119,23 @@ update_plan plan_update(const catalogue_state &state, const std::vector<listed_f
   std::map<int, level_input> input;  // by level
   std::map<int, std::vector<const catalogue_member *>> standing;
   input[0].add(fresh);
+  std::vector<planned_group> rebuilt;
   for (const catalogue_member &member : state.members) {
     auto &files = live_files[member.id];
     if (files.empty()) {
       plan.dropped.push_back(member.id);
       continue;
     }
-    if (rebuild_all || damaged.count(member.id) ||
-        static_cast<double>(dead_documents[member.id]) > bounds.dead_share * member.documents) {
+    if (rebuild_all || damaged.count(member.id)) {
+      // Rebuilt as it stands, each on its own (so such builds run side by side).
+      planned_group group;
+      group.level = member.level;
+      group.replaces = {member.id};
+      group.members = pack_members(files, bounds, plan.next_member);
+      rebuilt.push_back(std::move(group));
+      continue;
+    }
+    if (static_cast<double>(dead_documents[member.id]) > bounds.dead_share * member.documents) {
       input[member.level].add(files);
       input[member.level].replaces.push_back(member.id);
       continue;
@@ -134,6 +143,7 @@ update_plan plan_update(const catalogue_state &state, const std::vector<listed_f
     standing[member.level].push_back(&member);
   }
 
+  plan.groups = std::move(rebuilt);
   int top = bounds.max_level;
   for (const auto &[level, members] : standing) top = std::max(top, level);
   for (int level = 0; level <= top; ++level) {

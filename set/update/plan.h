@@ -12,8 +12,10 @@
 // files, member_bytes bytes and INDEX_MAX_DOCUMENTS documents, well inside
 // one index's limits. After the deaths of this update:
 //   - a member without a live file is dropped;
-//   - a damaged member (or every member, when the set's build settings
-//     changed) is rebuilt from its live files at its level;
+//   - a damaged member (or every member, when the set's build settings:
+//     marker, --bytes, noise words, changed) is rebuilt from its live files
+//     at its level, each in a group of its own (so they build side by
+//     side) and taking no part in merges;
 //   - a member more than dead_share of whose documents are dead is rebuilt
 //     from its live files at its level: each such rebuild at least halves
 //     the member, so a file goes through it a few times at most;
