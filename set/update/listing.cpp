@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <string_view>
 #include <unordered_set>
 
 namespace {
@@ -59,10 +60,16 @@ bool read_listing(const std::string &list, listing &out) {
   out = listing();
   std::ifstream in(list, std::ios::binary);
   if (!in) return false;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return false;
-  std::unordered_set<std::string> seen;
-  for (const std::string &path : list_paths(bytes)) {
+  std::vector<std::string> paths;
+  {
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return false;
+    paths = list_paths(bytes);
+  }
+  std::unordered_set<std::string_view> seen;
+  seen.reserve(paths.size());
+  out.files.reserve(paths.size());
+  for (const std::string &path : paths) {
     if (!path_fits_member_list(path)) {
       out.unusable.add(path);
       continue;

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -59,6 +60,28 @@ bool alphabetic_whole(const std::string &alp, int64_t bin_size, std::string &pro
 
 // The path a table record names (the finder's reading: drive, directory
 // and name joined, "DEFAULT" parts left out) and its first document.
+// The document count the build's error log ends with: its last record
+// "100  N documents encountered" (the indexer's report 100; a title record
+// is written only for a document that holds a word, so the title file does
+// not count them).
+constexpr char ERROR_LOG[] = "indxerr.log";
+constexpr char COUNT_RECORD[] = "100  ";
+constexpr char COUNT_WORDS[] = " documents encountered";
+
+bool logged_documents(const std::string &folder, int64_t &documents) {
+  std::ifstream in(folder + "/" + ERROR_LOG, std::ios::binary);
+  std::string line;
+  bool found = false;
+  while (std::getline(in, line)) {
+    if (line.compare(0, std::strlen(COUNT_RECORD), COUNT_RECORD) != 0) continue;
+    size_t words = line.find(COUNT_WORDS);
+    if (words == std::string::npos) continue;
+    std::string number = line.substr(std::strlen(COUNT_RECORD), words - std::strlen(COUNT_RECORD));
+    found = digits_field(number, documents);
+  }
+  return found;
+}
+
 bool table_record(const std::string &line, std::string &path, int64_t &first) {
   std::istringstream words(line);
   std::string number, name, drive, directory, end;
@@ -97,7 +120,11 @@ bool check_member(const std::string &folder, const std::vector<std::string> &mem
   if (!file_size(names.alp, alp)) return problem = names.alp + " is missing", false;
   if (tib % INDEX_TITLE_RECORD != 0) return problem = names.tib + " holds a part record", false;
   if (!alphabetic_whole(names.alp, bin, problem)) return false;
-  out.documents = static_cast<uint32_t>(tib / INDEX_TITLE_RECORD);
+  int64_t documents = 0;
+  if (!logged_documents(folder, documents) || documents > INDEX_MAX_DOCUMENTS)
+    return problem = folder + "/" + ERROR_LOG + " does not end with the build's document count", false;
+  if (tib / INDEX_TITLE_RECORD > documents) return problem = names.tib + " holds more titles than documents", false;
+  out.documents = static_cast<uint32_t>(documents);
 
   std::ifstream in(names.tbl, std::ios::binary);
   std::string line;

@@ -5,7 +5,7 @@
 
 #include <map>
 #include <unordered_map>
-#include <unordered_set>
+#include <string_view>
 
 namespace {
 
@@ -24,13 +24,6 @@ bool half_full(const catalogue_member &member, const update_bounds &bounds) {
   return member.files * 2 >= bounds.member_files || member.bytes * 2 >= bounds.member_bytes;
 }
 
-bool half_full(const planned_member &member, const update_bounds &bounds) {
-  int64_t bytes = 0;
-  for (const listed_file &file : member.files) bytes += file.size;
-  return static_cast<int64_t>(member.files.size()) * 2 >= bounds.member_files ||
-         bytes * 2 >= bounds.member_bytes;
-}
-
 // What enters one level: files, and the members they replace.
 struct level_input {
   std::vector<listed_file> files;
@@ -40,24 +33,52 @@ struct level_input {
 
 }  // namespace
 
-std::vector<planned_member> pack_members(const std::vector<listed_file> &files,
-                                         const update_bounds &bounds, int64_t &next_member) {
-  std::vector<planned_member> members;
-  int64_t bytes = 0, documents = 0;
+namespace {
+
+// Packs FILES in order: START() begins a member, ADD(file) puts a file in
+// the current one.
+template <class Start, class Add>
+void pack(const std::vector<listed_file> &files, const update_bounds &bounds, Start &&start,
+          Add &&add) {
+  int64_t count = 0, bytes = 0, documents = 0;
+  bool any = false;
   for (const listed_file &file : files) {
     int64_t file_documents = file.documents > 0 ? file.documents : 1;
-    bool fits = !members.empty() &&
-                static_cast<int64_t>(members.back().files.size()) < bounds.member_files &&
-                bytes + file.size <= bounds.member_bytes &&
-                documents + file_documents <= INDEX_MAX_DOCUMENTS;
-    if (!fits) {
-      members.push_back({next_member++, {}});
-      bytes = documents = 0;
+    if (!any || count >= bounds.member_files || bytes + file.size > bounds.member_bytes ||
+        documents + file_documents > INDEX_MAX_DOCUMENTS) {
+      start();
+      any = true;
+      count = bytes = documents = 0;
     }
-    members.back().files.push_back(file);
+    add(file);
+    ++count;
     bytes += file.size;
     documents += file_documents;
   }
+}
+
+// How many of the members packing FILES makes are less than half full.
+int64_t small_members(const std::vector<listed_file> &files, const update_bounds &bounds) {
+  int64_t small = 0, count = 0, bytes = 0;
+  auto end_member = [&] {
+    if (count > 0 && count * 2 < bounds.member_files && bytes * 2 < bounds.member_bytes) ++small;
+    count = bytes = 0;
+  };
+  pack(files, bounds, end_member, [&](const listed_file &file) {
+    ++count;
+    bytes += file.size;
+  });
+  end_member();
+  return small;
+}
+
+}  // namespace
+
+std::vector<planned_member> pack_members(const std::vector<listed_file> &files,
+                                         const update_bounds &bounds, int64_t &next_member) {
+  std::vector<planned_member> members;
+  pack(files, bounds, [&] { members.push_back({next_member++, {}}); },
+       [&](const listed_file &file) { members.back().files.push_back(file); });
   return members;
 }
 
@@ -69,16 +90,19 @@ update_plan plan_update(const catalogue_state &state, const std::vector<listed_f
   for (const catalogue_member &member : state.members)
     if (member.id >= plan.next_member) plan.next_member = member.id + 1;
 
-  std::unordered_map<std::string, const catalogue_file *> live;
-  for (const catalogue_file &row : state.files)
-    if (row.live) live[row.path] = &row;
+  // Rows by index, so that a set of many files costs few bytes a row.
+  std::unordered_map<std::string_view, size_t> live;
+  live.reserve(state.files.size());
+  for (size_t i = 0; i < state.files.size(); ++i)
+    if (state.files[i].live) live[state.files[i].path] = i;
 
-  std::unordered_set<const catalogue_file *> dying, seen;
-  auto die = [&](const catalogue_file &row) {
+  std::vector<char> dying(state.files.size(), 0), seen(state.files.size(), 0);
+  auto die = [&](size_t i) {
+    const catalogue_file &row = state.files[i];
     if (row.member == 0) plan.unrefused.push_back(row.path);
     else {
       plan.killed.push_back(row);
-      dying.insert(&row);
+      dying[i] = 1;
     }
   };
   std::vector<listed_file> fresh;
@@ -90,39 +114,45 @@ update_plan plan_update(const catalogue_state &state, const std::vector<listed_f
       fresh.back().documents = 0;
       continue;
     }
-    const catalogue_file &row = *found->second;
-    seen.insert(&row);
+    const catalogue_file &row = state.files[found->second];
+    seen[found->second] = 1;
     if (same_text(row, file)) {
       ++plan.files_unchanged;
       continue;
     }
     ++plan.files_changed;
-    die(row);
+    die(found->second);
     fresh.push_back(file);
     fresh.back().documents = 0;
   }
-  for (const catalogue_file &row : state.files)
-    if (row.live && !seen.count(&row)) {
+  for (size_t i = 0; i < state.files.size(); ++i)
+    if (state.files[i].live && !seen[i]) {
       ++plan.files_removed;
-      die(row);
+      die(i);
     }
 
-  // Each member after this update's deaths.
-  std::map<int64_t, std::vector<listed_file>> live_files;
+  // Each member after this update's deaths: its live rows (files are
+  // listed only for the members that are rebuilt).
+  std::map<int64_t, std::vector<const catalogue_file *>> live_rows;
   std::map<int64_t, int64_t> dead_documents;
-  for (const catalogue_file &row : state.files) {
+  for (size_t i = 0; i < state.files.size(); ++i) {
+    const catalogue_file &row = state.files[i];
     if (row.member == 0) continue;
-    if (!row.live || dying.count(&row)) dead_documents[row.member] += row.documents;
-    else live_files[row.member].push_back(listed_of(row));
+    if (!row.live || dying[i]) dead_documents[row.member] += row.documents;
+    else live_rows[row.member].push_back(&row);
   }
+  auto live_files_of = [&](int64_t member) {
+    std::vector<listed_file> files;
+    for (const catalogue_file *row : live_rows[member]) files.push_back(listed_of(*row));
+    return files;
+  };
 
   std::map<int, level_input> input;  // by level
   std::map<int, std::vector<const catalogue_member *>> standing;
-  input[0].add(fresh);
+  input[0].files = std::move(fresh);
   std::vector<planned_group> rebuilt;
   for (const catalogue_member &member : state.members) {
-    auto &files = live_files[member.id];
-    if (files.empty()) {
+    if (live_rows[member.id].empty()) {
       plan.dropped.push_back(member.id);
       continue;
     }
@@ -131,12 +161,12 @@ update_plan plan_update(const catalogue_state &state, const std::vector<listed_f
       planned_group group;
       group.level = member.level;
       group.replaces = {member.id};
-      group.members = pack_members(files, bounds, plan.next_member);
+      group.members = pack_members(live_files_of(member.id), bounds, plan.next_member);
       rebuilt.push_back(std::move(group));
       continue;
     }
     if (static_cast<double>(dead_documents[member.id]) > bounds.dead_share * member.documents) {
-      input[member.level].add(files);
+      input[member.level].add(live_files_of(member.id));
       input[member.level].replaces.push_back(member.id);
       continue;
     }
@@ -148,17 +178,15 @@ update_plan plan_update(const catalogue_state &state, const std::vector<listed_f
   for (const auto &[level, members] : standing) top = std::max(top, level);
   for (int level = 0; level <= top; ++level) {
     level_input &in = input[level];
-    int64_t probe = 0;
-    std::vector<planned_member> packed = pack_members(in.files, bounds, probe);
     std::vector<const catalogue_member *> candidates;
     for (const catalogue_member *member : standing[level])
       if (!half_full(*member, bounds)) candidates.push_back(member);
     int64_t small = static_cast<int64_t>(candidates.size());
-    for (const planned_member &member : packed) small += half_full(member, bounds) ? 0 : 1;
+    small += small_members(in.files, bounds);
     if (level < bounds.max_level && !candidates.empty() && small >= bounds.merge_fan) {
       level_input &up = input[level + 1];
       for (const catalogue_member *member : candidates) {
-        up.add(live_files[member->id]);
+        up.add(live_files_of(member->id));
         up.replaces.push_back(member->id);
       }
       up.add(in.files);

@@ -137,8 +137,11 @@ std::set<int64_t> damaged_members(const update_run &run) {
 bool build_members(update_run &run, std::string &problem) {
   std::vector<member_work *> queue;
   for (size_t g = 0; g < run.plan.groups.size(); ++g) {
-    for (const planned_member &planned : run.plan.groups[g].members)
-      run.groups[g].push_back({planned, run.folder_of(planned.id), {}, false});
+    // The plan's files move to the work (the plan keeps its groups' shape).
+    for (planned_member &planned : run.plan.groups[g].members) {
+      std::string folder = run.folder_of(planned.id);
+      run.groups[g].push_back({std::move(planned), folder, {}, false});
+    }
   }
   for (auto &group : run.groups)
     for (member_work &work : group) queue.push_back(&work);
