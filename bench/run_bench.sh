@@ -38,6 +38,11 @@
 #  4b. wordcat -j 1 and -j 8 on the machine's text files (marker none),
 #     BENCH_TREE_RUNS rounds: what a build holds as the number of files
 #     grows, beside the 50 MB corpus's rows.
+#  4c. an index set of the machine's text files (bench/set_update.sh, at
+#     most BENCH_SET_FILES of them, default 75000): the first wordcat
+#     --update against a plain build of 40,000 of them, a second with
+#     nothing changed, a third after 100 files changed, 100 removed and 100
+#     added, and where the changed words are found.
 #  5. browse and `less -i` in an 80x25 pseudo-terminal (bench/pty_driver):
 #     start to a stable first page, End to the last page, a search of about
 #     14,000 lines to its only hit; peak memory. browse without options on
@@ -325,6 +330,10 @@ for round in $(seq 1 "$tree_runs"); do
   done
 done
 
+# ---- 4c. an index set of the machine's own text files -------------------------
+say "wordcat --update on the machine's text files (bench/set_update.sh) ..."
+bash "$root/bench/set_update.sh" "$build" > "$work/set_update.txt"
+
 # ---- 5. browse and less -----------------------------------------------------
 # session NAME SEARCH-KEYS PROGRAM... : two sessions (start then End; start
 # then search), appending to results/NAME.start, .end, .search and .rss (the
@@ -490,6 +499,8 @@ table() {
     "$(median "$results/wordcattreej8.wall")" "$(mb "$(median "$results/wordcattreej8.rss")")"
   printf '  (targets on the machine'"'"'s files: at most 16 MB at -j 1 and 40 MB at -j 8, flat in the\n'
   printf '  number of files)\n'
+  echo
+  sed '1{/^$/d}' "$work/set_update.txt"
   echo
   printf 'wordcat peak memory (target: at most 10 MB, the same for both corpora, for the\n'
   printf 'sequential build: -j 1 on the 50 MB corpus %s MB; the default below)\n' \
