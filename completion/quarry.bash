@@ -99,7 +99,7 @@ _quarry_wordcat() {
   fi
   _quarry_operand "-j"
   if [[ $cur == -* ]] && ((_quarry_count == 0)); then
-    _quarry_reply < <(compgen -W '-q --quiet --progress -j --help --version --' -- "$cur")
+    _quarry_reply < <(compgen -W '-q --quiet --progress -j --update --plan --adopt --help --version --' -- "$cur")
     return
   fi
   case $_quarry_count in

@@ -78,6 +78,7 @@ void print_usage() {
 // What --help prints: the arguments as they are taken.
 constexpr const char help_text[] =
     "Usage: wordcat [-q] [--progress] [-j N] [--bytes] [--] LIST MARKER NAME\n"
+    "       wordcat --update [--plan|--adopt] [options] [--] LIST MARKER NAME\n"
     "\n"
     "Indexes the text files named in LIST into the index NAME, in the current\n"
     "folder.\n"
@@ -116,6 +117,14 @@ constexpr const char help_text[] =
     "  --bytes       read the texts byte by byte, not as UTF-8: a word touching\n"
     "                a byte above 127 is left out (for texts in other\n"
     "                encodings; a marker holding such a byte sets it too)\n"
+    "  --update      build, or bring up to date, the index set NAME (the folder\n"
+    "                NAME.set/: members of at most 20,000 files, a catalogue),\n"
+    "                reading only the files that changed; LIST names one path\n"
+    "                per line (NUL-ended pieces when it holds a NUL byte)\n"
+    "  --plan        with --update: write the members' folders and lists and\n"
+    "                print one command per member that builds it; no build\n"
+    "  --adopt       with --update: check the members those commands built and\n"
+    "                commit them\n"
     "  --help        print this text and exit\n"
     "  --version     print the version and exit\n"
     "  --            end the options (a list named -q is -- -q or ./-q)\n"

@@ -54,7 +54,8 @@ quarry |ALL LAWS LETTERS
 quarry -d idx L|LIB
 quarry LAWS wor|
 quarry --|-- --help --version
-wordcat --p|--progress
+wordcat --pr|--progress
+wordcat --up|--update
 wordcat l|list.lst
 wordcat list.lst |none
 wordcat -q list.lst none L|LAWS LETTERS
