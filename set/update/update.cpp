@@ -94,6 +94,21 @@ struct update_run {
   std::string folder_of(int64_t id) const { return set_dir + "/" + set_member_folder_name(id); }
 };
 
+// FILE, found by the plan, has vanished since: the counts say what it
+// comes to (a file of the set is removed, a new one was never there).
+void count_vanished(update_run &run, const listed_file &file) {
+  ++run.vanished;
+  for (const catalogue_file &row : run.state.files) {
+    if (!row.live || row.path != file.path) continue;
+    bool same = row.size == file.size && row.mtime_ns == file.mtime_ns && row.dev == file.dev &&
+                row.inode == file.inode;
+    --(same ? run.plan.files_unchanged : run.plan.files_changed);
+    ++run.plan.files_removed;
+    return;
+  }
+  --run.plan.files_new;
+}
+
 std::vector<std::string> member_paths(const std::vector<listed_file> &files) {
   std::vector<std::string> paths;
   for (const listed_file &file : files) paths.push_back(set_member_path(file.path));
@@ -198,7 +213,7 @@ bool build_members(update_run &run, std::string &problem) {
         listed_file now;
         bool irregular = false;
         if (stat_listed(file.path, now, irregular)) kept.push_back(file);
-        else ++run.vanished;
+        else count_vanished(run, file);
       }
       if (kept.size() == work.planned.files.size()) {
         problem = "the member " + work.folder + " could not be built (see " + work.folder + "/" +
@@ -414,7 +429,7 @@ int set_update_main(const set_update_options &options) {
                 change.dropped_members.size(), in_set, seconds);
   say(options, summary);
   if (run.vanished > 0)
-    say(options, std::to_string(run.vanished) + " listed file(s) vanished during the update: left out");
+    say(options, std::to_string(run.vanished) + " listed file(s) vanished during the update: left out (counted above)");
   int64_t skipped = listed.unusable.count + listed.dot_slash.count + listed.missing.count +
                     listed.irregular.count;
   if (skipped > 0) say(options, std::to_string(skipped) + " listed path(s) left out (above)");

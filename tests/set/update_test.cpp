@@ -336,6 +336,41 @@ TEST_F(SetUpdate, AFileThatVanishesCountsAsRemoved) {
   expect_current({"a"});
 }
 
+TEST_F(SetUpdate, AFileThatVanishesWhileTheMembersAreBuiltIsLeftOut) {
+  // Removed at some moment of the update: before its stat (not listed),
+  // or after it, while a member's build reads the texts (built again
+  // without it). Either way the update completes without it.
+  std::vector<std::string> names;
+  std::string words;
+  for (int i = 0; i < 3000; ++i) words += "word" + std::to_string(i) + " ";
+  for (int i = 0; i < 400; ++i) {
+    names.push_back("v" + std::to_string(i));
+    write("t/" + names.back(), words + "\n");
+  }
+  list(names);
+  for (int delay : {2000, 8000, 20000}) {
+    SCOPED_TRACE(delay);
+    fs::remove_all(at("S.set"));
+    write("t/" + names.back(), words + "\n");
+    pid_t child = fork();
+    if (child == 0) {
+      if (chdir(dir_.c_str()) != 0) _exit(127);
+      int null = open("/dev/null", O_WRONLY);
+      dup2(null, 1);
+      dup2(null, 2);
+      execl(WORDCAT.c_str(), WORDCAT.c_str(), "-q", "-j", "2", "--update", "list", "none", "S", nullptr);
+      _exit(127);
+    }
+    usleep(static_cast<useconds_t>(delay));
+    fs::remove(at("t/" + names.back()));
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    std::vector<std::string> kept(names.begin(), names.end() - 1);
+    expect_current(kept);
+  }
+}
+
 TEST_F(SetUpdate, AFileOfMoreDocumentsThanAnIndexNumbersIsRefusedAndTheRestIndexed) {
   text("a");
   std::string many;
