@@ -1,6 +1,7 @@
 // The check of a built member.
 #include "set/update/member_check.h"
 
+#include "format/alp_line.h"
 #include "format/index_format.h"
 #include "set/layout.h"
 
@@ -20,15 +21,6 @@ bool file_size(const std::string &path, int64_t &size) {
   return true;
 }
 
-bool digits_field(const std::string &text, int64_t &value) {
-  size_t i = 0;
-  value = 0;
-  while (i < text.size() && text[i] >= '0' && text[i] <= '9') value = value * 10 + (text[i++] - '0');
-  if (i == 0) return false;
-  while (i < text.size() && text[i] == ' ') ++i;
-  return i == text.size();
-}
-
 // The entries of the alphabetic index ALP meet BIN_SIZE: each entry's
 // postings follow the previous one's, and the last ends at the end.
 bool alphabetic_whole(const std::string &alp, int64_t bin_size, std::string &problem) {
@@ -37,29 +29,22 @@ bool alphabetic_whole(const std::string &alp, int64_t bin_size, std::string &pro
   std::string line;
   int64_t next = 0;
   int64_t lines = 0;
-  const size_t numbers = 2 * INDEX_ALP_NUMBER_WIDTH;
   while (std::getline(in, line)) {
     ++lines;
     if (line.empty() || line.back() != '\r') return problem = alp + " has a line without CR LF", false;
     line.pop_back();
-    int64_t offset = 0, count = 0;
-    if (lines == 1 && line.size() == INDEX_ALP_NUMBER_WIDTH && digits_field(line, count) &&
-        count == 0 && in.peek() == std::char_traits<char>::eof())
+    if (lines == 1 && index_alp_is_no_entries(line) && in.peek() == std::char_traits<char>::eof())
       return bin_size == 0 ? true : (problem = alp + " holds no entry but the postings file has some", false);
-    if (line.size() < numbers + 1 ||
-        !digits_field(line.substr(line.size() - numbers, INDEX_ALP_NUMBER_WIDTH), offset) ||
-        !digits_field(line.substr(line.size() - INDEX_ALP_NUMBER_WIDTH), count) ||
-        offset != next)
+    index_alp_fields fields;
+    if (!index_alp_parse(line, fields) || fields.offset != next)
       return problem = alp + " is damaged at line " + std::to_string(lines), false;
-    next = offset + count * INDEX_POSTING_BYTES;
+    next = fields.offset + fields.count * INDEX_POSTING_BYTES;
   }
   if (lines == 0) return problem = alp + " is empty", false;
   if (next != bin_size) return problem = alp + " does not meet the size of its postings file", false;
   return true;
 }
 
-// The path a table record names (the finder's reading: drive, directory
-// and name joined, "DEFAULT" parts left out) and its first document.
 // The document count the build's error log ends with: its last record
 // "100  N documents encountered" (the indexer's report 100; a title record
 // is written only for a document that holds a word, so the title file does
@@ -77,7 +62,7 @@ bool logged_documents(const std::string &folder, int64_t &documents) {
     size_t words = line.find(COUNT_WORDS);
     if (words == std::string::npos) continue;
     std::string number = line.substr(std::strlen(COUNT_RECORD), words - std::strlen(COUNT_RECORD));
-    found = digits_field(number, documents);
+    found = index_parse_number_field(number, documents);
   }
   return found;
 }
@@ -88,7 +73,7 @@ bool table_record(const std::string &line, std::string &path, int64_t &first) {
   if (!(words >> number >> name >> drive >> directory >> end) || end != INDEX_TABLE_LINE_END) return false;
   std::string rest;
   if (words >> rest) return false;
-  if (!digits_field(number, first)) return false;
+  if (!index_parse_number_field(number, first)) return false;
   path.clear();
   if (drive != INDEX_PATH_PART_NONE) path += drive;
   if (directory != INDEX_PATH_PART_NONE) path += directory;
