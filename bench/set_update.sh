@@ -112,6 +112,17 @@ found_in_set "$removed_word" > removed.found
 words_right=no
 cmp -s changed.found changed.want && [ ! -s removed.found ] && words_right=yes
 
+grep_rows=()
+if "$wordfind" -c S the > /dev/null 2>&1 || [ $? = 1 ]; then
+  for word in license include return error value; do
+    say "wordfind -l and grep -liw for '$word' ..."
+    "$wordfind" -l S "$word" 2> /dev/null | sort > wf.txt || true
+    tr '\n' '\0' < list.txt | xargs -0 grep -liw -- "$word" 2> /dev/null | sort > gr.txt || true
+    grep_rows+=("$(printf '  %-12s %9d %9d %14d %14d' "$word" "$(wc -l < wf.txt)" "$(wc -l < gr.txt)" \
+      "$(comm -23 wf.txt gr.txt | wc -l)" "$(comm -13 wf.txt gr.txt | wc -l)")")
+  done
+fi
+
 set_bytes=$(bytes_of list.txt)
 plain_bytes=$(bytes_of "$work/plain/list.txt")
 mb() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
@@ -126,7 +137,7 @@ printf 'wordcat --update: an index set of %d of the machine'"'"'s text files (%.
   "$(wc -l < list.txt)" "$(awk -v b="$set_bytes" 'BEGIN { print b / 1e6 }')" \
   "$(ls -d S.set/m* | wc -l)" "$jobs"
 printf '  %-52s %10s %10s  %s\n' step value target holds
-printf '  %-52s %10s %10s  %s\n' "plain build of 40,000 files: ms per MB" "$plain_rate" - -
+printf '  %-52s %10s %10s  %s\n' "plain build of $(wc -l < "$work/plain/list.txt") files: ms per MB" "$plain_rate" - -
 printf '  %-52s %10s %10s  %s\n' "first --update: ms per MB" "$first_rate" - -
 printf '  %-52s %10s %10s  %s\n' "first --update / plain build, per MB" "$ratio" 1.5 "$(holds "$ratio" 1.5)"
 printf '  %-52s %10s %10s  %s\n' "first --update: peak memory (MB)" "$(mb "$(cat "$work/first.rss")")" 64 \
@@ -136,3 +147,9 @@ printf '  %-52s %10s %10s  %s\n' "third --update, 100 changed, removed, added (s
 printf '  %-52s %10s %10s  %s\n' "the words found exactly where they stand" "$words_right" yes \
   "$( [ "$words_right" = yes ] && echo yes || echo NO)"
 printf '  (the third update: %s)\n' "$(grep -o 'files .*' "$work/third.out" | head -1)"
+if [ ${#grep_rows[@]} -gt 0 ]; then
+  printf '  %-12s %9s %9s %14s %14s\n' word wordfind "grep -liw" "wordfind only" "grep only"
+  printf '%s\n' "${grep_rows[@]}"
+else
+  printf '  (wordfind of this build does not read sets: no comparison with grep -liw)\n'
+fi
