@@ -14,28 +14,11 @@
 
 namespace {
 
-// Words of a table line: number, name, drive, directory, ENDLINE, and the
-// description between the last two when the list gave one.
-constexpr size_t TABLE_WORDS = 5;
-constexpr size_t TABLE_WORDS_DESCRIBED = 6;
 constexpr unsigned char PRINTABLE_FIRST = 32;
 constexpr unsigned char PRINTABLE_LAST = 126;
 
 [[noreturn]] void fail(const block_file &file, const std::string &what) {
   throw index_error(file.name + ": " + what);
-}
-
-// Splits LINE at blanks into its words.
-std::vector<std::string_view> blank_words(std::string_view line) {
-  std::vector<std::string_view> words;
-  size_t i = 0;
-  while (i < line.size()) {
-    while (i < line.size() && line[i] == ' ') i++;
-    size_t start = i;
-    while (i < line.size() && line[i] != ' ') i++;
-    if (i > start) words.push_back(line.substr(start, i - start));
-  }
-  return words;
 }
 
 std::string alp_damage(int64_t offset) {
@@ -103,24 +86,6 @@ bool index_parse_entry(std::string_view line, index_entry &entry) {
   entry.word.assign(fields.word);
   entry.offset = fields.offset;
   entry.count = fields.count;
-  return true;
-}
-
-bool index_parse_table_line(std::string_view line, index_table_record &record) {
-  // A written record holds no zero byte: its values end at one.
-  if (line.find('\0') != std::string_view::npos) return false;
-  std::vector<std::string_view> words = blank_words(line);
-  if (words.size() != TABLE_WORDS && words.size() != TABLE_WORDS_DESCRIBED) return false;
-  if (words.back() != INDEX_TABLE_LINE_END) return false;
-  int64_t first = 0;
-  if (!index_parse_number_field(words[0], first)) return false;
-  record.first_document = first;
-  record.path.clear();
-  if (words[2] != INDEX_PATH_PART_NONE) record.path.append(words[2]);
-  if (words[3] != INDEX_PATH_PART_NONE) record.path.append(words[3]);
-  record.path.append(words[1]);
-  record.description.assign(words.size() == TABLE_WORDS_DESCRIBED ? words[TABLE_WORDS - 1]
-                                                                   : std::string_view());
   return true;
 }
 

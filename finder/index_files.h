@@ -54,18 +54,7 @@ struct index_entry {
 // holds a control byte.
 bool index_parse_entry(std::string_view line, index_entry &entry);
 
-// One table-file record.
-struct index_table_record {
-  int64_t first_document = 0;  // number of the file's first document
-  std::string path;            // drive, directory and name joined again,
-                               // "DEFAULT" parts left out: the path as listed
-  std::string description;     // empty when the list gave none
-};
-
-// Parses LINE (a table line without its CR LF) into RECORD. Returns false
-// when it does not have the number, the three path parts, at most one
-// description word and the closing "ENDLINE".
-bool index_parse_table_line(std::string_view line, index_table_record &record);
+// Table records are read by index_parse_table_line (format/index_format.h).
 
 // The title shown for a title record (RECORD holds INDEX_TITLE_TEXT bytes or
 // more; only those count): the first stretch of printable ASCII (32..126)

@@ -54,6 +54,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // ---- file names ---------------------------------------------------------
 
@@ -207,3 +208,16 @@ std::string index_table_line(long first_document, std::string_view name, std::st
 // The section record "%07ld  %-40s\r\n" of first document number and
 // file-name part.
 std::string index_section_line(long first_document, std::string_view name);
+
+// One table-file record.
+struct index_table_record {
+  int64_t first_document = 0;  // number of the file's first document
+  std::string path;            // drive, directory and name joined again,
+                               // "DEFAULT" parts left out: the path as listed
+  std::string description;     // empty when the list gave none
+};
+
+// Parses LINE (a table line without its CR LF) into RECORD. Returns false
+// when it does not have the number, the three path parts, at most one
+// description word and the closing "ENDLINE".
+bool index_parse_table_line(std::string_view line, index_table_record &record);

@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 
 namespace {
 
@@ -67,20 +66,6 @@ bool logged_documents(const std::string &folder, int64_t &documents) {
   return found;
 }
 
-bool table_record(const std::string &line, std::string &path, int64_t &first) {
-  std::istringstream words(line);
-  std::string number, name, drive, directory, end;
-  if (!(words >> number >> name >> drive >> directory >> end) || end != INDEX_TABLE_LINE_END) return false;
-  std::string rest;
-  if (words >> rest) return false;
-  if (!index_parse_number_field(number, first)) return false;
-  path.clear();
-  if (drive != INDEX_PATH_PART_NONE) path += drive;
-  if (directory != INDEX_PATH_PART_NONE) path += directory;
-  path += name;
-  return true;
-}
-
 }  // namespace
 
 bool member_files_present(const std::string &folder) {
@@ -118,11 +103,12 @@ bool check_member(const std::string &folder, const std::vector<std::string> &mem
   while (std::getline(in, line)) {
     if (line.empty() || line.back() != '\r') return problem = names.tbl + " has a line without CR LF", false;
     line.pop_back();
-    std::string path;
-    int64_t first = 0;
-    if (!table_record(line, path, first) || first <= previous || first > out.documents)
+    index_table_record parsed;
+    if (!index_parse_table_line(line, parsed) || !parsed.description.empty() ||
+        parsed.first_document <= previous || parsed.first_document > out.documents)
       return problem = names.tbl + " is damaged at record " + std::to_string(record + 1), false;
-    if (record >= member_paths.size() || path != member_paths[record])
+    int64_t first = parsed.first_document;
+    if (record >= member_paths.size() || parsed.path != member_paths[record])
       return problem = names.tbl + " does not name its list's files (record " +
                        std::to_string(record + 1) + ")", false;
     if (record == 0 && first != 1) return problem = names.tbl + " does not begin at document 1", false;
