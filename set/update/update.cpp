@@ -178,7 +178,7 @@ bool build_members(update_run &run, std::string &problem) {
       ++built;
       if (show) std::fprintf(stderr, "\rset %s: members built %zu of %zu ", run.options.name.c_str(), built, total);
     });
-      for (size_t i = 0; i < queue.size(); ++i) {
+    for (size_t i = 0; i < queue.size(); ++i) {
       member_work &work = *queue[i];
       std::string why;
       if (status[i] == 0 &&
@@ -216,7 +216,8 @@ bool build_members(update_run &run, std::string &problem) {
         else count_vanished(run, file);
       }
       if (kept.size() == work.planned.files.size()) {
-        problem = "the member " + work.folder + " could not be built (see " + work.folder + "/" +
+        problem = "the member " + work.folder + " could not be built (" +
+                  (status[i] == 0 ? why + "; " : std::string()) + "see " + work.folder + "/" +
                   SET_MEMBER_CONSOLE + ")";
         return false;
       }
