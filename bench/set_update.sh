@@ -11,7 +11,8 @@
 # copies of some of them in a folder of the bench's own, 100 of which will
 # change, 100 be removed (each holding a word of their own) and 100 stay,
 # and 100 more to be added later; then
-#   1. a plain build of the first 40,000 listed files: the wall time per MB;
+#   1. (every file read once first, for a warm cache) a plain build of the
+#      first 40,000 listed files: the wall time per MB;
 #   2. the first --update of the whole list: wall time per MB and peak
 #      memory (GNU time's %M: the largest process, the update or a member's
 #      build);
@@ -75,6 +76,8 @@ timed() {
 }
 bytes_of() { tr '\n' '\0' < "$1" | xargs -0 stat -c %s | awk '{ s += $1 } END { print s }'; }
 
+say "reading every listed file once, so that no build pays for a cold cache ..."
+tr '\n' '\0' < list.txt | xargs -0 cat > /dev/null
 head -n 40000 "$list" > "$work/plain/list.txt"
 say "a plain build of $(wc -l < "$work/plain/list.txt") of the machine's text files ..."
 timed plain "$work/plain" "$wordcat" -q -j "$jobs" list.txt none PLAIN

@@ -10,6 +10,7 @@
 #include "set/update/member_check.h"
 #include "set/update/plan.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -343,7 +344,10 @@ int set_update_main(const set_update_options &options) {
   if (!catalogue.open(set_file("", name, SET_CATALOGUE_FILE), true, message) ||
       !catalogue.read(run.state, message))
     return refuse(message + ": nothing is done");
-  { set_reader_hold make("", name, true); }  // readers' lock file, for readers to come
+  // The readers' lock file, for readers to come (made, not locked: a reader
+  // may hold it already).
+  int readers = open(set_file("", name, SET_READERS_LOCK_FILE).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (readers >= 0) close(readers);
   if (!options.adopt) remove_leftovers(run);
 
   listing listed;

@@ -283,6 +283,38 @@ TEST_F(SetUpdate, AKilledUpdateLeavesTheOldSetOrTheNew) {
   RecordProperty("new", new_seen);
 }
 
+TEST_F(SetUpdate, ReplacedMembersGoOnlyOnceNoReaderHoldsTheSet) {
+  text("a");
+  list({"a"});
+  ASSERT_EQ(wordcat("-q --update list none S"), 0);
+  text("b");
+  list({"b"});  // a removed: its member is dropped
+  pid_t child;
+  {
+    set_reader_hold reader(dir_.string(), "S");
+    ASSERT_TRUE(reader.held());
+    child = fork();
+    if (child == 0) {
+      if (chdir(dir_.c_str()) != 0) _exit(127);
+      execl(WORDCAT.c_str(), WORDCAT.c_str(), "-q", "--update", "list", "none", "S", nullptr);
+      _exit(127);
+    }
+    // The commit is made while the reader holds the set; the old member's
+    // files stay until it lets go.
+    for (int i = 0; i < 200 && set_generation_now(dir_.string(), "S") != 2; ++i) usleep(10000);
+    EXPECT_EQ(set_generation_now(dir_.string(), "S"), 2);
+    usleep(100000);
+    EXPECT_TRUE(fs::exists(at("S.set/m000001/member.ALP")));
+    int status = 0;
+    EXPECT_EQ(waitpid(child, &status, WNOHANG), 0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_FALSE(fs::exists(at("S.set/m000001")));
+  expect_current({"b"});
+}
+
 TEST_F(SetUpdate, APlainIndexAndASetOfOneNameCannotBothExist) {
   text("a");
   list({"a"});
