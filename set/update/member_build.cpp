@@ -75,10 +75,19 @@ std::vector<std::string> member_build_arguments(const set_update_options &option
 
 std::string member_build_command(const set_update_options &options, const std::string &folder,
                                  int jobs) {
-  std::string command = "cd " + shell_quoted(folder) + " &&";
-  for (const std::string &argument : member_build_arguments(options, jobs))
-    command += " " + shell_quoted(argument);
-  return command + " > " + SET_MEMBER_CONSOLE + " 2>&1";
+  // Appended piece by piece (GCC 12's release build takes a chain of +
+  // for overlapping copies).
+  std::string command = "cd ";
+  command += shell_quoted(folder);
+  command += " &&";
+  for (const std::string &argument : member_build_arguments(options, jobs)) {
+    command += ' ';
+    command += shell_quoted(argument);
+  }
+  command += " > ";
+  command += SET_MEMBER_CONSOLE;
+  command += " 2>&1";
+  return command;
 }
 
 std::vector<int> run_member_builds(const set_update_options &options,

@@ -315,6 +315,22 @@ TEST_F(SetUpdate, ReplacedMembersGoOnlyOnceNoReaderHoldsTheSet) {
   expect_current({"b"});
 }
 
+TEST_F(SetUpdate, ProgressCountsTheMembersOnATerminalOnly) {
+  text("a");
+  list({"a"});
+  std::string console;
+  ASSERT_EQ(wordcat("--progress --update list none S", &console), 0);
+  EXPECT_EQ(console.find("members built"), std::string::npos) << console;
+  fs::remove_all(at("S.set"));
+  // script(1) gives the update a terminal.
+  std::string command = "cd '" + dir_.string() + "' && script -qec \"'" + WORDCAT +
+                        "' --progress --update list none S\" /dev/null > terminal.out 2>&1";
+  ASSERT_EQ(WEXITSTATUS(std::system(command.c_str())), 0);
+  std::string screen = read_file(at("terminal.out"));
+  EXPECT_NE(screen.find("\rset S: members built 1 of 1"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("files 1 new, 0 changed, 0 removed, 0 unchanged"), std::string::npos) << screen;
+}
+
 TEST_F(SetUpdate, APlainIndexAndASetOfOneNameCannotBothExist) {
   text("a");
   list({"a"});
