@@ -9,31 +9,6 @@
 #include <cerrno>
 #include <cstring>
 
-const char SET_CATALOGUE_SCHEMA[] =
-    "CREATE TABLE IF NOT EXISTS settings("
-    " key TEXT PRIMARY KEY,"
-    " value TEXT NOT NULL);"
-    "CREATE TABLE IF NOT EXISTS members("
-    " id INTEGER PRIMARY KEY,"
-    " documents INTEGER NOT NULL,"
-    " files INTEGER NOT NULL,"
-    " bytes INTEGER NOT NULL,"
-    " level INTEGER NOT NULL,"
-    " generation INTEGER NOT NULL,"
-    " file_sizes TEXT NOT NULL);"
-    "CREATE TABLE IF NOT EXISTS files("
-    " path TEXT NOT NULL,"
-    " size INTEGER NOT NULL,"
-    " mtime_ns INTEGER NOT NULL,"
-    " dev INTEGER NOT NULL,"
-    " inode INTEGER NOT NULL,"
-    " member INTEGER NOT NULL,"
-    " first_document INTEGER NOT NULL,"
-    " documents INTEGER NOT NULL,"
-    " live INTEGER NOT NULL);"
-    "CREATE UNIQUE INDEX IF NOT EXISTS files_place ON files(member, first_document);"
-    "CREATE UNIQUE INDEX IF NOT EXISTS files_live_path ON files(path) WHERE live = 1;";
-
 namespace {
 
 // A prepared statement, finalized at the end of its scope.

@@ -5,7 +5,8 @@
 // Only wordcat --update writes it, one update at a time (set_update_lock);
 // wordfind and quarry read it through set/snapshot.h.
 //
-// The schema, written down here once (SET_CATALOGUE_SCHEMA):
+// The schema, written down here once (the columns below, and their SQL in
+// SET_CATALOGUE_SCHEMA):
 //
 // settings      one row per key
 //   key         'version'    the schema's version (SET_CATALOGUE_VERSION)
@@ -56,7 +57,31 @@
 struct sqlite3;
 
 constexpr int SET_CATALOGUE_VERSION = 1;
-extern const char SET_CATALOGUE_SCHEMA[];
+// The schema above as SQL, run by every writer that opens the catalogue.
+inline constexpr char SET_CATALOGUE_SCHEMA[] =
+    "CREATE TABLE IF NOT EXISTS settings("
+    " key TEXT PRIMARY KEY,"
+    " value TEXT NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS members("
+    " id INTEGER PRIMARY KEY,"
+    " documents INTEGER NOT NULL,"
+    " files INTEGER NOT NULL,"
+    " bytes INTEGER NOT NULL,"
+    " level INTEGER NOT NULL,"
+    " generation INTEGER NOT NULL,"
+    " file_sizes TEXT NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS files("
+    " path TEXT NOT NULL,"
+    " size INTEGER NOT NULL,"
+    " mtime_ns INTEGER NOT NULL,"
+    " dev INTEGER NOT NULL,"
+    " inode INTEGER NOT NULL,"
+    " member INTEGER NOT NULL,"
+    " first_document INTEGER NOT NULL,"
+    " documents INTEGER NOT NULL,"
+    " live INTEGER NOT NULL);"
+    "CREATE UNIQUE INDEX IF NOT EXISTS files_place ON files(member, first_document);"
+    "CREATE UNIQUE INDEX IF NOT EXISTS files_live_path ON files(path) WHERE live = 1;";
 // How long a statement waits for a lock another connection holds.
 constexpr int SET_BUSY_TIMEOUT_MS = 5000;
 
