@@ -78,10 +78,15 @@ std::vector<double> rank_scores(index_set &index, const lookup_result &result) {
   std::vector<uint32_t> numbers;
   numbers.reserve(result.documents.size());
   for (const lookup_document &d : result.documents) numbers.push_back(d.number);
-  std::vector<int64_t> known = lookup_document_sizes(index, numbers);
+  return rank_scores_sized(result, lookup_document_sizes(index, numbers),
+                           index.tib.size / INDEX_TITLE_RECORD);
+}
+
+std::vector<double> rank_scores_sized(const lookup_result &result,
+                                      const std::vector<int64_t> &known, int64_t total) {
   std::vector<double> sizes(known.begin(), known.end());
+  sizes.resize(result.documents.size(), -1);
   double average = average_size(sizes);
-  int64_t total = index.tib.size / INDEX_TITLE_RECORD;
   std::vector<double> weight = entry_weights(result.word_documents, total);
 
   // As rank_bm25 scores them, each document's hits counted per entry in

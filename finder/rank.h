@@ -40,3 +40,9 @@ std::vector<uint32_t> rank_order(const std::vector<double> &scores);
 // document-start entries of INDEX, the number of documents from its title
 // records. Throws index_error on damage.
 std::vector<double> rank_scores(index_set &index, const lookup_result &result);
+
+// The same from what the index tells: SIZES (per document of RESULT, in its
+// order: lookup_document_sizes, -1 when not known) and TOTAL, the number of
+// documents the entries' frequencies (RESULT's word_documents) are out of.
+std::vector<double> rank_scores_sized(const lookup_result &result,
+                                      const std::vector<int64_t> &sizes, int64_t total);

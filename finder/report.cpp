@@ -34,9 +34,11 @@ class text_cache {
   bool open(std::FILE *err, const lookup_document &document) {
     if (!document.in_table) return false;
     std::string path = text_path(options_.index_dir, document.path);
-    if (text_.is_open() && path == text_.path()) return true;
+    const report_source &source = report_source_of(options_, document.number, own_);
+    if (text_.is_open() && path == text_.path() && &source == source_) return true;
     std::string error;
-    if (!text_.open(path, options_.marker, result_.words, error)) {
+    source_ = &source;
+    if (!text_.open(path, source.marker, result_.words, error)) {
       std::fprintf(err, "wordfind: %s: cannot read the text file: %s\n",
                    shown(path, options_.visible_err, options_).c_str(), error.c_str());
       return false;
@@ -49,7 +51,7 @@ class text_cache {
   // as it was indexed as far as these hits show: no hit missing and the
   // text not modified after the index.
   bool place(const lookup_document &document, std::vector<int64_t> &offsets) {
-    return text_.place_all(document.hits, options_.index_time, offsets);
+    return text_.place_all(document.hits, source_->index_time, offsets);
   }
 
   // The note on ERR that the open text changed since it was indexed, once
@@ -65,6 +67,8 @@ class text_cache {
  private:
   const lookup_result &result_;
   const report_options &options_;
+  report_source own_;                      // OPTIONS' own marker and build time
+  const report_source *source_ = nullptr;  // those the open text is read with
   text_reading text_;
   std::unordered_set<std::string> noted_;  // the texts noted as changed
 };
@@ -117,6 +121,20 @@ void print_hits(std::FILE *out, std::FILE *err, const lookup_result &result,
 }
 
 }  // namespace
+
+const report_source &report_source_of(const report_options &options, uint32_t document,
+                                      report_source &own) {
+  if (options.sources.empty()) {
+    own.marker = options.marker;
+    own.index_time = options.index_time;
+    return own;
+  }
+  auto after = std::upper_bound(options.sources.begin(), options.sources.end(), document,
+                                [](uint32_t number, const report_source &source) {
+                                  return number <= source.first;
+                                });
+  return after == options.sources.begin() ? options.sources.front() : *(after - 1);
+}
 
 void report_print_browse(std::FILE *out, std::FILE *err, const lookup_result &result,
                          const report_options &options) {

@@ -54,6 +54,16 @@
 // where the index says, or that was modified after the index.
 constexpr char REPORT_TEXT_CHANGED[] = "the text has changed since it was indexed";
 
+// The build a run of documents comes from, when they come from several
+// indexes (the members of a set): documents numbered above FIRST, up to the
+// FIRST of the next source, are placed in their texts with its marker and
+// build time.
+struct report_source {
+  uint32_t first = 0;       // the number before its first document
+  std::string marker;       // its separator marker (lookup_separator_marker)
+  int64_t index_time = -1;  // when it was built (text_index_time), -1: not known
+};
+
 struct report_options {
   bool show_lines = false;  // print each hit with its line
   std::string index_dir;    // the folder the index was read from ("" for here)
@@ -62,7 +72,15 @@ struct report_options {
   bool utf8 = false;         // the terminal takes UTF-8 (see report_visible)
   std::string marker;        // the index's separator marker (lookup_separator_marker)
   int64_t index_time = -1;   // when the index was built (text_index_time), -1: not known
+  std::vector<report_source> sources;  // when not empty: ascending by FIRST, and the marker
+                                       // and build time of each document are its source's
 };
+
+// The source whose marker and build time DOCUMENT's text is placed with:
+// the one its number falls in, or OWN filled with OPTIONS' own marker and
+// build time when they have no sources.
+const report_source &report_source_of(const report_options &options, uint32_t document,
+                                      report_source &own);
 
 // Prints RESULT to OUT as described above; notes on ERR each text file
 // that the line option cannot open (or that is not a regular file). Paths,

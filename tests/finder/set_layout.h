@@ -1,0 +1,120 @@
+// A set laid out by hand for the set readers' tests: text files of known
+// documents, member indexes built by wordcat in the member folders of
+// "S.set", a snapshot naming them with the documents marked dead, and one
+// plain index "PLAIN" of the live files in set order, built beside them.
+#pragma once
+
+#include "finder/index_files.h"
+#include "set/snapshot.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace set_layout {
+
+constexpr const char MARKER[] = "###";
+
+// The texts the layouts are made of: each a list of documents (a marker
+// line between two). "quiet" holds no word wordcat indexes: a document
+// without a title record.
+inline const std::map<std::string, std::vector<std::string>> &texts() {
+  static const std::map<std::string, std::vector<std::string>> all = {
+      {"alpha.txt", {"Alpha harbour notes\nharbour beacon keel\n", "Second alpha part\nzephyr keel\n"}},
+      {"bravo.txt", {"Bravo log\nharbour harbour quay only_bravo\n"}},
+      {"charlie.txt", {"Charlie first\nbeacon\n", "Charlie second\nharbour zephyr\n",
+                       "Charlie third\nkeel quay quay\n"}},
+      {"quiet.txt", {"a b c\n"}},
+      {"delta.txt", {"Delta sheet\nharbour undertow only_delta\n"}},
+      {"echo.txt", {"Echo one\nbeacon zephyr harbour\n", "Echo two\nundertow keel\n"}},
+      {"foxtrot.txt", {"Foxtrot notes\nyardarm harbour beacon\n"}},
+      {"golf.txt", {"Golf\nkeel keel keel harbour\n", "Golf again\nquay\n"}},
+  };
+  return all;
+}
+
+// The text of a file as written: its documents with a marker line between.
+inline std::string text_of(const std::vector<std::string> &documents) {
+  std::string text;
+  for (size_t d = 0; d < documents.size(); d++) {
+    if (d > 0) text += std::string(MARKER) + "\n";
+    text += documents[d];
+  }
+  return text;
+}
+
+// One listed file of a member: its name and whether its documents are dead.
+struct listed {
+  listed(const char *file, bool is_dead = false, std::vector<std::string> new_text = {})
+      : name(file), dead(is_dead), rewrite(std::move(new_text)) {}
+  std::string name;
+  bool dead = false;
+  std::vector<std::string> rewrite;  // new documents written over the file after this
+                                     // member is built (none: left as it is)
+};
+using member_files = std::vector<listed>;
+
+inline void write_file(const std::string &path, const std::string &bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+inline void run_wordcat(const std::string &folder, const std::string &list, const std::string &name) {
+  std::string command = "cd '" + folder + "' && '" QUARRY_BINARY_DIR "/wordcat' " + list +
+                        " '" + MARKER + "' " + name + " >/dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+// Builds, in DIR, the texts under DIR/texts, one member index
+// S.set/mK/mK per entry of MEMBERS (its list naming the texts as
+// "../../texts/NAME", or by absolute path with ABSOLUTE), the snapshot of
+// them into SNAPSHOT, and PLAIN over the live files in set order (listed as
+// "texts/NAME", or absolute).
+inline void build(const std::string &dir, const std::vector<member_files> &members,
+                  set_snapshot &snapshot, bool absolute = true) {
+  namespace fs = std::filesystem;
+  fs::create_directories(dir + "/texts");
+  for (const auto &[name, documents] : texts()) write_file(dir + "/texts/" + name, text_of(documents));
+  write_file(dir + "/noise.wds", "");
+  std::map<std::string, std::vector<std::string>> now = texts();
+  snapshot = {};
+  snapshot.generation = 1;
+  std::string plain_list;
+  for (size_t k = 0; k < members.size(); k++) {
+    std::string name = "m" + std::to_string(k + 1);
+    std::string folder = dir + "/S.set/" + name;
+    fs::create_directories(folder);
+    write_file(folder + "/noise.wds", "");
+    std::string list;
+    set_member_view view;
+    view.index_path = "S.set/" + name + "/" + name;
+    view.label = "S.set/" + name;
+    uint32_t next = 1;
+    for (const listed &file : members[k]) {
+      list += (absolute ? dir + "/texts/" : std::string("../../texts/")) + file.name + "\n";
+      size_t documents = now.at(file.name).size();
+      for (size_t d = 0; d < documents; d++, next++) {
+        if (file.dead) view.dead.push_back(next);
+      }
+      if (!file.dead) plain_list += (absolute ? dir + "/" : std::string()) + "texts/" + file.name + "\n";
+    }
+    view.documents = next - 1;
+    write_file(folder + "/list.lst", list);
+    run_wordcat(folder, "list.lst", name);
+    for (const listed &file : members[k]) {
+      if (file.rewrite.empty()) continue;
+      now[file.name] = file.rewrite;
+      write_file(dir + "/texts/" + file.name, text_of(file.rewrite));
+    }
+    snapshot.members.push_back(view);
+  }
+  write_file(dir + "/plain.lst", plain_list);
+  run_wordcat(dir, "plain.lst", "PLAIN");
+}
+
+}  // namespace set_layout
