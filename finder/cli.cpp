@@ -7,6 +7,7 @@
 #include "finder/query.h"
 #include "finder/rank.h"
 #include "finder/report.h"
+#include "finder/set_search.h"
 #include "finder/report_json.h"
 #include "finder/text_hits.h"
 #include "finder/text_title.h"
@@ -75,6 +76,11 @@ constexpr const char HELP_TEXT[] =
     "Files read: NAME.ALP, NAME.BIN, NAME.TIB and the table file BASE.tbl,\n"
     "BASE being NAME cut to its first 8 characters and before its first\n"
     "character that is not a letter, digit or '_'.\n"
+    "\n"
+    "When the folder NAME.set is there, NAME is a set that wordcat --update\n"
+    "keeps: its members are looked up as one index of the files it holds now,\n"
+    "numbered member after member. A member that is missing or damaged is\n"
+    "named and nothing is listed (status 2).\n"
     "\n"
     "Exit status: 0 when a document was found, 1 when none was, 2 after a\n"
     "usage error or a missing or damaged index file.\n";
@@ -249,6 +255,62 @@ parse_outcome parse(const std::vector<std::string> &args, options &opts, std::st
   return parse_outcome::run;
 }
 
+// Looks TERMS up in the plain index OPTS name: RESULT with what FORM
+// shows (titles, the marker and build time REPORT places hits with) and,
+// when RANKED, FOUND the scores of its documents. Throws index_error.
+void look_up_index(const options &opts, const std::vector<lookup_term> &terms,
+                   output_form form, bool ranked, report_options &report,
+                   lookup_result &result, std::vector<double> &found) {
+  index_set index;
+  try {
+    index_open(index, index_file_names(opts.dir, opts.operands[0]));
+    result = lookup_run_terms(index, terms, opts.any ? lookup_mode::any : lookup_mode::all);
+    path_filter_documents(opts.paths, result.documents);
+    // In document order, which reads the table and the texts in order.
+    if (form == output_form::list || form == output_form::json) {
+      text_titles(index, opts.dir, result.documents);
+    }
+    // The hits are placed in their texts as wordcat cut them.
+    if (places_hits(form, opts) && !result.documents.empty()) {
+      report.marker = lookup_separator_marker(index);
+      report.index_time = text_index_time(index);
+    }
+    if (ranked) found = rank_scores(index, result);
+  } catch (const index_error &) {
+    index_close(index);
+    throw;
+  }
+  index_close(index);
+}
+
+// The same over the set OPTS name, read as one index of its live
+// documents. False with TROUBLE when its catalogue cannot be read; throws
+// index_error naming a member that is missing or damaged.
+bool look_up_set(const options &opts, const std::vector<lookup_term> &terms, output_form form,
+                 bool ranked, report_options &report, lookup_result &result,
+                 std::vector<double> &found, std::string &trouble) {
+  set_search set;
+  try {
+    if (!set_search_open_named(set, opts.dir, opts.operands[0], trouble)) return false;
+    set_search_wants wants;
+    wants.naming = form == output_form::count && opts.paths.empty() ? lookup_naming::none
+                                                                     : lookup_naming::all;
+    wants.titles = form == output_form::list || form == output_form::json;
+    wants.counts = ranked;
+    result = set_search_run(set, terms, opts.any ? lookup_mode::any : lookup_mode::all, wants);
+    path_filter_documents(opts.paths, result.documents);
+    if (places_hits(form, opts) && !result.documents.empty()) {
+      report.sources = set_search_sources(set);
+    }
+    if (ranked) found = set_search_scores(set, result);
+  } catch (const index_error &) {
+    set_search_close(set);
+    throw;
+  }
+  set_search_close(set);
+  return true;
+}
+
 }  // namespace
 
 int wordfind_run(const std::vector<std::string> &args, std::FILE *out, std::FILE *err) {
@@ -275,7 +337,10 @@ int wordfind_run(const std::vector<std::string> &args, std::FILE *out, std::FILE
   report.utf8 = locale_is_utf8();
 
   std::vector<std::string> typed(opts.operands.begin() + 1, opts.operands.end());
-  std::string noise_path = query_noise_path(opts.dir);
+  const std::string &name = opts.operands[0];
+  bool is_set = set_exists(opts.dir, name);
+  std::string noise_path = is_set ? set_search_noise_path(opts.dir, name)
+                                  : query_noise_path(opts.dir);
   std::vector<std::string> notes;
   std::vector<lookup_term> terms =
       query_terms(typed, query_noise_words(noise_path), noise_path, notes);
@@ -285,41 +350,37 @@ int wordfind_run(const std::vector<std::string> &args, std::FILE *out, std::FILE
   }
   if (terms.empty()) return usage_error(err, "no word of the query is ever indexed");
   output_form form = form_of(opts);
-  index_set index;
   lookup_result result;
   std::vector<double> scores;  // with -r, per document listed
+  bool ranked = opts.ranked && form != output_form::count;
   try {
-    index_open(index, index_file_names(opts.dir, opts.operands[0]));
-    result = lookup_run_terms(index, terms, opts.any ? lookup_mode::any : lookup_mode::all);
-    path_filter_documents(opts.paths, result.documents);
-    // In document order, which reads the table and the texts in order.
-    if (form == output_form::list || form == output_form::json) {
-      text_titles(index, opts.dir, result.documents);
+    std::vector<double> found;
+    if (is_set) {
+      std::string trouble;
+      if (!look_up_set(opts, terms, form, ranked, report, result, found, trouble)) {
+        if (report.visible_err) trouble = report_visible(trouble, report.utf8);
+        std::fprintf(err, "wordfind: %s\n", trouble.c_str());
+        return WORDFIND_EXIT_TROUBLE;
+      }
+    } else {
+      look_up_index(opts, terms, form, ranked, report, result, found);
     }
-    // The hits are placed in their texts as wordcat cut them.
-    if (places_hits(form, opts) && !result.documents.empty()) {
-      report.marker = lookup_separator_marker(index);
-      report.index_time = text_index_time(index);
-    }
-    if (opts.ranked && form != output_form::count) {
-      std::vector<double> found = rank_scores(index, result);
+    if (ranked) {
       std::vector<uint32_t> order = rank_order(found);
-      std::vector<lookup_document> ranked;
-      ranked.reserve(order.size());
+      std::vector<lookup_document> in_order;
+      in_order.reserve(order.size());
       for (uint32_t i : order) {
-        ranked.push_back(std::move(result.documents[i]));
+        in_order.push_back(std::move(result.documents[i]));
         scores.push_back(found[i]);
       }
-      result.documents = std::move(ranked);
+      result.documents = std::move(in_order);
     }
   } catch (const index_error &error) {
-    index_close(index);
     std::string message = error.what();
     if (report.visible_err) message = report_visible(message, report.utf8);
     std::fprintf(err, "wordfind: %s\n", message.c_str());
     return WORDFIND_EXIT_TROUBLE;
   }
-  index_close(index);
 
   switch (form) {
     case output_form::count:

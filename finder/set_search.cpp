@@ -6,6 +6,7 @@
 #include "finder/rank.h"
 #include "finder/text_hits.h"
 #include "finder/text_title.h"
+#include "set/layout.h"
 
 #include <algorithm>
 #include <atomic>
@@ -80,7 +81,7 @@ void answer_member(set_search_member &member, const std::vector<lookup_term> &te
     text_titles(member.index, member.dir, result.documents);
   }
   for (lookup_document &document : result.documents) {
-    if (document.in_table) document.path = set_search_path(member.folder, document.path);
+    if (document.in_table) document.path = set_listed_path(document.path);
     document.number = set_search_number(member, document.number);
   }
 }
@@ -184,26 +185,6 @@ std::vector<std::string> set_unheld(set_search &set, const std::vector<lookup_te
 
 }  // namespace
 
-std::string set_search_path(const std::string &folder, const std::string &path) {
-  if (folder.empty() || path.empty() || path.front() == '/') return path;
-  std::vector<std::string> steps;
-  for (size_t at = 0; at <= folder.size();) {
-    size_t slash = folder.find('/', at);
-    if (slash == std::string::npos) slash = folder.size();
-    if (slash > at) steps.push_back(folder.substr(at, slash - at));
-    at = slash + 1;
-  }
-  std::string rest = path;
-  while (rest.compare(0, 3, "../") == 0 && !steps.empty() && steps.back() != ".." &&
-         steps.back() != ".") {
-    steps.pop_back();
-    rest.erase(0, 3);
-  }
-  std::string joined = folder.front() == '/' ? "/" : "";
-  for (const std::string &step : steps) joined += step + "/";
-  return joined + rest;
-}
-
 void set_search_open(set_search &set, const set_snapshot &snapshot, const std::string &dir) {
   set_search_close(set);
   set.generation = snapshot.generation;
@@ -234,6 +215,19 @@ void set_search_open(set_search &set, const set_snapshot &snapshot, const std::s
     first += member.live;
   }
   set.live = first;
+}
+
+bool set_search_open_named(set_search &set, const std::string &dir, const std::string &name,
+                           std::string &message) {
+  set_reader_hold hold(dir, name);
+  set_snapshot snapshot;
+  if (!set_read_snapshot(dir, name, snapshot, message)) return false;
+  set_search_open(set, snapshot, dir);
+  return true;
+}
+
+std::string set_search_noise_path(const std::string &dir, const std::string &name) {
+  return set_file(dir, name, SET_NOISE_FILE);
 }
 
 void set_search_close(set_search &set) {
@@ -386,7 +380,7 @@ void set_search_name(set_search &set, lookup_document &document) {
   } catch (const index_error &error) {
     throw index_error(member_message(member.label, error.what()));
   }
-  if (document.in_table) document.path = set_search_path(member.folder, document.path);
+  if (document.in_table) document.path = set_listed_path(document.path);
   document.number = number;
 }
 

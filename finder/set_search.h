@@ -18,11 +18,10 @@
 // update that replaces members later never disturbs a reader: it goes on
 // answering from the set it opened.
 //
-// Paths: a member's table lists each text as wordcat was given it in the
-// member's folder. Every path of a result is the path as seen from the
-// set's own folder (the folder NAME.set stands in), as a plain index there
-// would list it: a relative path has the member's folder put in front and
-// the "../" steps back out of it taken away again.
+// Paths: a member's table lists each text as its build in the member's
+// folder opened it (set_member_path, set/layout.h); every path of a result
+// is the path as the set's list named it (set_listed_path), as a plain
+// index built beside NAME.set from that list would show it.
 //
 // No process-wide state; a set_search is used by one thread at a time.
 #pragma once
@@ -42,7 +41,7 @@ struct set_search_member {
   index_set index;
   std::string label;           // its name for messages
   std::string dir;             // the folder of its index files, as seen from here
-  std::string folder;          // the same as seen from the set's folder
+  std::string folder;          // the same as seen from the set's folder (DIR)
   uint32_t documents = 0;      // its highest document number
   std::vector<uint32_t> dead;  // ascending: its documents that are no longer live
   uint32_t first = 0;          // the live documents of the members before it
@@ -72,6 +71,17 @@ constexpr size_t SET_SEARCH_PARALLEL_FROM = 4;
 // index_error naming the member when one is missing or damaged, with every
 // member closed again.
 void set_search_open(set_search &set, const set_snapshot &snapshot, const std::string &dir);
+
+// Opens the set NAME in folder DIR: reads the snapshot of its catalogue
+// and opens its members while holding the set's readers' lock, so that no
+// update removes a member in between. Returns false with MESSAGE when the
+// catalogue cannot be read (set_read_snapshot's message); throws
+// index_error naming a member that is missing or damaged.
+bool set_search_open_named(set_search &set, const std::string &dir, const std::string &name,
+                           std::string &message);
+
+// The noise words the members of set NAME in DIR were built with.
+std::string set_search_noise_path(const std::string &dir, const std::string &name);
 
 // Closes every member.
 void set_search_close(set_search &set);
@@ -132,7 +142,3 @@ int64_t set_search_document_start(set_search &set, uint32_t number);
 // of a set's documents (report_options::sources). Throws index_error on
 // damage.
 std::vector<report_source> set_search_sources(set_search &set);
-
-// PATH, as listed in the table of the member in FOLDER (as seen from the
-// set's folder), as seen from the set's folder.
-std::string set_search_path(const std::string &folder, const std::string &path);

@@ -5,6 +5,7 @@
 #include "ui/kit/curses_backend.h"
 #include "finder/index_files.h"
 #include "finder/query.h"
+#include "finder/set_search.h"
 #include "finder/text_hits.h"
 #include "quarry/screen.h"
 
@@ -18,6 +19,9 @@ constexpr const char USAGE_LINE[] = "Usage: quarry [-d DIR] NAME [WORD...]\n";
 constexpr const char HELP_TEXT[] =
     "Opens a search screen over the index NAME that wordcat built: type words,\n"
     "see the documents that hold them, open one at its hits.\n"
+    "When the folder NAME.set is there, NAME is a set that wordcat --update\n"
+    "keeps, shown as one index; the status row says when the set has been\n"
+    "updated since quarry opened it.\n"
     "\n"
     "  -d DIR     read the index files from DIR instead of the current folder\n"
     "  --help     print this text and exit\n"
@@ -124,32 +128,48 @@ int quarry_main(int argc, char **argv) {
   }
 
   index_set index;
-  index_names names = index_file_names(options.dir, options.name);
-  try {
-    index_open(index, names);
-  } catch (const index_error &error) {
+  set_search set;
+  quarry_search search;
+  search.index_dir = options.dir;
+  // Ends what was opened: the index or every member of the set.
+  auto close_all = [&]() {
     index_close(index);
+    set_search_close(set);
+  };
+  try {
+    if (set_exists(options.dir, options.name)) {
+      std::string trouble;
+      if (!set_search_open_named(set, options.dir, options.name, trouble)) {
+        std::fprintf(stderr, "%s: %s\n", PROGRAM, trouble.c_str());
+        return QUARRY_EXIT_TROUBLE;
+      }
+      search.set = &set;
+      search.set_name = options.name;
+      search.noise_path = set_search_noise_path(options.dir, options.name);
+    } else {
+      index_open(index, index_file_names(options.dir, options.name));
+      search.index = &index;
+      search.index_time = text_index_time(index);
+      search.noise_path = query_noise_path(options.dir);
+    }
+  } catch (const index_error &error) {
+    close_all();
     std::fprintf(stderr, "%s: %s\n", PROGRAM, error.what());
     return QUARRY_EXIT_TROUBLE;
   }
-  quarry_search search;
-  search.index = &index;
-  search.index_dir = options.dir;
-  search.index_time = text_index_time(index);
-  search.noise_path = query_noise_path(options.dir);
   search.noise = query_noise_words(search.noise_path);
   std::string query;
   for (const std::string &w : options.words) query += (query.empty() ? "" : " ") + w;
 
   kit_backend *backend = curses_backend_start(PROGRAM);
   if (backend == nullptr) {
-    index_close(index);
+    close_all();
     return QUARRY_EXIT_TERMINAL;
   }
   kit_attach(backend);
   quarry_end end = quarry_screen(search, query, message);
   curses_backend_end();
-  index_close(index);
+  close_all();
   if (end == quarry_end::damaged) {
     std::fprintf(stderr, "%s: %s\n", PROGRAM, message.c_str());
     return QUARRY_EXIT_TROUBLE;

@@ -1,12 +1,22 @@
 // The folder of an index's list and the paths shown in the list.
 #include "quarry/paths.h"
 
+#include "set/layout.h"
+
 #include <algorithm>
 
 namespace {
 // A shortened path starts at a '/' when that leaves out at most a quarter
 // of the column's characters more.
 constexpr int CUT_TO_SLASH_AT_MOST = 4;
+
+// COMMON cut to the whole folders PATH begins with too.
+void keep_common_folder(std::string &common, const std::string &path) {
+  size_t same = 0;
+  while (same < common.size() && same < path.size() && common[same] == path[same]) same++;
+  common.resize(same);
+  common.erase(common.find_last_of('/') + 1);  // back to a whole folder
+}
 }  // namespace
 
 std::string quarry_list_folder(index_set &index) {
@@ -23,13 +33,29 @@ std::string quarry_list_folder(index_set &index) {
       first = false;
       continue;
     }
-    size_t same = 0;
-    while (same < common.size() && same < path.size() && common[same] == path[same]) same++;
-    common.resize(same);
-    common.erase(common.find_last_of('/') + 1);  // back to a whole folder
+    keep_common_folder(common, path);
     if (common.empty()) break;
   }
   // The root alone is no folder to leave out: "/etc/x" stays whole.
+  return common == "/" ? "" : common;
+}
+
+std::string quarry_set_list_folder(set_search &set) {
+  std::string common;
+  bool first = true;
+  for (set_search_member &member : set.members) {
+    if (member.live == 0) continue;
+    std::string folder = quarry_list_folder(member.index);
+    if (folder.empty()) return "";
+    folder = set_listed_path(folder);
+    if (first) {
+      common = folder;
+      first = false;
+      continue;
+    }
+    keep_common_folder(common, folder);
+    if (common.empty()) break;
+  }
   return common == "/" ? "" : common;
 }
 

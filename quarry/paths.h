@@ -6,6 +6,7 @@
 #pragma once
 
 #include "finder/index_files.h"
+#include "finder/set_search.h"
 
 #include <string>
 
@@ -15,6 +16,10 @@
 // table once, keeping nothing but the answer. Throws index_error on a
 // damaged table line.
 std::string quarry_list_folder(index_set &index);
+
+// The same for a set: the leading folder of the paths of all its members'
+// tables, as seen from the set's folder.
+std::string quarry_set_list_folder(set_search &set);
 
 // PATH without the leading FOLDER (PATH itself when it does not begin
 // with it).

@@ -493,7 +493,8 @@ quarry_end quarry_screen(quarry_search &search, const std::string &query, std::s
   screen_copy *saved = screen_save();
   cursor_hide();
   try {
-    state.list_folder = quarry_list_folder(*search.index);
+    state.list_folder = search.set != nullptr ? quarry_set_list_folder(*search.set)
+                                              : quarry_list_folder(*search.index);
   } catch (const index_error &error) {
     screen_restore(saved);
     cursor_place(saved_row, saved_col);

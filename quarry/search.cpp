@@ -56,15 +56,20 @@ void quarry_look_up(quarry_search &search, const std::string &text, bool prefix_
   if (!terms.empty()) {
     // Path patterns need every document's file, which a plain look-up
     // leaves to the rows on screen.
-    lookup_result result = lookup_run_terms(*search.index, terms,
-                                            search.any ? lookup_mode::any : lookup_mode::all,
-                                            globs.empty() ? lookup_naming::none : lookup_naming::all,
-                                            stop);
+    lookup_mode mode = search.any ? lookup_mode::any : lookup_mode::all;
+    lookup_naming naming = globs.empty() ? lookup_naming::none : lookup_naming::all;
+    lookup_result result;
+    if (search.set != nullptr) {
+      result = set_search_run(*search.set, terms, mode, {naming, false, true}, stop);
+    } else {
+      result = lookup_run_terms(*search.index, terms, mode, naming, stop);
+    }
     path_filter_documents(globs, result.documents);
     if (result.documents.empty()) {
       for (const std::string &piece : result.unheld) search.notes.push_back(query_unheld_note(piece));
     }
-    std::vector<double> scores = rank_scores(*search.index, result);
+    std::vector<double> scores = search.set != nullptr ? set_search_scores(*search.set, result)
+                                                       : rank_scores(*search.index, result);
     search.rows.reserve(result.documents.size());
     for (size_t i = 0; i < result.documents.size(); i++) {
       const lookup_document &d = result.documents[i];
@@ -75,6 +80,10 @@ void quarry_look_up(quarry_search &search, const std::string &text, bool prefix_
     search.entries = std::move(result.entries);
     quarry_sort_rows(search);
   }
+  if (search.set != nullptr && !search.set_newer) {
+    search.set_newer = set_generation_now(search.index_dir, search.set_name) > search.set->generation;
+  }
+  if (search.set_newer) search.notes.push_back(QUARRY_SET_NEWER);
   std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - started;
   search.milliseconds = took.count();
 }
@@ -82,6 +91,10 @@ void quarry_look_up(quarry_search &search, const std::string &text, bool prefix_
 lookup_document quarry_name(quarry_search &search, uint32_t number) {
   lookup_document document;
   document.number = number;
+  if (search.set != nullptr) {
+    set_search_name(*search.set, document);
+    return document;
+  }
   lookup_name(*search.index, document);
   // The row shows the text's own line where the document starts, as
   // wordfind lists it; the stored title when the text cannot be read.
@@ -103,7 +116,25 @@ struct quarry_text {
 quarry_document quarry_open_document(quarry_search &search, uint32_t number) {
   quarry_document shown;
   shown.doc = quarry_name(search, number);
-  std::vector<lookup_hit> hits = lookup_document_hits(*search.index, search.entries, number);
+  // The index that holds the document, its number there, and the marker
+  // and build time its text is read with.
+  index_set *index = search.index;
+  uint32_t in_index = number;
+  const std::string *marker = &search.marker;
+  int64_t index_time = search.index_time;
+  std::string member_marker;
+  std::vector<lookup_hit> hits;
+  if (search.set != nullptr) {
+    set_place place;
+    if (!set_search_place(*search.set, number, place)) return shown;
+    set_search_member &member = search.set->members[place.member];
+    index = &member.index;
+    in_index = place.number;
+    index_time = member.index_time;
+    hits = set_search_document_hits(*search.set, number);
+  } else {
+    hits = lookup_document_hits(*search.index, search.entries, number);
+  }
   for (const lookup_hit &h : hits) {
     // the word's length in the text: "@^@" stands for DOCSTRT
     std::string_view word = index_word_of_entry(search.entries[h.word].word);
@@ -111,12 +142,15 @@ quarry_document quarry_open_document(quarry_search &search, uint32_t number) {
   }
   if (!shown.doc.in_table) return shown;
   index_table_place place;
-  if (index_table_find(*search.index, number, place)) {
+  if (index_table_find(*index, in_index, place)) {
     shown.shares_file = place.next_first - place.record.first_document > 1;
   }
-  shown.start = lookup_document_start(*search.index, number);
+  shown.start = lookup_document_start(*index, in_index);
   shown.path = quarry_text_path(search, shown.doc);
-  if (!search.marker_known) {
+  if (search.set != nullptr) {
+    member_marker = lookup_separator_marker(*index);
+    marker = &member_marker;
+  } else if (!search.marker_known) {
     search.marker = lookup_separator_marker(*search.index);
     search.marker_known = true;
   }
@@ -127,9 +161,9 @@ quarry_document quarry_open_document(quarry_search &search, uint32_t number) {
   }
   auto text = std::make_shared<quarry_text>();
   std::string error;
-  if (!text->reading.open(shown.path, search.marker, words, error)) return shown;
+  if (!text->reading.open(shown.path, *marker, words, error)) return shown;
   shown.readable = true;
-  shown.changed = text_newer_than_index(text->reading.file(), search.index_time);
+  shown.changed = text_newer_than_index(text->reading.file(), index_time);
   text->looked = std::move(hits);
   shown.text = std::move(text);
   return shown;

@@ -9,11 +9,17 @@
 // read in place through a stream, never held whole, and only as far as what
 // is shown needs.
 //
-// State: one quarry_search per screen (the index, the last look-up).
+// A set (finder/set_search.h) is shown as one index of its live
+// documents, with the set's numbers; each look-up also asks whether the
+// set on disk has been updated since it was opened, and says so among the
+// notes.
+//
+// State: one quarry_search per screen (the index or set, the last look-up).
 #pragma once
 
 #include "finder/index_files.h"
 #include "finder/lookup.h"
+#include "finder/set_search.h"
 
 #include <cstdint>
 #include <functional>
@@ -29,7 +35,10 @@ struct quarry_row {
 };
 
 struct quarry_search {
-  index_set *index = nullptr;
+  index_set *index = nullptr;   // the index shown, or
+  set_search *set = nullptr;    // ... the set shown, read as one index
+  std::string set_name;         // the set's name, in INDEX_DIR
+  bool set_newer = false;       // the set on disk is newer than the one shown
   std::string index_dir;        // where the index was opened ("" for here)
   int64_t index_time = -1;      // modification time of the alphabetic index (text_index_time)
   std::string noise_path;       // the noise words beside the index, and where they were read
@@ -62,6 +71,8 @@ struct quarry_search {
 // damaged, and lookup_stopped when STOP (asked now and then while the
 // postings are read) answers true: the rows are then empty and SEARCH is to
 // be looked up again.
+// The note for a set that was updated on disk after quarry opened it.
+constexpr char QUARRY_SET_NEWER[] = "the set was updated since it was opened: reopen to see it";
 void quarry_look_up(quarry_search &search, const std::string &text, bool prefix_last,
                     const std::function<bool()> &stop = {});
 

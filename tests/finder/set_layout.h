@@ -1,11 +1,16 @@
 // A set laid out by hand for the set readers' tests: text files of known
 // documents, member indexes built by wordcat in the member folders of
-// "S.set", a snapshot naming them with the documents marked dead, and one
-// plain index "PLAIN" of the live files in set order, built beside them.
+// "S.set", its catalogue and a snapshot naming them with the documents
+// marked dead, and one plain index "PLAIN" of the live files in set order,
+// built beside them.
 #pragma once
 
 #include "finder/index_files.h"
+#include "set/catalogue.h"
+#include "set/layout.h"
 #include "set/snapshot.h"
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -70,10 +75,11 @@ inline void run_wordcat(const std::string &folder, const std::string &list, cons
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
 }
 
-// Builds, in DIR, the texts under DIR/texts, one member index
-// S.set/mK/mK per entry of MEMBERS (its list naming the texts as
-// "../../texts/NAME", or by absolute path with ABSOLUTE), the snapshot of
-// them into SNAPSHOT, and PLAIN over the live files in set order (listed as
+// Builds, in DIR, the texts under DIR/texts, one member index per entry of
+// MEMBERS in S.set's member folders (its list naming the texts as the
+// set's layout lists "texts/NAME", or by absolute path with ABSOLUTE), the
+// catalogue S.set/catalogue.db of generation 1 and the snapshot of them
+// into SNAPSHOT, and PLAIN over the live files in set order (listed as
 // "texts/NAME", or absolute).
 inline void build(const std::string &dir, const std::vector<member_files> &members,
                   set_snapshot &snapshot, bool absolute = true) {
@@ -85,27 +91,39 @@ inline void build(const std::string &dir, const std::vector<member_files> &membe
   snapshot = {};
   snapshot.generation = 1;
   std::string plain_list;
+  catalogue_change change;
+  fs::create_directories(dir + "/S.set");
+  write_file(dir + "/S.set/" + SET_NOISE_FILE, "");
   for (size_t k = 0; k < members.size(); k++) {
-    std::string name = "m" + std::to_string(k + 1);
+    std::string name = set_member_folder_name(static_cast<int64_t>(k + 1));
     std::string folder = dir + "/S.set/" + name;
     fs::create_directories(folder);
     write_file(folder + "/noise.wds", "");
     std::string list;
     set_member_view view;
-    view.index_path = "S.set/" + name + "/" + name;
+    view.index_path = "S.set/" + name + "/" + SET_MEMBER_INDEX;
     view.label = "S.set/" + name;
     uint32_t next = 1;
     for (const listed &file : members[k]) {
-      list += (absolute ? dir + "/texts/" : std::string("../../texts/")) + file.name + "\n";
-      size_t documents = now.at(file.name).size();
-      for (size_t d = 0; d < documents; d++, next++) {
+      std::string listed_path = (absolute ? dir + "/" : std::string()) + "texts/" + file.name;
+      list += set_member_path(listed_path) + "\n";
+      uint32_t documents = static_cast<uint32_t>(now.at(file.name).size());
+      struct stat st {};
+      stat((dir + "/texts/" + file.name).c_str(), &st);
+      change.added_files.push_back({listed_path, st.st_size,
+                                    static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+                                    static_cast<int64_t>(st.st_dev), static_cast<int64_t>(st.st_ino),
+                                    static_cast<int64_t>(k + 1), next, documents, !file.dead});
+      for (uint32_t d = 0; d < documents; d++, next++) {
         if (file.dead) view.dead.push_back(next);
       }
-      if (!file.dead) plain_list += (absolute ? dir + "/" : std::string()) + "texts/" + file.name + "\n";
+      if (!file.dead) plain_list += listed_path + "\n";
     }
     view.documents = next - 1;
-    write_file(folder + "/list.lst", list);
-    run_wordcat(folder, "list.lst", name);
+    change.added_members.push_back({static_cast<int64_t>(k + 1), view.documents,
+                                    static_cast<int64_t>(members[k].size()), 0, 0, 1});
+    write_file(folder + "/" + SET_MEMBER_LIST, list);
+    run_wordcat(folder, SET_MEMBER_LIST, SET_MEMBER_INDEX);
     for (const listed &file : members[k]) {
       if (file.rewrite.empty()) continue;
       now[file.name] = file.rewrite;
@@ -113,8 +131,47 @@ inline void build(const std::string &dir, const std::vector<member_files> &membe
     }
     snapshot.members.push_back(view);
   }
+  change.next_member = static_cast<int64_t>(members.size() + 1);
+  change.marker = MARKER;
+  set_catalogue catalogue;
+  std::string message;
+  ASSERT_TRUE(catalogue.open(dir + "/S.set/" + SET_CATALOGUE_FILE, true, message)) << message;
+  ASSERT_TRUE(catalogue.commit(change, message)) << message;
   write_file(dir + "/plain.lst", plain_list);
   run_wordcat(dir, "plain.lst", "PLAIN");
+}
+
+// The layouts the readers are tried on: dead documents in the first, the
+// middle and the last member, a member whose files are all dead, a file
+// moved to a later member, a file changed and indexed again, and members
+// enough to be looked up side by side.
+struct layout_case {
+  const char *name;
+  std::vector<member_files> members;
+};
+
+inline const std::vector<layout_case> &layouts() {
+  static const std::vector<layout_case> all = {
+      {"one_member", {{{"alpha.txt"}, {"bravo.txt"}, {"charlie.txt"}}}},
+      {"dead_in_every_member",
+       {{{"alpha.txt"}, {"bravo.txt", true}},
+        {{"charlie.txt", true}, {"quiet.txt"}, {"delta.txt"}},
+        {{"echo.txt", true}, {"foxtrot.txt"}}}},
+      {"a_member_all_dead", {{{"alpha.txt", true}, {"bravo.txt", true}}, {{"charlie.txt"}}}},
+      {"moved_between_members",
+       {{{"alpha.txt", true}, {"bravo.txt"}}, {{"alpha.txt"}, {"charlie.txt"}}}},
+      {"changed_then_indexed_again",
+       {{{"golf.txt", true, {"Golf new\nharbour only_new\n"}}, {"delta.txt"}},
+        {{"golf.txt"}, {"echo.txt"}}}},
+      {"many_members_side_by_side",
+       {{{"alpha.txt"}},
+        {{"bravo.txt", true}, {"charlie.txt"}, {"quiet.txt", true}},
+        {{"delta.txt"}},
+        {{"echo.txt"}, {"golf.txt", true}},
+        {{"foxtrot.txt"}},
+        {{"golf.txt"}}}},
+  };
+  return all;
 }
 
 }  // namespace set_layout

@@ -16,37 +16,8 @@
 
 namespace {
 
-using set_layout::listed;
-using set_layout::member_files;
-
-struct layout_case {
-  const char *name;
-  std::vector<member_files> members;
-};
-
-const std::vector<layout_case> &layouts() {
-  static const std::vector<layout_case> all = {
-      {"one_member", {{{"alpha.txt"}, {"bravo.txt"}, {"charlie.txt"}}}},
-      {"dead_in_every_member",
-       {{{"alpha.txt"}, {"bravo.txt", true}},
-        {{"charlie.txt", true}, {"quiet.txt"}, {"delta.txt"}},
-        {{"echo.txt", true}, {"foxtrot.txt"}}}},
-      {"a_member_all_dead", {{{"alpha.txt", true}, {"bravo.txt", true}}, {{"charlie.txt"}}}},
-      {"moved_between_members",
-       {{{"alpha.txt", true}, {"bravo.txt"}}, {{"alpha.txt"}, {"charlie.txt"}}}},
-      {"changed_then_indexed_again",
-       {{{"golf.txt", true, {"Golf new\nharbour only_new\n"}}, {"delta.txt"}},
-        {{"golf.txt"}, {"echo.txt"}}}},
-      {"many_members_side_by_side",
-       {{{"alpha.txt"}},
-        {{"bravo.txt", true}, {"charlie.txt"}, {"quiet.txt", true}},
-        {{"delta.txt"}},
-        {{"echo.txt"}, {"golf.txt", true}},
-        {{"foxtrot.txt"}},
-        {{"golf.txt"}}}},
-  };
-  return all;
-}
+using set_layout::layout_case;
+using set_layout::layouts;
 
 struct query_case {
   std::vector<lookup_term> terms;
@@ -175,22 +146,6 @@ TEST(set_search_numbers, set_numbers_and_places_are_inverse) {
   set.members.clear();  // nothing was opened
 }
 
-TEST(set_search_paths, a_member_path_as_seen_from_the_set_folder) {
-  struct path_case {
-    const char *folder, *path, *want;
-  } cases[] = {
-      {"S.set/m1", "../../texts/a.txt", "texts/a.txt"},
-      {"S.set/m1", "../../../up/a.txt", "../up/a.txt"},
-      {"S.set/m1", "/abs/a.txt", "/abs/a.txt"},
-      {"S.set/m1", "here.txt", "S.set/m1/here.txt"},
-      {"", "texts/a.txt", "texts/a.txt"},
-      {"/srv/S.set/m1", "../x.txt", "/srv/S.set/x.txt"},
-  };
-  for (const path_case &c : cases) {
-    EXPECT_EQ(set_search_path(c.folder, c.path), c.want) << c.folder << " " << c.path;
-  }
-}
-
 class set_search_faults : public ::testing::Test {
  protected:
   scratch_dir scratch_{"set_search_"};
@@ -203,27 +158,27 @@ TEST_F(set_search_faults, a_missing_or_damaged_member_is_named) {
       dir_, {{{"alpha.txt"}}, {{"bravo.txt"}}, {{"charlie.txt"}}, {{"delta.txt"}}, {{"echo.txt"}}},
       snapshot));
   // Missing: the member's files are not there at all.
-  std::filesystem::rename(dir_ + "/S.set/m2/m2.BIN", dir_ + "/S.set/m2/gone");
+  std::filesystem::rename(dir_ + "/S.set/m000002/member.BIN", dir_ + "/S.set/m000002/gone");
   set_search set;
   try {
     set_search_open(set, snapshot, dir_);
     FAIL() << "opened";
   } catch (const index_error &error) {
-    EXPECT_NE(std::string(error.what()).find("set member S.set/m2: "), std::string::npos)
+    EXPECT_NE(std::string(error.what()).find("set member S.set/m000002: "), std::string::npos)
         << error.what();
   }
   EXPECT_TRUE(set.members.empty());
-  std::filesystem::rename(dir_ + "/S.set/m2/gone", dir_ + "/S.set/m2/m2.BIN");
+  std::filesystem::rename(dir_ + "/S.set/m000002/gone", dir_ + "/S.set/m000002/member.BIN");
   // Damaged where only a look-up reads it: postings that name document 0.
   set_search_open(set, snapshot, dir_);
-  std::string bin = dir_ + "/S.set/m4/m4.BIN";
+  std::string bin = dir_ + "/S.set/m000004/member.BIN";
   size_t size = std::filesystem::file_size(bin);
   std::ofstream(bin, std::ios::binary | std::ios::trunc) << std::string(size, '\0');
   try {
     set_search_run(set, {lookup_cut("harbour")}, lookup_mode::all, {});
     FAIL() << "answered";
   } catch (const index_error &error) {
-    EXPECT_NE(std::string(error.what()).find("set member S.set/m4: "), std::string::npos)
+    EXPECT_NE(std::string(error.what()).find("set member S.set/m000004: "), std::string::npos)
         << error.what();
   }
   set_search_close(set);
