@@ -143,7 +143,12 @@ quarry_document quarry_open_document(quarry_search &search, uint32_t number) {
   if (!shown.doc.in_table) return shown;
   index_table_place place;
   if (index_table_find(*index, in_index, place)) {
-    shown.shares_file = place.next_first - place.record.first_document > 1;
+    // The last file's documents run to the index's last: it holds others
+    // when this is not its first or a document starts after this one.
+    shown.shares_file = place.next_first == INT64_MAX
+                            ? in_index > place.record.first_document ||
+                                  lookup_document_start(*index, in_index + 1) >= 0
+                            : place.next_first - place.record.first_document > 1;
   }
   shown.start = lookup_document_start(*index, in_index);
   shown.path = quarry_text_path(search, shown.doc);
