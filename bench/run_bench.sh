@@ -53,6 +53,11 @@
 #     prefix and the one-line text's own word, on the index of the 50 MB
 #     corpus with the 15 MB one-line text added, median and worst of 100
 #     keys, beside wordfind's time for the query.
+#  5c. a look-up over an index set of 1, 4, 16 and 64 members against one
+#     index of the same texts (the 50 MB corpus, its list cut into runs of
+#     files, a member built by wordcat from each run): bench/set_lookups,
+#     the mean of 600 look-ups (open, look up, name, titles, close) each way,
+#     against the bound 1.5x the one index's time + 1 ms per member.
 #  6. the microbenchmarks (bench/micro_*.cpp).
 # The table of medians and ratios is printed and kept in
 # BENCH_BUILD/bench-results.txt.
@@ -128,6 +133,7 @@ floor=$build/bench/floor_indexer
 pty=$build/bench/pty_driver
 wordfind=$build/wordfind
 quarry_keys=$build/bench/quarry_keys
+set_lookups=$build/bench/set_lookups
 
 # ---- 3. corpora --------------------------------------------------------------
 bash "$root/bench/make_corpus.sh" "$corpora/c50" 50
@@ -424,6 +430,24 @@ for entry in "${quarry_queries[@]}"; do
   done
 done
 
+# ---- 5c. a look-up over a set of members ---------------------------------------
+set_counts=(1 4 16 64)
+say "index sets: members of the 50 MB corpus, and look-ups over them ..."
+sdir=$(fresh_dir sets50 c50)
+(cd "$sdir" && "$wordcat" -q corpus/list.txt "$marker" BENCH < /dev/null) || die "wordcat failed on $sdir"
+for n in "${set_counts[@]}"; do
+  for k in $(seq 1 "$n"); do
+    mdir=$sdir/n$n.set/m$k
+    mkdir -p "$mdir"
+    : > "$mdir/noise.wds"
+    ln -s "$corpora/c50" "$mdir/corpus"
+    awk -v k="$k" -v n="$n" -v l="$files50" 'NR > int((k - 1) * l / n) && NR <= int(k * l / n)' \
+      "$corpora/c50/list.txt" > "$mdir/member.lst"
+    (cd "$mdir" && "$wordcat" -q member.lst "$marker" member < /dev/null) || die "wordcat failed on $mdir"
+  done
+done
+"$set_lookups" "$sdir" BENCH "${set_counts[@]}" > "$results/set_lookups.txt" || die "set_lookups failed"
+
 # ---- the table ---------------------------------------------------------------
 # row LABEL A B TARGET: medians A and B, their ratio and whether it holds.
 row() {
@@ -540,6 +564,15 @@ table() {
     awk -v l="$label ($words)" -v d="$docs" -v m="$med" -v w="$worst" -v fm="$wmed" -v fw="$wworst" \
       'BEGIN { printf "  %-38s %9s %9.2f %9.2f %9.2f %9.2f  %s\n", l, d, m, w, fm, fw, (w < 50 ? "yes" : "NO") }'
   done
+  echo
+  printf 'a look-up over an index set of N members vs one index of the same texts (the 50 MB corpus),\n'
+  printf '  ms per look-up (open, look up, name, titles, close), mean of 600\n'
+  printf '  %-34s %10s %10s %10s %8s  %s\n' members set index bound "a/b" "holds (same documents)"
+  local n set_ms index_ms bound same
+  while read -r n set_ms index_ms bound same; do
+    awk -v n="$n" -v s="$set_ms" -v i="$index_ms" -v b="$bound" -v same="$same" 'BEGIN {
+      printf "  %-34s %10.3f %10.3f %10.3f %7.2fx  %s (%s)\n", n, s, i, b, s / i, (s <= b ? "yes" : "NO"), same }'
+  done < "$results/set_lookups.txt"
   for n in "${notes[@]+"${notes[@]}"}"; do echo "note: $n"; done
 }
 

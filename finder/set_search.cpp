@@ -140,22 +140,24 @@ void each_member(set_search &set, int threads, std::vector<member_answer> &answe
   if (any_stopped) throw lookup_stopped{};
 }
 
+// The threads a look-up over SET runs on: SET's own number when it gives
+// one; else one for a few members (a thread costs more to start than a
+// member's look-up of a rare word), else one per SET_SEARCH_PARALLEL_FROM /
+// 2 members, at most one per core and 8.
 int threads_for(const set_search &set) {
-  if (set.members.size() < SET_SEARCH_PARALLEL_FROM) return 1;
-  int wanted = set.threads;
-  if (wanted <= 0) {
-    unsigned cores = std::thread::hardware_concurrency();
-    wanted = static_cast<int>(std::clamp(cores, 1u, 8u));
-  }
-  return std::min<int>(wanted, static_cast<int>(set.members.size()));
+  int members = static_cast<int>(set.members.size());
+  if (set.threads > 0) return std::min(set.threads, std::max(members, 1));
+  if (members < static_cast<int>(SET_SEARCH_PARALLEL_FROM)) return 1;
+  int cores = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+  return std::clamp(members / static_cast<int>(SET_SEARCH_PARALLEL_FROM / 2), 1, cores);
 }
 
 // Whether a live document of MEMBER holds PIECE, whose look-up there said
 // it was held (by documents that may all be dead).
 bool live_piece(set_search_member &member, const lookup_query &piece) {
   if (member.dead.empty()) return true;
-  lookup_result found = lookup_run_terms(member.index, {{piece}}, lookup_mode::any,
-                                         lookup_naming::none);
+  lookup_result found =
+      lookup_run_terms(member.index, {{piece}}, lookup_mode::any, lookup_naming::none);
   return std::any_of(found.documents.begin(), found.documents.end(),
                      [&](const lookup_document &d) { return !is_dead(member, d.number); });
 }
@@ -248,10 +250,9 @@ uint32_t set_search_number(const set_search_member &member, uint32_t number) {
 
 bool set_search_place(const set_search &set, uint32_t number, set_place &place) {
   if (number == 0 || number > set.live) return false;
-  auto at = std::partition_point(set.members.begin(), set.members.end(),
-                                 [number](const set_search_member &member) {
-                                   return member.first + member.live < number;
-                                 });
+  auto at = std::partition_point(
+      set.members.begin(), set.members.end(),
+      [number](const set_search_member &member) { return member.first + member.live < number; });
   if (at == set.members.end()) return false;
   // The (NUMBER - first)-th live document: every dead one not above it
   // moves it one further.

@@ -52,8 +52,8 @@ struct set_search_member {
 struct set_search {
   int64_t generation = 0;  // of the snapshot opened
   std::vector<set_search_member> members;
-  uint32_t live = 0;       // the set's documents
-  int threads = 0;         // look-ups run side by side, at most; 0: as many as help
+  uint32_t live = 0;  // the set's documents
+  int threads = 0;    // look-ups run side by side, at most; 0: as many as help
 
   // What the last set_search_run matched in each member: its entries, and
   // per entry the number of that word among the result's words.
@@ -62,9 +62,8 @@ struct set_search {
   int64_t ranked_total = -1;  // the set's title records, once counted (set_search_scores)
 };
 
-// A look-up's documents in a set of more members than this are looked up
-// on several threads.
-constexpr size_t SET_SEARCH_PARALLEL_FROM = 4;
+// A set of this many members or more is looked up on several threads.
+constexpr size_t SET_SEARCH_PARALLEL_FROM = 8;
 
 // Opens every member of SNAPSHOT, a snapshot of a set in folder DIR ("" or
 // "." for here; the members' index paths are as seen from DIR). Throws
@@ -101,10 +100,10 @@ uint32_t set_search_number(const set_search_member &member, uint32_t number);
 // What set_search_run is to do beside the look-up.
 struct set_search_wants {
   lookup_naming naming = lookup_naming::all;  // name the documents (files, stored titles)
-  bool titles = false;   // ... and give them the titles their texts show (text_titles)
-  bool counts = false;   // count exactly the live documents holding each entry
-                         // (word_documents), as relevance needs; else the
-                         // members' counts are summed, dead documents in them
+  bool titles = false;  // ... and give them the titles their texts show (text_titles)
+  bool counts = false;  // count exactly the live documents holding each entry
+                        // (word_documents), as relevance needs; else the
+                        // members' counts are summed, dead documents in them
 };
 
 // Looks TERMS up in every member of SET as lookup_run_terms does in one
@@ -114,8 +113,9 @@ struct set_search_wants {
 // folder; ENTRIES hold each word with the postings of all members counted
 // (their offsets say nothing); UNHELD the query pieces no live document
 // holds (with exact counts, or when nothing is found; else those no
-// document of any member holds, dead ones too). Throws index_error naming the member whose files turn out
-// damaged, lookup_stopped when STOP said so.
+// document of any member holds, dead ones too). Throws index_error naming
+// the member whose files turn out damaged, lookup_stopped when STOP said
+// so.
 lookup_result set_search_run(set_search &set, const std::vector<lookup_term> &terms,
                              lookup_mode mode, const set_search_wants &wants,
                              const std::function<bool()> &stop = {});

@@ -23,17 +23,26 @@ using finder_test::run_wordfind;
 
 const std::vector<std::vector<std::string>> &option_sets() {
   static const std::vector<std::vector<std::string>> all = {
-      {},           {"-n"},        {"-c"},          {"-r"},
-      {"-r", "-n"}, {"-l"},        {"-b"},          {"--json", "-n"},
-      {"--json", "-r"}, {"--vimgrep"}, {"--path", "*charlie*"}, {"-o", "-r"},
+      {},
+      {"-n"},
+      {"-c"},
+      {"-r"},
+      {"-r", "-n"},
+      {"-l"},
+      {"-b"},
+      {"--json", "-n"},
+      {"--json", "-r"},
+      {"--vimgrep"},
+      {"--path", "*charlie*"},
+      {"-o", "-r"},
   };
   return all;
 }
 
 const std::vector<std::vector<std::string>> &word_sets() {
   static const std::vector<std::vector<std::string>> all = {
-      {"harbour"}, {"keel", "harbour"}, {"quay", "undertow"}, {"only*"},
-      {"only_bravo"}, {"nowhere"}, {"Zephyr", "of"},
+      {"harbour"},    {"keel", "harbour"}, {"quay", "undertow"}, {"only*"},
+      {"only_bravo"}, {"nowhere"},         {"Zephyr", "of"},
   };
   return all;
 }

@@ -30,10 +30,12 @@ constexpr const char MARKER[] = "###";
 // without a title record.
 inline const std::map<std::string, std::vector<std::string>> &texts() {
   static const std::map<std::string, std::vector<std::string>> all = {
-      {"alpha.txt", {"Alpha harbour notes\nharbour beacon keel\n", "Second alpha part\nzephyr keel\n"}},
+      {"alpha.txt",
+       {"Alpha harbour notes\nharbour beacon keel\n", "Second alpha part\nzephyr keel\n"}},
       {"bravo.txt", {"Bravo log\nharbour harbour quay only_bravo\n"}},
-      {"charlie.txt", {"Charlie first\nbeacon\n", "Charlie second\nharbour zephyr\n",
-                       "Charlie third\nkeel quay quay\n"}},
+      {"charlie.txt",
+       {"Charlie first\nbeacon\n", "Charlie second\nharbour zephyr\n",
+        "Charlie third\nkeel quay quay\n"}},
       {"quiet.txt", {"a b c\n"}},
       {"delta.txt", {"Delta sheet\nharbour undertow only_delta\n"}},
       {"echo.txt", {"Echo one\nbeacon zephyr harbour\n", "Echo two\nundertow keel\n"}},
@@ -69,9 +71,10 @@ inline void write_file(const std::string &path, const std::string &bytes) {
   out << bytes;
 }
 
-inline void run_wordcat(const std::string &folder, const std::string &list, const std::string &name) {
-  std::string command = "cd '" + folder + "' && '" QUARRY_BINARY_DIR "/wordcat' " + list +
-                        " '" + MARKER + "' " + name + " >/dev/null 2>&1";
+inline void run_wordcat(const std::string &folder, const std::string &list,
+                        const std::string &name) {
+  std::string command = "cd '" + folder + "' && '" QUARRY_BINARY_DIR "/wordcat' " + list + " '" +
+                        MARKER + "' " + name + " >/dev/null 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
 }
 
@@ -85,7 +88,8 @@ inline void build(const std::string &dir, const std::vector<member_files> &membe
                   set_snapshot &snapshot, bool absolute = true) {
   namespace fs = std::filesystem;
   fs::create_directories(dir + "/texts");
-  for (const auto &[name, documents] : texts()) write_file(dir + "/texts/" + name, text_of(documents));
+  for (const auto &[name, documents] : texts())
+    write_file(dir + "/texts/" + name, text_of(documents));
   write_file(dir + "/noise.wds", "");
   std::map<std::string, std::vector<std::string>> now = texts();
   snapshot = {};
@@ -110,10 +114,11 @@ inline void build(const std::string &dir, const std::vector<member_files> &membe
       uint32_t documents = static_cast<uint32_t>(now.at(file.name).size());
       struct stat st {};
       stat((dir + "/texts/" + file.name).c_str(), &st);
-      change.added_files.push_back({listed_path, st.st_size,
-                                    static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
-                                    static_cast<int64_t>(st.st_dev), static_cast<int64_t>(st.st_ino),
-                                    static_cast<int64_t>(k + 1), next, documents, !file.dead});
+      change.added_files.push_back(
+          {listed_path, st.st_size,
+           static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+           static_cast<int64_t>(st.st_dev), static_cast<int64_t>(st.st_ino),
+           static_cast<int64_t>(k + 1), next, documents, !file.dead});
       for (uint32_t d = 0; d < documents; d++, next++) {
         if (file.dead) view.dead.push_back(next);
       }

@@ -32,7 +32,7 @@ const std::vector<query_case> &queries() {
       {{term("keel"), term("harbour")}, lookup_mode::all},
       {{term("quay"), term("undertow"), term("yardarm")}, lookup_mode::any},
       {{term("only*")}, lookup_mode::all},
-      {{term("only_bravo")}, lookup_mode::all},       // held by dead documents only in some layouts
+      {{term("only_bravo")}, lookup_mode::all},  // held by dead documents only in some layouts
       {{term("beacon"), term("only_delta")}, lookup_mode::any},
       {{term("nowhere"), term("harbour")}, lookup_mode::any},
       {{term("z*"), term("k*")}, lookup_mode::all},
@@ -42,8 +42,8 @@ const std::vector<query_case> &queries() {
 
 // What one document of an answer shows, words named.
 std::string described(const lookup_result &result, const lookup_document &d) {
-  std::string text = std::to_string(d.number) + " " + (d.in_table ? d.path : "?") + " [" +
-                     d.title + "]" + (d.has_title ? "" : " untitled");
+  std::string text = std::to_string(d.number) + " " + (d.in_table ? d.path : "?") + " [" + d.title +
+                     "]" + (d.has_title ? "" : " untitled");
   for (const lookup_hit &hit : d.hits) {
     text += " " + result.words.at(hit.word) + "@" + std::to_string(hit.position) + "/" +
             std::to_string(hit.held_rank);
@@ -73,35 +73,41 @@ TEST_P(set_search_layouts, answers_as_one_plain_index_of_the_live_files) {
     index_open(plain, index_file_names(dir_, "PLAIN"));
     set_search set;
     set_search_open(set, snapshot, dir_);
-    for (size_t q = 0; q < queries().size(); q++) {
-      SCOPED_TRACE("query " + std::to_string(q));
-      const query_case &query = queries()[q];
-      lookup_result want = lookup_run_terms(plain, query.terms, query.mode);
-      text_titles(plain, dir_, want.documents);
-      lookup_result got = set_search_run(set, query.terms, query.mode, {lookup_naming::all, true, true});
-      EXPECT_EQ(described(got), described(want));
-      EXPECT_EQ(got.words, want.words);
-      EXPECT_EQ(got.word_documents, want.word_documents);
-      EXPECT_EQ(got.unheld, want.unheld);
-      EXPECT_EQ(set_search_scores(set, got), rank_scores(plain, want));
-      // A document named by its set number alone, and its hits found again
-      // from the look-up's entries, are those of the listing.
-      for (const lookup_document &d : got.documents) {
-        lookup_document named;
-        named.number = d.number;
-        set_search_name(set, named);
-        EXPECT_EQ(named.path, d.path);
-        EXPECT_EQ(named.title, d.title);
-        EXPECT_EQ(set_search_document_hits(set, d.number), d.hits);
-        EXPECT_EQ(set_search_document_start(set, d.number),
-                  lookup_document_start(plain, d.number));
-      }
-      // Without exact counts the documents are the same.
-      lookup_result quick = set_search_run(set, query.terms, query.mode, {lookup_naming::none});
-      ASSERT_EQ(quick.documents.size(), want.documents.size());
-      for (size_t i = 0; i < want.documents.size(); i++) {
-        EXPECT_EQ(quick.documents[i].number, want.documents[i].number);
-        EXPECT_EQ(quick.documents[i].hits.size(), want.documents[i].hits.size());
+    // Members one after another, and side by side on three threads.
+    for (int threads : {1, 3}) {
+      set.threads = threads;
+      SCOPED_TRACE("threads " + std::to_string(threads));
+      for (size_t q = 0; q < queries().size(); q++) {
+        SCOPED_TRACE("query " + std::to_string(q));
+        const query_case &query = queries()[q];
+        lookup_result want = lookup_run_terms(plain, query.terms, query.mode);
+        text_titles(plain, dir_, want.documents);
+        lookup_result got =
+            set_search_run(set, query.terms, query.mode, {lookup_naming::all, true, true});
+        EXPECT_EQ(described(got), described(want));
+        EXPECT_EQ(got.words, want.words);
+        EXPECT_EQ(got.word_documents, want.word_documents);
+        EXPECT_EQ(got.unheld, want.unheld);
+        EXPECT_EQ(set_search_scores(set, got), rank_scores(plain, want));
+        // A document named by its set number alone, and its hits found again
+        // from the look-up's entries, are those of the listing.
+        for (const lookup_document &d : got.documents) {
+          lookup_document named;
+          named.number = d.number;
+          set_search_name(set, named);
+          EXPECT_EQ(named.path, d.path);
+          EXPECT_EQ(named.title, d.title);
+          EXPECT_EQ(set_search_document_hits(set, d.number), d.hits);
+          EXPECT_EQ(set_search_document_start(set, d.number),
+                    lookup_document_start(plain, d.number));
+        }
+        // Without exact counts the documents are the same.
+        lookup_result quick = set_search_run(set, query.terms, query.mode, {lookup_naming::none});
+        ASSERT_EQ(quick.documents.size(), want.documents.size());
+        for (size_t i = 0; i < want.documents.size(); i++) {
+          EXPECT_EQ(quick.documents[i].number, want.documents[i].number);
+          EXPECT_EQ(quick.documents[i].hits.size(), want.documents[i].hits.size());
+        }
       }
     }
     set_search_close(set);
@@ -169,8 +175,10 @@ TEST_F(set_search_faults, a_missing_or_damaged_member_is_named) {
   }
   EXPECT_TRUE(set.members.empty());
   std::filesystem::rename(dir_ + "/S.set/m000002/gone", dir_ + "/S.set/m000002/member.BIN");
-  // Damaged where only a look-up reads it: postings that name document 0.
+  // Damaged where only a look-up reads it: postings that name document 0;
+  // the other members are looked up side by side meanwhile.
   set_search_open(set, snapshot, dir_);
+  set.threads = 3;
   std::string bin = dir_ + "/S.set/m000004/member.BIN";
   size_t size = std::filesystem::file_size(bin);
   std::ofstream(bin, std::ios::binary | std::ios::trunc) << std::string(size, '\0');

@@ -18,8 +18,8 @@
 
 namespace {
 
-const std::vector<std::string> fields = {"harbour", "keel harbour", "only", "qu", "nowhere",
-                                         "zephyr k"};
+const std::vector<std::string> fields = {"harbour", "keel harbour", "only",
+                                         "qu",      "nowhere",      "zephyr k"};
 
 struct shown_row {
   uint32_t number, hits;
@@ -57,7 +57,8 @@ std::vector<std::string> documents_of(quarry_search &search) {
   return shown;
 }
 
-class quarry_set : public QuarryFixture, public ::testing::WithParamInterface<set_layout::layout_case> {
+class quarry_set : public QuarryFixture,
+                   public ::testing::WithParamInterface<set_layout::layout_case> {
  protected:
   void open_both() {
     set_snapshot snapshot;
