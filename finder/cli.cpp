@@ -283,32 +283,31 @@ void look_up_index(const options &opts, const std::vector<lookup_term> &terms,
   index_close(index);
 }
 
-// The same over the set OPTS name, read as one index of its live
-// documents. False with TROUBLE when its catalogue cannot be read; throws
-// index_error naming a member that is missing or damaged.
-bool look_up_set(const options &opts, const std::vector<lookup_term> &terms, output_form form,
-                 bool ranked, report_options &report, lookup_result &result,
-                 std::vector<double> &found, std::string &trouble) {
-  set_search set;
-  try {
-    if (!set_search_open_named(set, opts.dir, opts.operands[0], trouble)) return false;
-    set_search_wants wants;
-    wants.naming = form == output_form::count && opts.paths.empty() ? lookup_naming::none
-                                                                     : lookup_naming::all;
-    wants.titles = form == output_form::list || form == output_form::json;
-    wants.counts = ranked;
-    result = set_search_run(set, terms, opts.any ? lookup_mode::any : lookup_mode::all, wants);
-    path_filter_documents(opts.paths, result.documents);
-    if (places_hits(form, opts) && !result.documents.empty()) {
-      report.sources = set_search_sources(set);
-    }
-    if (ranked) found = set_search_scores(set, result);
-  } catch (const index_error &) {
-    set_search_close(set);
-    throw;
+// The same over SET, the open set OPTS name, read as one index of its
+// live documents. Throws index_error naming a member that turns out
+// damaged.
+void look_up_set(set_search &set, const options &opts, const std::vector<lookup_term> &terms,
+                 output_form form, bool ranked, report_options &report, lookup_result &result,
+                 std::vector<double> &found) {
+  set_search_wants wants;
+  wants.naming = form == output_form::count && opts.paths.empty() ? lookup_naming::none
+                                                                   : lookup_naming::all;
+  wants.titles = form == output_form::list || form == output_form::json;
+  wants.counts = ranked;
+  result = set_search_run(set, terms, opts.any ? lookup_mode::any : lookup_mode::all, wants);
+  path_filter_documents(opts.paths, result.documents);
+  if (places_hits(form, opts) && !result.documents.empty()) {
+    report.sources = set_search_sources(set);
   }
-  set_search_close(set);
-  return true;
+  if (ranked) found = set_search_scores(set, result);
+}
+
+// MESSAGE on ERR, made visible for a terminal: the status of a missing or
+// damaged file.
+int file_trouble(std::FILE *err, const report_options &report, std::string message) {
+  if (report.visible_err) message = report_visible(message, report.utf8);
+  std::fprintf(err, "wordfind: %s\n", message.c_str());
+  return WORDFIND_EXIT_TROUBLE;
 }
 
 }  // namespace
@@ -338,9 +337,21 @@ int wordfind_run(const std::vector<std::string> &args, std::FILE *out, std::FILE
 
   std::vector<std::string> typed(opts.operands.begin() + 1, opts.operands.end());
   const std::string &name = opts.operands[0];
+  // A set is opened first: its snapshot is what the query is read against.
+  set_search set;
   bool is_set = set_exists(opts.dir, name);
-  std::string noise_path = is_set ? set_search_noise_path(opts.dir, name)
-                                  : query_noise_path(opts.dir);
+  std::string noise_path = query_noise_path(opts.dir);
+  if (is_set) {
+    std::string trouble;
+    try {
+      if (!set_search_open_named(set, opts.dir, name, trouble)) {
+        return file_trouble(err, report, trouble);
+      }
+    } catch (const index_error &error) {
+      return file_trouble(err, report, error.what());
+    }
+    noise_path = set_search_noise_path(set);
+  }
   std::vector<std::string> notes;
   std::vector<lookup_term> terms =
       query_terms(typed, query_noise_words(noise_path), noise_path, notes);
@@ -356,12 +367,7 @@ int wordfind_run(const std::vector<std::string> &args, std::FILE *out, std::FILE
   try {
     std::vector<double> found;
     if (is_set) {
-      std::string trouble;
-      if (!look_up_set(opts, terms, form, ranked, report, result, found, trouble)) {
-        if (report.visible_err) trouble = report_visible(trouble, report.utf8);
-        std::fprintf(err, "wordfind: %s\n", trouble.c_str());
-        return WORDFIND_EXIT_TROUBLE;
-      }
+      look_up_set(set, opts, terms, form, ranked, report, result, found);
     } else {
       look_up_index(opts, terms, form, ranked, report, result, found);
     }
@@ -376,11 +382,9 @@ int wordfind_run(const std::vector<std::string> &args, std::FILE *out, std::FILE
       result.documents = std::move(in_order);
     }
   } catch (const index_error &error) {
-    std::string message = error.what();
-    if (report.visible_err) message = report_visible(message, report.utf8);
-    std::fprintf(err, "wordfind: %s\n", message.c_str());
-    return WORDFIND_EXIT_TROUBLE;
+    return file_trouble(err, report, error.what());
   }
+  set_search_close(set);
 
   switch (form) {
     case output_form::count:

@@ -3,6 +3,7 @@
 
 #include "finder/doc_starts.h"
 #include "finder/postings.h"
+#include "finder/query.h"
 #include "finder/rank.h"
 #include "finder/text_hits.h"
 #include "finder/text_title.h"
@@ -228,9 +229,11 @@ bool set_search_open_named(set_search &set, const std::string &dir, const std::s
   return true;
 }
 
-std::string set_search_noise_path(const std::string &dir, const std::string &name) {
-  return set_file(dir, name, SET_NOISE_FILE);
+std::string set_search_noise_path(const set_search &set) {
+  return set.members.empty() ? "" : query_noise_path(set.members.front().dir);
 }
+
+set_search::~set_search() { set_search_close(*this); }
 
 void set_search_close(set_search &set) {
   for (set_search_member &member : set.members) index_close(member.index);

@@ -50,6 +50,11 @@ struct set_search_member {
 };
 
 struct set_search {
+  set_search() = default;
+  set_search(const set_search &) = delete;
+  set_search &operator=(const set_search &) = delete;
+  ~set_search();  // closes the members still open
+
   int64_t generation = 0;  // of the snapshot opened
   std::vector<set_search_member> members;
   uint32_t live = 0;  // the set's documents
@@ -79,8 +84,9 @@ void set_search_open(set_search &set, const set_snapshot &snapshot, const std::s
 bool set_search_open_named(set_search &set, const std::string &dir, const std::string &name,
                            std::string &message);
 
-// The noise words the members of set NAME in DIR were built with.
-std::string set_search_noise_path(const std::string &dir, const std::string &name);
+// The noise words the members of SET were built with: those beside its
+// first member ("" for a set of none).
+std::string set_search_noise_path(const set_search &set);
 
 // Closes every member.
 void set_search_close(set_search &set);

@@ -145,7 +145,7 @@ int quarry_main(int argc, char **argv) {
       }
       search.set = &set;
       search.set_name = options.name;
-      search.noise_path = set_search_noise_path(options.dir, options.name);
+      search.noise_path = set_search_noise_path(set);
     } else {
       index_open(index, index_file_names(options.dir, options.name));
       search.index = &index;

@@ -111,6 +111,15 @@ TEST_F(set_cli_faults, shows_set_numbers_and_leaves_dead_documents_out) {
   EXPECT_EQ(got.err, "wordfind: no document holds 'CHARLIE'\n");
 }
 
+TEST_F(set_cli_faults, reads_the_noise_words_the_members_were_built_with) {
+  finder_test::write_bytes(dir_ + "/noise.wds", "harbour\n");  // beside the set: not its own
+  finder_test::write_bytes(dir_ + "/S.set/m000001/noise.wds", "keel\n");
+  run_output got = wordfind_on(dir_, "S", {"-c"}, {"keel", "harbour"});
+  EXPECT_EQ(got.out, "3\n");
+  EXPECT_EQ(got.err, "wordfind: 'keel' is left out: it is a noise word of " + dir_ +
+                         "/S.set/m000001/noise.wds\n");
+}
+
 TEST_F(set_cli_faults, a_missing_or_damaged_member_is_named_and_nothing_listed) {
   struct fault {
     const char *name;

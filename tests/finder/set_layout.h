@@ -97,7 +97,6 @@ inline void build(const std::string &dir, const std::vector<member_files> &membe
   std::string plain_list;
   catalogue_change change;
   fs::create_directories(dir + "/S.set");
-  write_file(dir + "/S.set/" + SET_NOISE_FILE, "");
   for (size_t k = 0; k < members.size(); k++) {
     std::string name = set_member_folder_name(static_cast<int64_t>(k + 1));
     std::string folder = dir + "/S.set/" + name;
