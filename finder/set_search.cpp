@@ -61,9 +61,10 @@ uint32_t live_documents_of(const set_search_member &member, const std::vector<ui
 
 // Looks TERMS up in MEMBER and makes its answer one of the set's: dead
 // documents dropped, set numbers, paths as seen from the set's folder.
-void answer_member(set_search_member &member, const std::vector<lookup_term> &terms,
-                   lookup_mode mode, const set_search_wants &wants,
-                   const std::function<bool()> &stop, member_answer &answer) {
+void answer_member(const set_search &set, set_search_member &member,
+                   const std::vector<lookup_term> &terms, lookup_mode mode,
+                   const set_search_wants &wants, const std::function<bool()> &stop,
+                   member_answer &answer) {
   lookup_result &result = answer.result;
   result = lookup_run_terms(member.index, terms, mode, wants.naming, stop);
   answer.looked = true;
@@ -78,11 +79,16 @@ void answer_member(set_search_member &member, const std::vector<lookup_term> &te
       }
     }
   }
-  if (wants.naming == lookup_naming::all && wants.titles) {
-    text_titles(member.index, member.dir, result.documents);
-  }
+  // The texts are read by the paths the set's list names, from the set's
+  // folder: not through the member's folder, which an update may remove
+  // while this reader holds the member open.
   for (lookup_document &document : result.documents) {
     if (document.in_table) document.path = set_listed_path(document.path);
+  }
+  if (wants.naming == lookup_naming::all && wants.titles) {
+    text_titles(member.index, set.dir, result.documents);
+  }
+  for (lookup_document &document : result.documents) {
     document.number = set_search_number(member, document.number);
   }
 }
@@ -190,6 +196,7 @@ std::vector<std::string> set_unheld(set_search &set, const std::vector<lookup_te
 
 void set_search_open(set_search &set, const set_snapshot &snapshot, const std::string &dir) {
   set_search_close(set);
+  set.dir = dir;
   set.generation = snapshot.generation;
   set.members.resize(snapshot.members.size());
   uint32_t first = 0;
@@ -276,7 +283,7 @@ lookup_result set_search_run(set_search &set, const std::vector<lookup_term> &te
   each_member(
       set, threads_for(set), answers,
       [&](size_t k, const std::function<bool()> &member_stop) {
-        answer_member(set.members[k], terms, mode, wants, member_stop, answers[k]);
+        answer_member(set, set.members[k], terms, mode, wants, member_stop, answers[k]);
       },
       stop);
 
@@ -378,13 +385,13 @@ void set_search_name(set_search &set, lookup_document &document) {
   try {
     document.number = place.number;
     lookup_name(member.index, document);
+    if (document.in_table) document.path = set_listed_path(document.path);
     std::vector<lookup_document> one{std::move(document)};
-    text_titles(member.index, member.dir, one);
+    text_titles(member.index, set.dir, one);
     document = std::move(one.front());
   } catch (const index_error &error) {
     throw index_error(member_message(member.label, error.what()));
   }
-  if (document.in_table) document.path = set_listed_path(document.path);
   document.number = number;
 }
 

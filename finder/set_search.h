@@ -21,7 +21,9 @@
 // Paths: a member's table lists each text as its build in the member's
 // folder opened it (set_member_path, set/layout.h); every path of a result
 // is the path as the set's list named it (set_listed_path), as a plain
-// index built beside NAME.set from that list would show it.
+// index built beside NAME.set from that list would show it, and the texts
+// are read by it from the set's folder, never through a member's folder
+// (an update may remove that while a reader holds the member).
 //
 // No process-wide state; a set_search is used by one thread at a time.
 #pragma once
@@ -55,6 +57,7 @@ struct set_search {
   set_search &operator=(const set_search &) = delete;
   ~set_search();  // closes the members still open
 
+  std::string dir;         // the folder the set lies in ("" for here)
   int64_t generation = 0;  // of the snapshot opened
   std::vector<set_search_member> members;
   uint32_t live = 0;  // the set's documents

@@ -113,19 +113,29 @@ inline void build(const std::string &dir, const std::vector<member_files> &membe
       uint32_t documents = static_cast<uint32_t>(now.at(file.name).size());
       struct stat st {};
       stat((dir + "/texts/" + file.name).c_str(), &st);
-      change.added_files.push_back(
-          {listed_path, st.st_size,
-           static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
-           static_cast<int64_t>(st.st_dev), static_cast<int64_t>(st.st_ino),
-           static_cast<int64_t>(k + 1), next, documents, !file.dead});
+      catalogue_file row;
+      row.path = listed_path;
+      row.size = st.st_size;
+      row.mtime_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+      row.dev = static_cast<int64_t>(st.st_dev);
+      row.inode = static_cast<int64_t>(st.st_ino);
+      row.member = static_cast<int64_t>(k + 1);
+      row.first_document = next;
+      row.documents = documents;
+      row.live = !file.dead;
+      change.added_files.push_back(row);
       for (uint32_t d = 0; d < documents; d++, next++) {
         if (file.dead) view.dead.push_back(next);
       }
       if (!file.dead) plain_list += listed_path + "\n";
     }
     view.documents = next - 1;
-    change.added_members.push_back({static_cast<int64_t>(k + 1), view.documents,
-                                    static_cast<int64_t>(members[k].size()), 0, 0, 1});
+    catalogue_member member;
+    member.id = static_cast<int64_t>(k + 1);
+    member.documents = view.documents;
+    member.files = static_cast<int64_t>(members[k].size());
+    member.generation = 1;
+    change.added_members.push_back(member);
     write_file(folder + "/" + SET_MEMBER_LIST, list);
     run_wordcat(folder, SET_MEMBER_LIST, SET_MEMBER_INDEX);
     for (const listed &file : members[k]) {
