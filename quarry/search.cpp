@@ -83,7 +83,8 @@ void quarry_look_up(quarry_search &search, const std::string &text, bool prefix_
   if (search.set != nullptr && !search.set_newer) {
     search.set_newer = set_generation_now(search.index_dir, search.set_name) > search.set->generation;
   }
-  if (search.set_newer) search.notes.push_back(QUARRY_SET_NEWER);
+  // First, so that it stays on the status row whatever notes follow.
+  if (search.set_newer) search.notes.insert(search.notes.begin(), QUARRY_SET_NEWER);
   std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - started;
   search.milliseconds = took.count();
 }

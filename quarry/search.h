@@ -72,7 +72,7 @@ struct quarry_search {
 // postings are read) answers true: the rows are then empty and SEARCH is to
 // be looked up again.
 // The note for a set that was updated on disk after quarry opened it.
-constexpr char QUARRY_SET_NEWER[] = "the set was updated since it was opened: reopen to see it";
+constexpr char QUARRY_SET_NEWER[] = "set updated on disk: reopen quarry to see it";
 void quarry_look_up(quarry_search &search, const std::string &text, bool prefix_last,
                     const std::function<bool()> &stop = {});
 

@@ -4,6 +4,7 @@
 // its text and its lines, and the list and preview drawn on the screen.
 // Once the set on disk is updated after quarry opened it, the next look-up
 // says so.
+#include "finder/query.h"
 #include "finder/set_search.h"
 #include "finder/text_hits.h"
 #include "quarry/search.h"
@@ -161,7 +162,8 @@ TEST_F(quarry_set_update, notes_a_set_updated_after_it_was_opened) {
   EXPECT_EQ(search.notes, std::vector<std::string>{QUARRY_SET_NEWER});
   EXPECT_EQ(search.rows.size(), 2u);
   quarry_look_up(search, "nowhere", false);
-  EXPECT_EQ(search.notes.back(), QUARRY_SET_NEWER);
+  EXPECT_EQ(search.notes, (std::vector<std::string>{QUARRY_SET_NEWER,
+                                                    query_unheld_note("NOWHERE")}));
   set_search_close(set);
 }
 
