@@ -10,8 +10,6 @@ source "$(dirname "$0")/browse_tmux.bash"
 QUARRY=$E2E_BUILD/quarry
 WORDCAT=$E2E_BUILD/wordcat
 
-# The writing side of sets is built beside the readers and may come later.
-"$WORDCAT" --help 2>/dev/null | grep -q -- --update || { echo "SKIP: this wordcat has no --update"; exit 0; }
 cd "$E2E_TMP" || exit 1
 : >noise.wds
 mkdir texts

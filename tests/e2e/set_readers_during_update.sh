@@ -16,8 +16,6 @@ trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; wait 2>/dev/null; r
 status=0
 fail() { echo "FAIL: $*"; status=1; }
 [ -f "$slow" ] || { echo "FAIL: $slow is not built"; exit 1; }
-# The writing side of sets is built beside the readers and may come later.
-"$wordcat" --help 2>/dev/null | grep -q -- --update || { echo "SKIP: this wordcat has no --update"; exit 0; }
 # A sanitizer build's programs tolerate the preloaded library.
 export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0:detect_leaks=0
 

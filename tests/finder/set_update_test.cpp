@@ -95,23 +95,9 @@ const std::vector<std::vector<std::string>> &word_sets() {
   return all;
 }
 
-// Whether this build's wordcat keeps sets (--update): the writing side is
-// built beside the readers and may come later.
-bool wordcat_updates() {
-  std::FILE *help = popen("'" QUARRY_BINARY_DIR "/wordcat' --help 2>/dev/null", "r");
-  if (help == nullptr) return false;
-  std::string text;
-  char buffer[4096];
-  for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, help)) > 0;)
-    text.append(buffer, got);
-  pclose(help);
-  return text.find("--update") != std::string::npos;
-}
-
 class set_updates : public ::testing::TestWithParam<update_sequence> {
  protected:
   void SetUp() override {
-    if (!wordcat_updates()) GTEST_SKIP() << "this wordcat has no --update";
     std::filesystem::create_directories(dir_ + "/texts");
     finder_test::write_bytes(dir_ + "/noise.wds", "");
   }
