@@ -7,6 +7,17 @@
 // the build end before the pass does, the workers stop (thread_guard.h)
 // and the output runs they made that were not issued are removed.
 //
+// A pass begins once the one before it has ended. Starting a group of the
+// next pass as soon as its ten runs are issued gains little: the last
+// groups of a pass need the last runs of the one before, the final pass
+// needs every run of the last intermediate pass (a handful of long groups,
+// fewer than the workers), and the idle time left at a pass's end lies on
+// that chain. Measured at 8 workers, on 50 MB in 4,791 files and on
+// 60,000 files (873 MB), with each group's merge time traced: starting
+// each group once its inputs are issued, in the order of the pass, would
+// save under 0.5% of the build's wall time, and no order at all more than
+// 4%.
+//
 // State: none between passes.
 #pragma once
 
