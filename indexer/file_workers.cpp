@@ -3,6 +3,7 @@
 
 #include "indexer/build_state.h"
 #include "indexer/console.h"
+#include "indexer/first_numbers.h"
 #include "indexer/gathered_file.h"
 #include "indexer/indexing_pass.h"
 #include "indexer/jobs.h"
@@ -62,9 +63,7 @@ struct file_slot {
   std::deque<file_item> items;
   int runs_waiting = 0;                  // run items not yet issued
   bool waiting_for_room = false;         // the worker waits for RUNS_WAITING to fall
-  int32_t documents = -1;                // known once the scan has ended
   long length = 0;                       // bytes read, once the scan has ended
-  int32_t runs = -1;                     // runs of the file, once the scan has ended
   int32_t first_document = -1;           // known once every earlier file's documents are
   int32_t first_run = -1;                // the number of its first run: known with FIRST_DOCUMENT
   // its runs formed before FIRST_DOCUMENT was known, not yet taken to be written
@@ -98,11 +97,7 @@ struct file_workers::shared {
   size_t held = 0;  // bytes of parked runs and of titles not yet issued
   size_t next = 0;                  // the next file to begin
   size_t issuing = 0;               // the file being issued
-  // The first file whose first document is known and whose own documents
-  // are not (or which is not begun): its first document and first run.
-  size_t known = 0;
-  int32_t known_document = 0;
-  int32_t known_run = 0;
+  first_numbers numbers{{0, 0}};  // of the files as they tell their counts
   bool stopping = false;
   // what a worker met that it cannot go on after (no memory, a failure of
   // its own): the issuing thread ends the build with it
@@ -119,9 +114,10 @@ struct file_workers::shared {
 
   // Under the lock: begins the next file, whose index it returns.
   size_t begin_next();
-  // Under the lock: the first documents of the files after KNOWN once its
-  // documents are told, their parked runs ready to be written.
-  void advance_known();
+  // Under the lock: FILE holds DOCUMENTS documents and RUNS runs; the files
+  // whose first documents that makes known have their parked runs ready
+  // to be written.
+  void tell_counts(size_t file, int32_t documents, int32_t runs);
 
   // Under the lock: claims RUN, parked, to be written by the caller, with
   // its file's first document and first run.
@@ -171,28 +167,24 @@ size_t file_workers::shared::begin_next() {
   slot.file = index;
   source_entry entry;
   if (ahead.next(entry)) slot.path = std::move(entry.path);
-  if (index == known) {
-    slot.first_document = known_document;
-    slot.first_run = known_run;
+  if (index == numbers.frontier()) {
+    slot.first_document = numbers.frontier_numbers().document;
+    slot.first_run = numbers.frontier_numbers().run;
   }
   return index;
 }
 
-void file_workers::shared::advance_known() {
-  while (known < next) {
-    const file_slot &done = slot_of(known);
-    if (done.documents < 0) return;
-    known_document = done.first_document + done.documents;
-    known_run = done.first_run + done.runs;
-    if (++known == next) return;
+void file_workers::shared::tell_counts(size_t file, int32_t documents, int32_t runs) {
+  numbers.tell(file, documents, runs, [&](size_t known, file_numbers first) {
+    if (known >= next) return;  // not begun: begin_next takes its numbers
     file_slot &after = slot_of(known);
-    after.first_document = known_document;
-    after.first_run = known_run;
-    if (after.parked.empty()) continue;
+    after.first_document = first.document;
+    after.first_run = first.run;
+    if (after.parked.empty()) return;
     for (auto &run : after.parked) ready.push_back(std::move(run));
     after.parked.clear();
     begin.notify_all();
-  }
+  });
 }
 
 void file_workers::shared::write_if_parked(pending_run &run, std::unique_lock<std::mutex> &lock) {
@@ -221,10 +213,8 @@ class slot_events final : public split_events {
   }
   void documents(int32_t documents, long length, int32_t runs) override {
     std::lock_guard<std::mutex> lock(pass_.mutex);
-    slot().documents = documents;
     slot().length = length;
-    slot().runs = runs;
-    pass_.advance_known();  // every file whose first document (and first run) is now known
+    pass_.tell_counts(index_, documents, runs);
   }
   int32_t known_first_document() override {
     std::lock_guard<std::mutex> lock(pass_.mutex);
@@ -355,8 +345,7 @@ file_workers::file_workers(int32_t first_document, bool separator_entry, int job
                            int32_t reserved, const char *letters, const char *out_dir)
     : shared_(new shared) {
   shared_->files = source_list_count();
-  shared_->known_document = first_document;
-  shared_->known_run = splitter_runs_written();
+  shared_->numbers = first_numbers({first_document, splitter_runs_written()});
   shared_->separator_entry = separator_entry;
   shared_->reserved = reserved;
   shared_->letters = letters;
