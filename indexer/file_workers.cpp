@@ -10,6 +10,7 @@
 #include "indexer/journal.h"
 #include "indexer/noise.h"
 #include "indexer/reports.h"
+#include "indexer/split_issue.h"
 #include "indexer/splitter.h"
 #include "indexer/text_format.h"
 #include "indexer/thread_guard.h"
@@ -222,7 +223,7 @@ class slot_events final : public split_events {
   }
   // The run's file is written here when its name is known; else the run
   // waits, parked, and the worker goes on.
-  void run(const run_totals &totals, split_run_lines &&lines) override {
+  void run(const run_totals &totals, split_run_lines &lines) override {
     auto run = std::make_shared<pending_run>();
     run->slot = index_;
     run->index_in_file = runs_told_++;
@@ -398,12 +399,14 @@ void file_workers::issue(size_t index, FILE *run_list, const char *index_name) {
   pass.issued.wait(lock, [&] { return (slot.file == index && slot.published) || pass.fault; });
   if (!(slot.file == index && slot.published)) end_at_fault(pass, lock);
   const char *path = slot.path.c_str();  // kept while the file is issued
-  const void *shown = nullptr;
-  if (slot.opened) {
-    lock.unlock();
-    shown = journal_note_worker_open(path, "rb", "textinput", path);
-    lock.lock();
-  }
+  const bool opened = slot.opened;
+  lock.unlock();
+  // (the lock is given up first: an end of the build here stops the workers)
+  file_issue issue(path, pass.reserved, pass.letters.c_str(), run_list, &pass.list_blocks,
+                   out_dir_.c_str(), index_name);
+  const void *shown =
+      opened ? journal_note_worker_open(path, "rb", "textinput", path) : nullptr;
+  lock.lock();
   std::deque<file_item> items;
   for (;;) {
     pass.issued.wait(lock, [&] { return !slot.items.empty() || slot.finished || pass.fault; });
@@ -416,13 +419,11 @@ void file_workers::issue(size_t index, FILE *run_list, const char *index_name) {
     for (file_item &item : items) {
       switch (item.what) {
         case file_item::kind::noise:
-          noise_journal_load();
+          issue.noise();
           break;
         case file_item::kind::title:
           ++titles;
-          if (item.title.further) advance_document_number();
-          doctitle_out_taken(item.title.position, item.title.text, item.title.count,
-                             item.title.text_position, index_name);
+          issue.title(item.title);
           break;
         case file_item::kind::run: {
           pending_run &run = *item.run;
@@ -434,8 +435,7 @@ void file_workers::issue(size_t index, FILE *run_list, const char *index_name) {
             });
             if (run.now != pending_run::state::written) end_at_fault(pass, made);
           }
-          issue_split_run(run.file, pass.letters.c_str(), run_list, &pass.list_blocks,
-                          out_dir_.c_str());
+          issue.run_made_ahead(run.file);
           {  // noted by now: from now on the sequential build's too
             std::lock_guard<std::mutex> made(pass.mutex);
             pass.made_ahead.erase(run.file.name);
@@ -456,6 +456,6 @@ void file_workers::issue(size_t index, FILE *run_list, const char *index_name) {
   long length = slot.length;
   lock.unlock();
   progress_read(static_cast<int>(std::min<long>(length, INT32_MAX)));
-  if (failure) split_failure_end(*failure, path);
+  if (failure) issue.fail(*failure);
   if (shown != nullptr) journal_note_worker_close(shown, "textinput");
 }

@@ -12,13 +12,16 @@
 #include "indexer/noise.h"
 #include "indexer/reports.h"
 #include "indexer/scanner.h"
+#include "indexer/split_issue.h"
 #include "indexer/text_format.h"
 #include "indexer/titles.h"
 
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -35,9 +38,6 @@ struct splitter_state {
 splitter_state splitter = {0, true};
 
 constexpr const char *DEFAULT_DIRECTORY = "DEFAULT_DIR";
-constexpr size_t RUN_LIST_LINE_ROOM = 256;  // a run-list line gathered with the run's lines
-
-
 
 bool equal_nocase(const char *a, const char *b) {
   for (; *a != '\0' && *b != '\0'; ++a, ++b) {
@@ -46,21 +46,6 @@ bool equal_nocase(const char *a, const char *b) {
     if (x != y) return false;
   }
   return *a == *b;
-}
-
-// The directory that prefixes run-file names: OUT_DIR when it ends with a
-// backslash, "" for "DEFAULT_DIR" (any case) or "". Anything else: error 25.
-const char *run_directory(const char *out_dir) {
-  if (const char *directory = split_run_directory(out_dir)) return directory;
-  fail_report(reports::RUN_DIRECTORY);
-}
-
-// Error 9 unless FILE_NAME begins with a letter, a digit, '\\' or '/'.
-void check_file_name(const char *file_name) {
-  if (split_path_may_begin_with(file_name[0])) return;
-  hint_bad_file_name(file_name);
-  std::fputs(reports::BAD_FILE_NAME_LINE, stdout);
-  fail_report(reports::BAD_FILE_NAME, "filename[0] is not alnum");
 }
 
 // Writes "%s %08lx" of WORD (LENGTH characters, at most WORD_BUFFER_SIZE - 1)
@@ -82,7 +67,8 @@ void form_word_line(char *line, const char *word, size_t length, uint32_t postin
   *checksum += static_cast<unsigned char>(line[0]);
 }
 
-// The sorter of every run; its scratch room is reused from run to run.
+// The sorter of the build's own thread; its scratch room is reused from
+// run to run.
 line_sorter run_sorter(RUN_LINES);
 
 // Order check and checksum check of the COUNT sorted LINES against the
@@ -104,62 +90,6 @@ void check_run(char **lines, int count, double checksum, const char *file_name, 
   }
 }
 
-// The name of the next run file; refuses the build before the 16-bit
-// counter would name a run a second time.
-std::string next_run_name(const char *directory, const char *pass_letters) {
-  if (splitter.runs_written >= MAX_RUN_FILES) {
-    fail_console(reports::TOO_MANY_RUNS, static_cast<long>(MAX_RUN_FILES));
-  }
-  unsigned counter = static_cast<unsigned>(splitter.runs_written++);
-  return format_text("%s%08x.%s", directory, counter, pass_letters);
-}
-
-// The title record of the document starting at the current position:
-// taken from the scanner's read-ahead when it holds the text there, else
-// read through TEXT.
-void write_title(FILE *text, const char *index_name) {
-  int32_t position = scanner_position();
-  unsigned char title[INDEX_TITLE_TEXT];
-  int count = scanner_text_at(position, title, INDEX_TITLE_TEXT);
-  if (count < 0) {
-    doctitle_out(text, position, index_name);
-  } else {
-    doctitle_out_known(text, position, title, count, index_name);
-  }
-}
-
-// Creates the run file, notes it (report 101) and writes its run-list line
-// to RUN_LIST; returns the run file open for the rest and the line (CR LF
-// included) into LIST_LINE.
-FILE *begin_run_file(const run_totals &run, const char *file_name, int32_t reserved,
-                     const char *directory, const char *pass_letters, FILE *run_list,
-                     std::string &list_line) {
-  std::string name = next_run_name(directory, pass_letters);
-  note_run_file(name);  // before it is made: a failure from then on removes it
-  FILE *out = fopenlog(name.c_str(), "wb", "outfile", name.c_str());
-  if (out == nullptr) {
-    fail_console(reports::RUN_CREATE, name.c_str());
-  }
-  std::setvbuf(out, nullptr, _IONBF, 0);  // the run is handed over in whole pieces
-  std::string note = format_text(reports::RUN_NOTE.text, name.c_str());
-  report_error(reports::RUN_NOTE.code, note.c_str(), "  ", "  ", NOTE_NUMBER);
-
-  list_line = split_run_list_line(run, file_name, reserved, name);
-  // The run list is buffered: a refused write shows at the flush.
-  if (std::fwrite(list_line.data(), 1, list_line.size(), run_list) != list_line.size() ||
-      std::fflush(run_list) != 0) {
-    std::fwrite(list_line.data(), 1, list_line.size(), out);  // the run begins with it
-    fail_report(reports::RUN_LIST_WRITE);
-  }
-  return out;
-}
-
-// Error 20 unless every byte handed to OUT was written; closes it.
-void end_run_file(FILE *out) {
-  if (std::fflush(out) != 0 || std::ferror(out)) fail_report(reports::RUN_WRITE);
-  indx_fclose(out, "outfile");
-}
-
 // The COUNT LINES, each with CR LF, from P on; returns the end.
 char *put_run_lines(char *p, char *const *lines, int count) {
   for (int i = 0; i < count; ++i) {
@@ -172,52 +102,13 @@ char *put_run_lines(char *p, char *const *lines, int count) {
   return p;
 }
 
-// Bytes the word lines of a run take in its file at most.
-constexpr size_t RUN_LINES_ROOM = RUN_LINES * (WORD_LINE_SIZE + 1);
-
-// Creates the run file, notes it (report 101), writes its run-list line to
-// it and to RUN_LIST, then its COUNT sorted lines.
-void write_run(const run_totals &run, char **lines, const char *file_name, int32_t reserved,
-               const char *directory, const char *pass_letters, FILE *run_list) {
-  std::string list_line;
-  FILE *out =
-      begin_run_file(run, file_name, reserved, directory, pass_letters, run_list, list_line);
-  // The run-list line and the word lines, each with CR LF, handed over at once.
-  static char body[RUN_LIST_LINE_ROOM + RUN_LINES_ROOM];  // scratch of every run
-  char *p = body;
-  if (list_line.size() <= RUN_LIST_LINE_ROOM) {
-    std::memcpy(p, list_line.data(), list_line.size());
-    p += list_line.size();
-  } else {
-    std::fwrite(list_line.data(), 1, list_line.size(), out);  // a long file name
-  }
-  p = put_run_lines(p, lines, run.count);
-  std::fwrite(body, 1, static_cast<size_t>(p - body), out);
-  end_run_file(out);
-}
-
 // One text file being split: its stream and where the splitting stands.
 struct text_split {
   const char *file_name;
-  const char *index_name;
   FILE *text;
   size_t marker_length;  // bytes of g_build.marker
   bool first_word;       // no word of the file taken yet
 };
-
-text_split open_text(const char *file_name, const char *index_name) {
-  FILE *text = fopenlog(file_name, "rb", "textinput", file_name);
-  if (text == nullptr) fail_report(reports::TEXT_FILE, file_name);
-  scanner_start_file();
-  return {file_name, index_name, text, strnlen(g_build.marker, MARKER_SIZE), true};
-}
-
-// The scanner takes a failed read for the end of the text: a file that
-// could not be read to its end must not pass for a complete one.
-void close_text(text_split &split) {
-  if (std::ferror(split.text)) fail_console(reports::TEXT_UNREADABLE, split.file_name);
-  indx_fclose(split.text, "textinput");
-}
 
 // The line buffers: one block of RUN_LINES slots, allocated once per file
 // and reused for every run; LINES points at them. Returns the block.
@@ -231,6 +122,7 @@ char *allocate_line_slots(char **lines) {
 // Appends the word line of WORD (LENGTH characters) and POSTING to RUN.
 void add_line(char **lines, run_totals &run, const char *word, int length, uint32_t posting) {
   form_word_line(lines[run.count++], word, static_cast<size_t>(length), posting, &run.checksum);
+  run.bytes += static_cast<size_t>(length) + 1 + WORD_LINE_POSTING_DIGITS + 2;
 }
 
 // The separator entry "XQX" and the marker, once per build, at position 0
@@ -301,7 +193,6 @@ template <typename Split>
 void split_runs(text_split &text, Split &split, char **lines, line_sorter &sorter) {
   for (bool more = true; more;) {
     run_totals run = {scanner_stream_position(text.text), 0, 0, 0.0};
-    split.check_name();
     more = fill_run(text, split, lines, run);
     run.end_offset = scanner_stream_position(text.text);
     if (!more) split.scan_ended(run.end_offset);
@@ -311,38 +202,6 @@ void split_runs(text_split &text, Split &split, char **lines, line_sorter &sorte
     split.run_sorted(run, lines);
   }
 }
-
-// The build's own splitting: the document number of the build, titles and
-// runs written as they come, failures end the build.
-struct build_split {
-  const char *file_name;
-  int32_t reserved;
-  const char *directory;
-  const char *pass_letters;
-  FILE *run_list;
-  const char *index_name;
-
-  int32_t document_number() const { return g_build.document_number; }
-  bool take_separator_entry() {
-    if (!splitter.separator_entry_pending) return false;
-    splitter.separator_entry_pending = false;
-    return true;
-  }
-  void check_name() { check_file_name(file_name); }
-  void document_start(bool further, FILE *text) {
-    if (further) advance_document_number();
-    write_title(text, index_name);
-  }
-  void entry_at(int) {}
-  void scan_ended(long) {}
-  void run_formed(char **, int) {}
-  void run_sorted(const run_totals &run, char **lines) {
-    write_run(run, lines, file_name, reserved, directory, pass_letters, run_list);
-  }
-  [[noreturn]] void fail(const numbered_report &report, const char *second, const char *third) {
-    fail_report(report, second, third);
-  }
-};
 
 // Where the digits of a document-start entry's number begin in its line.
 constexpr int ENTRY_DIGITS_AT = sizeof INDEX_DOC_START_PREFIX - 1;
@@ -382,27 +241,31 @@ void add_to_entry_digits(char *digits, uint32_t first) {
   }
 }
 
-// Ends a worker's splitting of a file early.
+// Ends the splitting of a file early.
 struct split_stopped {};
 
-// A worker's splitting: document numbers counted from 0 within the file
-// and made the build's own (split_events::first_document added) when a run
-// is complete; titles, runs and failures told to EVENTS. Runs nothing of
-// the build itself.
-class worker_split {
+// The splitting of one file, the same on the build's own thread and on a
+// worker: documents counted from the file's first one, titles, runs and
+// failures told to EVENTS. When the file's first document is not known as
+// it begins (a worker ahead of the files before it), the lines count from
+// 0 and are made the build's own (split_events::known_first_document
+// added) once a run is complete, or once it is issued.
+class file_split {
  public:
-  worker_split(const char *file_name, bool separator_entry, split_events &events)
-      : file_name_(file_name), separator_entry_(separator_entry), events_(events) {}
+  file_split(const char *file_name, int32_t first_document, bool separator_entry,
+             split_events &events)
+      : file_name_(file_name), first_(first_document), separator_entry_(separator_entry),
+        events_(events) {}
 
-  int32_t document_number() const { return further_; }
+  int32_t document_number() const { return (first_ >= 0 ? first_ : 0) + further_; }
   bool take_separator_entry() {
     if (!separator_entry_) return false;
     separator_entry_ = false;
     return true;
   }
+  // Report 9 unless the file's name may begin a path.
   void check_name() {
-    char first = file_name_[0];
-    if (is_ascii_alnum(first) || first == '\\' || first == '/') return;
+    if (split_path_may_begin_with(file_name_[0])) return;
     tell_noise();
     events_.failed({split_failure_kind::bad_name, 0, {}, {}, {}});
     throw split_stopped{};
@@ -413,9 +276,13 @@ class worker_split {
     title.further = further;
     title.position = scanner_position();
     title.count = scanner_text_at(title.position, title.text, INDEX_TITLE_TEXT);
-    // where reading the record through the stream would leave it
-    struct stat info;
-    long size = fstat(fileno(text), &info) == 0 ? static_cast<long>(info.st_size) : 0;
+    // where reading the record through the stream would leave it (the
+    // size is asked again only near the end of what it was)
+    if (size_ < 0 || title.position + INDEX_TITLE_RECORD > size_) {
+      struct stat info;
+      size_ = fstat(fileno(text), &info) == 0 ? static_cast<long>(info.st_size) : 0;
+    }
+    long size = size_;
     title.text_position = title.position >= size
                               ? title.position
                               : std::min<long>(title.position + INDEX_TITLE_RECORD, size);
@@ -426,18 +293,24 @@ class worker_split {
     tell_noise();
     events_.document_start(title);
   }
-  void entry_at(int index) { entries_.push_back(index); }
+  void entry_at(int index) {
+    if (first_ < 0) entries_.push_back(index);
+  }
   void scan_ended(long length) {
     tell_noise();
     events_.documents(further_ + 1, length, runs_ + 1);
   }
-  // The lines carry document numbers from 0: the build's numbers now when
-  // the file's first document is known, else where the entries are, so
+  // Lines counted from 0 carry the build's numbers now when the file's
+  // first document is known, else they keep where the entries are, so
   // that the numbers can be added once the run is sorted.
   void run_formed(char **lines, int count) {
+    entry_lines_.clear();
+    if (first_ >= 0) {
+      numbered_ = true;
+      return;
+    }
     int32_t known = events_.known_first_document();
     numbered_ = known >= 0;
-    entry_lines_.clear();
     if (numbered_) {
       uint32_t first = static_cast<uint32_t>(known);
       for (int i = 0; i < count; ++i) add_to_document_half(lines[i], first);
@@ -449,20 +322,21 @@ class worker_split {
     entries_.clear();
   }
   void run_sorted(const run_totals &run, char **lines) {
-    split_run_lines formed;
-    formed.numbered = numbered_;
-    size_t size = 0;
-    for (int i = 0; i < run.count; ++i) {
-      if (!entry_lines_.empty() &&
-          std::binary_search(entry_lines_.begin(), entry_lines_.end(), lines[i]))
-        formed.entries.push_back(static_cast<uint32_t>(size));
-      size += strnlen(lines[i], WORD_LINE_SIZE - 1) + 2;
+    formed_.numbered = numbered_;
+    formed_.entries.clear();
+    if (!entry_lines_.empty()) {
+      size_t at = 0;
+      for (int i = 0; i < run.count; ++i) {
+        if (std::binary_search(entry_lines_.begin(), entry_lines_.end(), lines[i]))
+          formed_.entries.push_back(static_cast<uint32_t>(at));
+        at += strnlen(lines[i], WORD_LINE_SIZE - 1) + 2;
+      }
     }
-    formed.body.assign(size, '\0');
-    put_run_lines(formed.body.data(), lines, run.count);
+    formed_.body.resize(run.bytes);
+    put_run_lines(formed_.body.data(), lines, run.count);
     tell_noise();
     ++runs_;
-    events_.run(run, std::move(formed));
+    events_.run(run, formed_);
   }
   [[noreturn]] void fail(const numbered_report &report, const char *second, const char *third) {
     tell_noise();
@@ -479,6 +353,7 @@ class worker_split {
 
  private:
   const char *file_name_;
+  int32_t first_;              // the file's first document, -1 while unknown
   bool separator_entry_;
   split_events &events_;
   int32_t further_ = 0;        // further documents met so far
@@ -487,6 +362,46 @@ class worker_split {
   std::vector<const char *> entry_lines_;  // the same lines, by place, while unnumbered
   bool numbered_ = true;       // the run being formed carries the build's numbers
   bool noise_told_ = false;
+  long size_ = -1;             // of the text, as last asked
+  split_run_lines formed_;     // the run handed over; its room is kept when it is left
+};
+
+// Splits the open TEXT of FILE_NAME through SPLIT; false when it stopped
+// early (its failure told).
+bool split_text(const char *file_name, FILE *text, file_split &split, char **lines,
+                line_sorter &sorter) {
+  scanner_start_file();
+  text_split apart = {file_name, text, strnlen(g_build.marker, MARKER_SIZE), true};
+  try {
+    split.check_name();
+    split_runs(apart, split, lines, sorter);
+  } catch (const split_stopped &) {
+    return false;
+  }
+  return true;
+}
+
+// The events of a file split inline by the build's own thread: each one
+// issued as it comes.
+class inline_events final : public split_events {
+ public:
+  inline_events(file_issue &issue, int32_t first_document)
+      : issue_(issue), first_(first_document) {}
+  void opened(const void *) override {}
+  // the list is loaded by the first word tested, journalled there
+  void noise_asked() override {}
+  void document_start(const split_title &title) override { issue_.title(title); }
+  void documents(int32_t, long, int32_t) override {}
+  int32_t known_first_document() override { return first_; }
+  void run(const run_totals &totals, split_run_lines &lines) override {
+    issue_.run_now(totals, lines.body);
+  }
+  void failed(split_failure &&failure) override { issue_.fail(failure); }
+  void done() override {}
+
+ private:
+  file_issue &issue_;
+  int32_t first_;
 };
 
 }  // namespace
@@ -495,14 +410,19 @@ void hackfile(const char *file_name, int32_t reserved, const char *pass_letters,
               const char *out_dir, const char *index_name) {
   char **lines = static_cast<char **>(std::malloc(RUN_LINES * sizeof(char *)));
   if (lines == nullptr) fail_report(reports::REFERENCE_MEMORY);
-  const char *directory = run_directory(out_dir);
-  text_split text = open_text(file_name, index_name);
+  file_issue issue(file_name, reserved, pass_letters, run_list, nullptr, out_dir, index_name);
+  FILE *text = fopenlog(file_name, "rb", "textinput", file_name);
+  if (text == nullptr) issue.fail({split_failure_kind::open, 0, {}, {}, {}});
   char *line_store = allocate_line_slots(lines);
 
-  build_split split = {file_name, reserved, directory, pass_letters, run_list, index_name};
-  split_runs(text, split, lines, run_sorter);
-
-  close_text(text);
+  scanner_use_block(nullptr);
+  inline_events events(issue, g_build.document_number);
+  file_split split(file_name, g_build.document_number, split_take_separator_entry(), events);
+  split_text(file_name, text, split, lines, run_sorter);
+  // the scanner takes a failed read for the end of the text: a file that
+  // could not be read to its end must not pass for a complete one
+  if (std::ferror(text)) issue.fail({split_failure_kind::read, 0, {}, {}, {}});
+  indx_fclose(text, "textinput");
   std::free(line_store);
   std::free(lines);
 }
@@ -559,20 +479,17 @@ void split_file_apart(const char *file_name, bool separator_entry, split_events 
     return;
   }
   events.opened(text);
-  scanner_start_file();
-  worker_split split(file_name, separator_entry, events);
-  text_split apart = {file_name, nullptr, text, strnlen(g_build.marker, MARKER_SIZE), true};
+  file_split split(file_name, events.known_first_document(), separator_entry, events);
+  bool whole;
   try {
-    split_runs(apart, split, scratch.lines.data(), scratch.sorter);
-  } catch (const split_stopped &) {
-    std::fclose(text);
-    return;
+    whole = split_text(file_name, text, split, scratch.lines.data(), scratch.sorter);
   } catch (...) {  // the pass stops
     std::fclose(text);
     throw;
   }
   bool unread = std::ferror(text) != 0;
   std::fclose(text);
+  if (!whole) return;
   split.tell_noise();
   if (unread) {
     events.failed({split_failure_kind::read, 0, {}, {}, {}});
@@ -597,59 +514,37 @@ std::string split_run_list_line(const run_totals &run, const char *file_name, in
   return line;
 }
 
+bool split_run_file_put(int fd, const split_run_file &run, const std::string &lines) {
+  // one write for both as a rule, the rest piece by piece
+  iovec pieces[2] = {{const_cast<char *>(run.list_line.data()), run.list_line.size()},
+                     {const_cast<char *>(lines.data()), lines.size()}};
+  ssize_t n;
+  do {
+    n = writev(fd, pieces, 2);
+  } while (n < 0 && errno == EINTR);
+  size_t taken = n > 0 ? static_cast<size_t>(n) : 0;
+  size_t head = std::min(taken, run.list_line.size());
+  size_t tail = taken - head;
+  return write_all(fd, run.list_line.data() + head, run.list_line.size() - head) ==
+             run.list_line.size() - head &&
+         write_all(fd, lines.data() + tail, lines.size() - tail) == lines.size() - tail;
+}
+
 void split_run_file_write(split_run_file &run, const std::string &lines) {
   FILE *out = open_regular_stream(run.name.c_str(), "wb");
   run.created = out != nullptr;
   run.written = false;
   if (out == nullptr) return;
-  int fd = fileno(out);  // nothing goes through the stream's buffer
-  run.written = write_all(fd, run.list_line.data(), run.list_line.size()) == run.list_line.size() &&
-                write_all(fd, lines.data(), lines.size()) == lines.size();
+  run.written = split_run_file_put(fileno(out), run, lines);  // nothing goes through the buffer
   std::fclose(out);
 }
 
-void issue_split_run(const split_run_file &run, const char *pass_letters, FILE *run_list,
-                     gathered_file *list_blocks, const char *out_dir) {
-  std::string name = next_run_name(run_directory(out_dir), pass_letters);
-  if (!run.created || name != run.name) fail_console(reports::RUN_CREATE, name.c_str());
-  note_run_file(name);
-  const void *shown = journal_note_worker_open(name.c_str(), "wb", "outfile", name.c_str());
-  std::string note = format_text(reports::RUN_NOTE.text, name.c_str());
-  report_error(reports::RUN_NOTE.code, note.c_str(), "  ", "  ", NOTE_NUMBER);
-  bool listed;
-  if (list_blocks != nullptr && list_blocks->gathering()) {
-    list_blocks->put(run.list_line.data(), run.list_line.size());
-    listed = !list_blocks->failed();
-  } else {
-    listed = std::fwrite(run.list_line.data(), 1, run.list_line.size(), run_list) ==
-                 run.list_line.size() &&
-             std::fflush(run_list) == 0;
+std::string split_next_run_name(const char *directory, const char *pass_letters) {
+  if (splitter.runs_written >= MAX_RUN_FILES) {
+    fail_console(reports::TOO_MANY_RUNS, static_cast<long>(MAX_RUN_FILES));
   }
-  if (!listed) {
-    // hackfile has written the run-list line alone to the run file by now
-    struct stat info;
-    if (stat(name.c_str(), &info) == 0 && info.st_size > static_cast<off_t>(run.list_line.size()))
-      (void)!truncate(name.c_str(), static_cast<off_t>(run.list_line.size()));
-    fail_report(reports::RUN_LIST_WRITE);
-  }
-  if (!run.written) fail_report(reports::RUN_WRITE);
-  journal_note_worker_close(shown, "outfile");
-}
-
-void split_failure_end(const split_failure &failure, const char *file_name) {
-  switch (failure.kind) {
-    case split_failure_kind::open:
-      fail_report(reports::TEXT_FILE, file_name);
-    case split_failure_kind::bad_name:
-      check_file_name(file_name);
-      break;
-    case split_failure_kind::report:
-      fail_report({failure.code, failure.message.c_str()}, failure.second.c_str(),
-                  failure.third.c_str());
-    case split_failure_kind::read:
-      break;
-  }
-  fail_console(reports::TEXT_UNREADABLE, file_name);
+  unsigned counter = static_cast<unsigned>(splitter.runs_written++);
+  return format_text("%s%08x.%s", directory, counter, pass_letters);
 }
 
 bool split_take_separator_entry() {

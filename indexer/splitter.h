@@ -1,11 +1,13 @@
 // Document splitting: hackfile turns one text file of the source list into
 // sorted, checked run files and appends one run-list line per run to the
-// run list.
+// run list. The splitting itself is the same on the build's own thread
+// and on a worker (split_file_apart); what it meets is issued by one issuer
+// (split_issue.h): at once in hackfile, in list order for the workers.
 //
 // Files written: run files "%s%08x.%s" (run directory, run counter, pass
 // letters), each holding its run-list line and then its word lines in
 // ascending unsigned byte order, every line ended by CR LF; one run-list
-// line per run on the open run list; title records through doctitle_out.
+// line per run on the open run list; title records through doctitle_out_taken.
 //
 // Word line: "%s %08lx" of word and posting, at most WORD_LINE_SIZE - 1
 // characters. Posting: low 16 bits of the document number * 65536 + word
@@ -19,7 +21,8 @@
 // build, at most MAX_RUN_FILES) and the separator-entry flag; it persists
 // from one hackfile call to the next. splitter_reset puts it back. Besides,
 // scratch room that every run reuses: the run sorter of line_order.h (its
-// keys) and the bytes of the run file being written (together under 800 KB).
+// keys) and the bytes of the run file being written (together under 800 KB;
+// a worker has its own, split_scratch).
 // Runs are sorted in the one line order of line_order.h.
 #pragma once
 
@@ -86,6 +89,7 @@ struct run_totals {
   long end_offset;
   int count;
   double checksum;
+  size_t bytes = 0;  // of its word lines with their CR LF (not on the line)
 };
 
 // A document start: a separator that opens a further document (FURTHER), or
@@ -131,9 +135,10 @@ struct split_run_lines {
 // its first byte and the run's totals stay.
 void split_number_run(split_run_lines &lines, uint32_t first);
 
-// What a worker tells about one file, in the order hackfile meets it.
-// run may wait; either may end the worker's splitting
-// of the file by throwing (the file is then closed and nothing more comes).
+// What the splitting of one file tells, in the order it meets it: on a
+// worker, gathered for the build's thread to issue; in hackfile, issued at
+// once (split_issue.h). run may wait; either may end the splitting of the
+// file by throwing (the file is then closed and nothing more comes).
 class split_events {
  public:
   virtual ~split_events() = default;
@@ -151,8 +156,9 @@ class split_events {
   // The document number of the file's first document in the build, or -1
   // while an earlier file has not told its documents yet. Never waits.
   virtual int32_t known_first_document() = 0;
-  // A run, checked: its totals and its word lines. May wait for room.
-  virtual void run(const run_totals &totals, split_run_lines &&lines) = 0;
+  // A run, checked: its totals and its word lines (which may be taken). May
+  // wait for room.
+  virtual void run(const run_totals &totals, split_run_lines &lines) = 0;
   // The last call for a file that failed, or for one that was split whole.
   virtual void failed(split_failure &&failure) = 0;
   virtual void done() = 0;
@@ -192,26 +198,22 @@ struct split_run_file {
   bool written;           // every byte of it was written
 };
 
-// Creates the run file RUN.NAME and writes RUN.LIST_LINE and then LINES
-// (the run's word lines, each with CR LF) to it, as hackfile writes a run,
-// and closes it; sets RUN.CREATED and WRITTEN. Nothing of the build
-// is touched: no journal entry, no report.
+// Writes RUN.LIST_LINE and then LINES (the run's word lines, each with CR
+// LF) to FD, as every run file is written: true when every byte was taken.
+bool split_run_file_put(int fd, const split_run_file &run, const std::string &lines);
+
+// Creates the run file RUN.NAME and puts RUN and LINES in it
+// (split_run_file_put), and closes it; sets RUN.CREATED and WRITTEN.
+// Nothing of the build is touched: no journal entry, no report.
 void split_run_file_write(split_run_file &run, const std::string &lines);
 
-// Issues RUN as hackfile issues a run it writes: the next run name (which
-// is RUN.NAME), the journalled open, report 101, the run-list line (to
-// LIST_BLOCKS when they gather RUN_LIST's lines), the journalled close; and
-// hackfile's failures there: a run file that could not be created or
-// written, a run-list line the run list refused (the run file then holds
-// its run-list line alone, as hackfile leaves it), too many runs.
-void issue_split_run(const split_run_file &run, const char *pass_letters, FILE *run_list,
-                     gathered_file *list_blocks, const char *out_dir);
+// The name of the build's next run file in DIRECTORY with PASS_LETTERS,
+// from the run counter; refuses the build before the 16-bit counter would
+// name a run a second time.
+std::string split_next_run_name(const char *directory, const char *pass_letters);
 
 // Run files named so far in this build.
 int32_t splitter_runs_written();
-
-// Ends the build as hackfile does on FAILURE of FILE_NAME.
-[[noreturn]] void split_failure_end(const split_failure &failure, const char *file_name);
 
 // True once per build, for the file whose first run begins with the
 // separator entry.
