@@ -1,14 +1,13 @@
 // Test opens of the listed files on threads of their own.
 #include "indexer/listed_opens.h"
 
-#include "indexer/jobs.h"
 #include "indexer/journal.h"
+#include "indexer/ordered_work.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <thread>
 
 bool listed_opens::open_chunk() {
   chunk_.resize(LISTED_OPEN_CHUNK);
@@ -20,32 +19,21 @@ bool listed_opens::open_chunk() {
   // after a failure nothing more needs to be tried: the build ends there
   found_.assign(count, listed_open{false, 0});
   if (failed_) return true;
-  std::atomic<size_t> next{0};
   std::atomic<size_t> first_failure{count};  // no file after it needs to be tried
-  auto work = [&] {
-    for (;;) {
-      size_t i = next.fetch_add(1, std::memory_order_relaxed);
-      if (i >= count || i > first_failure.load(std::memory_order_relaxed)) return;
-      listed_open &open = found_[i];
-      int fd = open_regular_file(chunk_[i].path.c_str(), "rb");
-      open.opened = fd >= 0;
-      struct stat info;
-      if (open.opened && sizes_ && fstat(fd, &info) == 0) open.size = info.st_size;
-      if (fd >= 0) close(fd);
-      if (!open.opened) {
-        size_t seen = first_failure.load(std::memory_order_relaxed);
-        while (i < seen && !first_failure.compare_exchange_weak(seen, i, std::memory_order_relaxed)) {
-        }
+  parallel_for(jobs_, count, [&](size_t i) {
+    if (i > first_failure.load(std::memory_order_relaxed)) return;
+    listed_open &open = found_[i];
+    int fd = open_regular_file(chunk_[i].path.c_str(), "rb");
+    open.opened = fd >= 0;
+    struct stat info;
+    if (open.opened && sizes_ && fstat(fd, &info) == 0) open.size = info.st_size;
+    if (fd >= 0) close(fd);
+    if (!open.opened) {
+      size_t seen = first_failure.load(std::memory_order_relaxed);
+      while (i < seen && !first_failure.compare_exchange_weak(seen, i, std::memory_order_relaxed)) {
       }
     }
-  };
-  std::vector<std::thread> threads;
-  size_t threads_wanted = static_cast<size_t>(jobs_ > 1 ? jobs_ : 1);
-  if (threads_wanted > count) threads_wanted = count;
-  for (size_t t = 0; t < threads_wanted; ++t)
-    if (!start_build_thread(threads, work)) break;
-  if (threads.empty()) work();  // no thread could be had: the opens made here
-  for (std::thread &thread : threads) thread.join();
+  });
   if (first_failure.load() < count) failed_ = true;
   return true;
 }

@@ -2,9 +2,9 @@
 //
 // The indexing pass (and before it the build's checks) opens every listed
 // file once and closes it again before the first one is indexed. On several
-// workers the opens are made by threads of their own, each file opened and
-// closed as fopenlog and indx_fclose open and close it (a regular file, read
-// only, nothing waited for), and the caller issues what the sequential loop
+// workers the opens are shared out to threads (parallel_for, ordered_work.h),
+// each file opened and closed as fopenlog and indx_fclose open and close it
+// (a regular file, read only, nothing waited for), and the caller issues what the sequential loop
 // shows (journal entries, console lines, the first failure) in list order
 // from the outcomes. The list is taken LISTED_OPEN_CHUNK entries at a time,
 // so that what is held does not grow with the list. Files after the first
