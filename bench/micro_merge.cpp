@@ -4,6 +4,7 @@
 // 11, into the index writer).
 #include "micro_common.h"
 
+#include "indexer/build_files.h"
 #include "indexer/build_state.h"
 #include "indexer/index_writer.h"
 #include "indexer/merge.h"

@@ -13,6 +13,7 @@
 // feed (one is added when missing, since a run cut inside its last line is
 // a checksum error that ends the build).
 #include "fuzz/fuzz_support.h"
+#include "indexer/build_files.h"
 #include "indexer/build_state.h"
 #include "indexer/driver.h"
 #include "indexer/index_writer.h"

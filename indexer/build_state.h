@@ -25,24 +25,8 @@ struct build_state {
 extern build_state g_build;
 
 // Back to the program-start state (for tests). Does not free the buffer and
-// forgets the run files and run lists noted.
+// forgets the files the build noted (build_files.h).
 void build_state_reset();
-
-// The run files this build has created and not yet deleted, by name: only
-// these are ever deleted (a name read from a run list is never taken on
-// trust). Held as bits of the run counter (run_name_set.h): a few kilobytes
-// whatever the number of runs.
-void note_run_file(const std::string &name);
-// True when NAME is a run file of this build; it is then forgotten, and the
-// caller deletes it.
-bool forget_run_file(const std::string &name);
-// True when NAME is a run file of this build.
-bool is_run_file_of_build(const std::string &name);
-
-// The run lists ("log.%03d") this build creates, noted before each is
-// created: only these are removed when the build fails.
-void note_run_list(const std::string &name);
-const std::vector<std::string> &run_lists_of_build();
 
 // Adds 1 to the document number. A build that would pass INDEX_MAX_DOCUMENTS is
 // refused with a console line before any wrapped value is written, exit 1.

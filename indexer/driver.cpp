@@ -287,7 +287,6 @@ int16_t run_indexer(const char *list_name, const char *separator, const char *in
   // What a killed build left: its temporaries and its runs. From then on
   // a failure or a signal removes what this build makes.
   begin_staging(index_name);
-  remove_stale_runs();
   end_build_cleanly(index_name);
 
   process_file_list(list_name, FIRST_RUN_LIST, RUN_DIRECTORY, INDEXING_LETTERS, index_name);

@@ -1,6 +1,7 @@
 // Text files split on workers, issued in list order.
 #include "indexer/file_workers.h"
 
+#include "indexer/build_files.h"
 #include "indexer/build_state.h"
 #include "indexer/console.h"
 #include "indexer/first_numbers.h"
@@ -25,7 +26,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <thread>
 #include <utility>
 
@@ -89,7 +89,6 @@ struct file_workers::shared {
   std::string letters;
   std::string directory;  // of the run files
   bool directory_refused;  // hackfile refuses it: no run file is created
-  std::set<std::string> made_ahead;  // run files created (or being created) and not yet issued
   std::mutex mutex;
   std::condition_variable begin;     // a file may be begun, a run written, or the pass stops
   std::condition_variable room;      // a run was issued, or the pass stops
@@ -151,10 +150,7 @@ void file_workers::shared::write_run(pending_run &run, int32_t first_document, i
   // the build's thread refuses a run beyond the counter's range, or in a
   // directory hackfile refuses, before it would create it
   if (number < MAX_RUN_FILES && !directory_refused) {
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      made_ahead.insert(file.name);  // before it is made: a stop removes it
-    }
+    note_run_file_ahead(file.name);  // before it is made: a stop removes it
     split_run_file_write(file, run.lines.body);
   }
   std::string().swap(run.lines.body);
@@ -338,8 +334,7 @@ void file_workers::shared::stop() {
     if (worker.joinable()) worker.join();
   // The runs the sequential build would not have written yet (also one
   // whose stream could not be had after the file was made).
-  for (const std::string &name : made_ahead) unlink(name.c_str());
-  made_ahead.clear();
+  remove_run_files_ahead();
 }
 
 file_workers::file_workers(int32_t first_document, bool separator_entry, int jobs,
@@ -435,11 +430,7 @@ void file_workers::issue(size_t index, FILE *run_list, const char *index_name) {
             });
             if (run.now != pending_run::state::written) end_at_fault(pass, made);
           }
-          issue.run_made_ahead(run.file);
-          {  // noted by now: from now on the sequential build's too
-            std::lock_guard<std::mutex> made(pass.mutex);
-            pass.made_ahead.erase(run.file.name);
-          }
+          issue.run_made_ahead(run.file);  // the sequential build's from now on
           ++runs;
           break;
         }

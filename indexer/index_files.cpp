@@ -3,6 +3,7 @@
 
 #include "format/index_format.h"
 #include "format/install_mark.h"
+#include "indexer/build_files.h"
 #include "indexer/gathered_file.h"
 #include "indexer/jobs.h"
 #include "indexer/journal.h"
@@ -22,14 +23,15 @@ namespace {
 
 constexpr const char *TEMPORARY_SUFFIX = ".tmp";
 
+// The temporaries this build created are held by the build's registry
+// (build_files.h), which removes them at a failure unless the install has
+// them.
 struct staging_state {
-  bool on;                          // temporaries are used
-  std::string index_name;           // of the build staging is on for
-  std::vector<std::string> staged;  // final names whose temporaries this build created
-  bool installing;                  // the install mark is there: the temporaries are complete
+  bool on;                 // temporaries are used
+  std::string index_name;  // of the build staging is on for
 };
 
-staging_state staging = {false, {}, {}, false};
+staging_state staging = {false, {}};
 
 // Set once this build's installer is started (it makes the mark): read by
 // a signal's cleanup, which then leaves the temporaries to the install.
@@ -121,14 +123,6 @@ install_end install_once_begun(const std::vector<std::string> &final_names,
   return WEXITSTATUS(status) == 0 ? install_end::done : install_end::rename_failed;
 }
 
-// A build that fails removes the temporaries it wrote, unless it had begun
-// to install them (the next build completes that).
-void discard_temporaries() {
-  if (!staging.on || staging.installing) return;
-  for (const std::string &name : staging.staged) unlink(temporary_name(name).c_str());
-  staging.staged.clear();
-}
-
 }  // namespace
 
 std::vector<std::string> index_file_names(const char *index_name) {
@@ -162,58 +156,52 @@ void begin_staging(const char *index_name) {
       indexer_fail();
     }
   }
-  for (const std::string &name : names) unlink(temporary_name(name).c_str());
-  unlink(mark.c_str());
-  staging = {true, index_name, {}, false};
-  on_indexer_fail(discard_temporaries);
+  // what a killed build left: the temporaries, the mark, the runs
+  std::vector<std::string> left;
+  for (const std::string &name : names) left.push_back(temporary_name(name));
+  left.push_back(mark);
+  remove_files_left(left);
+  staging = {true, index_name};
+  on_indexer_fail(remove_build_files);
 }
-
-namespace {
-
-void note_staged(const std::string &final_name) {
-  bool noted = false;
-  for (const std::string &name : staging.staged) noted = noted || name == final_name;
-  if (!noted) staging.staged.push_back(final_name);
-}
-
-}  // namespace
 
 FILE *open_index_file(const std::string &final_name, const char *mode, const char *role,
                       const char *label) {
   if (!staging.on) return fopenlog(final_name.c_str(), mode, role, label);
   std::string temporary = temporary_name(final_name);
-  note_staged(final_name);  // before it is made: a failure from then on removes it
+  note_temporary(temporary);  // before it is made: a failure from then on removes it
   return fopenlog_as(temporary.c_str(), final_name.c_str(), mode, role, label);
 }
 
 FILE *open_index_file_unjournalled(const std::string &final_name, const char *mode) {
   if (!staging.on) return open_regular_stream(final_name.c_str(), mode);
-  note_staged(final_name);
-  return open_regular_stream(temporary_name(final_name).c_str(), mode);
+  std::string temporary = temporary_name(final_name);
+  note_temporary(temporary);
+  return open_regular_stream(temporary.c_str(), mode);
 }
 
 void install_index_files() {
   flush_gathered_files();  // the logs and the title file whole before the index is in place
-  if (!staging.on || staging.staged.empty()) return;
+  if (!staging.on || !temporaries_made()) return;
   const std::string mark = install_mark_name(staging.index_name.c_str());
-  staging.installing = true;
+  temporaries_installing(true);
   switch (install_once_begun(index_file_names(staging.index_name.c_str()), mark, true, -1)) {
     case install_end::done:
       break;
     case install_end::no_mark:
-      staging.installing = false;  // nothing was renamed: the temporaries go
+      temporaries_installing(false);  // nothing was renamed: the temporaries go
       install_begun = 0;
       fail_console(reports::INSTALL_MARK, mark.c_str());
     case install_end::rename_failed:
       indexer_fail();
   }
-  staging.staged.clear();
-  staging.installing = false;
+  forget_temporaries();
 }
 
 bool index_install_begun() { return install_begun != 0; }
 
 void index_files_reset() {
-  staging = {false, {}, {}, false};
+  staging = {false, {}};
+  forget_temporaries();
   on_indexer_fail(nullptr);
 }

@@ -21,8 +21,8 @@
 // Only while staging is on (the driver's build) are temporary names used;
 // otherwise every file is written under its own name (the modules' tests).
 //
-// State: one file-scope record: staging on or off, the index name and the
-// temporaries created by this build.
+// State: one file-scope record: staging on or off and the index name; the
+// temporaries this build created are held by build_files.h.
 #pragma once
 
 #include <cstdio>
@@ -44,9 +44,10 @@ std::string temporary_name(const std::string &final_name);
 std::string install_mark_name(const char *index_name);
 
 // Turns staging on for a build under INDEX_NAME: first completes an install
-// a killed build left unfinished (its mark is there), then removes the
-// temporaries and the install mark that remain from an earlier build, and
-// sees to it that a failing build removes its own (on_indexer_fail).
+// a killed build left unfinished (its mark is there), then removes what an
+// earlier build left (remove_files_left: the temporaries, the install mark,
+// the run files and run lists), and sees to it that a failing build removes
+// its own (on_indexer_fail, remove_build_files).
 void begin_staging(const char *index_name);
 
 // Opens the index file FINAL_NAME for writing through fopenlog_as: under

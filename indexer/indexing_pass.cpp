@@ -3,6 +3,7 @@
 
 #include "format/fd_io.h"
 #include "format/index_format.h"
+#include "indexer/build_files.h"
 #include "indexer/build_state.h"
 #include "indexer/console.h"
 #include "indexer/file_workers.h"

@@ -1,4 +1,4 @@
-// Checks before a build writes anything, and the clearing of stale runs.
+// Checks before a build writes anything.
 #include "indexer/preflight.h"
 
 #include "format/index_format.h"
@@ -182,12 +182,4 @@ void check_build_inputs(const char *list_name, const char *index_name) {
     refuse_after_count(files, reports::ALPHA_OPEN, alp.c_str());
   if (cannot_create_index_file(bin))
     refuse_after_count(files, reports::BINARY_OPEN, bin.c_str());
-}
-
-void remove_stale_runs() {
-  for (const std::string &name : run_names()) {
-    struct stat info;
-    if (lstat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1)
-      unlink(name.c_str());
-  }
 }

@@ -45,8 +45,3 @@ void refuse_unsafe_outputs(const char *index_name);
 // name that does not begin with a letter or digit ("\n BAD INDEX FILE
 // NAME").
 void check_build_inputs(const char *list_name, const char *index_name);
-
-// Removes the run files and run lists ("%08x.AAA" ..., "log.%03d") of the
-// working directory, which an earlier build left when it was killed or
-// failed: regular files only (refuse_unsafe_outputs has refused the rest).
-void remove_stale_runs();

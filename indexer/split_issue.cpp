@@ -1,6 +1,7 @@
 // The indexing pass's one issuer of a file's titles, runs and failures.
 #include "indexer/split_issue.h"
 
+#include "indexer/build_files.h"
 #include "indexer/build_state.h"
 #include "indexer/gathered_file.h"
 #include "indexer/hints.h"
@@ -44,7 +45,7 @@ void file_issue::run_now(const run_totals &totals, const std::string &body) {
 
 void file_issue::issue_run(split_run_file &run, const std::string &name,
                            const std::string *body) {
-  note_run_file(name);  // before it is made: a failure from then on removes it
+  note_run_file(name);  // before it is made (or once made ahead): a failure removes it
   FILE *out = nullptr;
   if (body != nullptr) {
     out = fopenlog(name.c_str(), "wb", "outfile", name.c_str());

@@ -5,6 +5,7 @@
 #include "format/fd_io.h"
 #include "format/index_format.h"
 #include "format/text_bytes.h"
+#include "indexer/build_files.h"
 #include "indexer/build_state.h"
 #include "indexer/index_files.h"
 #include "indexer/index_writer.h"
@@ -288,16 +289,15 @@ bool merge_final_in_parts(const std::vector<run_list_entry> &entries, const grou
     journal_note_open(runs.streams[i], name, "rb", "FileData[count].handle", name);
   }
   list_group();
-  std::vector<const char *> deleted;
   for (size_t i : used_up_order(parts, entries.size())) {
     journal_note_close(runs.streams[i], "FileDataPoint[0]->handle");
     std::fclose(runs.streams[i]);
     runs.streams[i] = nullptr;
-    if (forget_run_file(entries[i].run_name)) deleted.push_back(entries[i].run_name.c_str());
+    use_up_run_file(entries[i].run_name);
   }
   // Nothing can fail between the deletions: they are made together (a
   // large file takes a while to delete).
-  parallel_for(build_jobs(), deleted.size(), [&](size_t i) { std::remove(deleted[i]); });
+  remove_used_up_run_files(build_jobs());
   journal_note_close(alpha, "alpha_index");
   journal_note_close(binary, "binary_index");
   std::fclose(alpha);

@@ -2,6 +2,7 @@
 // shows it.
 #include "indexer/merge/group_issue.h"
 
+#include "indexer/build_files.h"
 #include "indexer/build_state.h"
 #include "indexer/console.h"
 #include "indexer/journal.h"

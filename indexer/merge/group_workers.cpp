@@ -1,6 +1,7 @@
 // An intermediate pass's groups merged on workers, issued in order.
 #include "indexer/merge/group_workers.h"
 
+#include "indexer/build_files.h"
 #include "indexer/build_state.h"
 #include "indexer/console.h"
 #include "indexer/jobs.h"

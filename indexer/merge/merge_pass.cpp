@@ -2,6 +2,7 @@
 // which runs are the build's own) and the sequential final pass.
 #include "indexer/merge.h"
 
+#include "indexer/build_files.h"
 #include "indexer/build_state.h"
 #include "indexer/console.h"
 #include "indexer/index_files.h"

@@ -3,6 +3,7 @@
 // program start and a read buffer in place; the console can be captured.
 #pragma once
 
+#include "indexer/build_files.h"
 #include "indexer/build_state.h"
 #include "indexer/folder_lock.h"
 #include "indexer/index_files.h"

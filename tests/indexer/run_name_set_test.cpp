@@ -1,6 +1,7 @@
 // The run names a build created, held as bits of their counter: every name
 // of the counter's form stands for itself alone, and any other name is kept
 // whole.
+#include "indexer/build_files.h"
 #include "indexer/build_state.h"
 #include "indexer/run_name_set.h"
 
