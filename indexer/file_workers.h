@@ -1,34 +1,36 @@
 // The indexing pass's text files split on several workers.
 //
-// Workers take the listed files in list order and split each one apart
-// (split_file_apart): they read and scan it, count its documents from 0,
-// and form, sort and check its runs; as soon as every earlier file has told
-// how many documents and runs it holds, a worker makes the document numbers
-// of its lines the build's own and names its runs from the run counter,
-// and it creates and writes each run file itself. The pass's own thread
-// issues the files one after the other (issue), each as hackfile would: the
-// journal entries of the text file, of the noise-word list and of every run
-// file, the document numbers, the title records, the run names, reports
-// and run-list lines, and the first failure, in hackfile's order (a run
-// file a worker could not create or write is its file's failure there).
-// What the build's files, journal and console show is therefore the
-// sequential build's, whatever the workers did when; run files written
-// ahead of a failure that ends the build are removed.
+// The listed files are given to the workers in list order (ordered_work.h,
+// one file an item) and each is split apart by one of them
+// (split_file_apart): it reads and scans the file, counts its documents
+// from 0, and forms, sorts and checks its runs; as soon as every earlier
+// file has told how many documents and runs it holds (first_numbers.h), a
+// worker makes the document numbers of its lines the build's own and names
+// its runs from the run counter, and it creates and writes each run file
+// itself. The pass's own thread takes the files back in list order and
+// issues each one through the indexing pass's one issuer (split_issue.h),
+// as hackfile does: the journal entries of the text file, of the noise-word
+// list and of every run file, the document numbers, the title records, the
+// run names, reports and run-list lines, and the first failure (a run file
+// a worker could not create or write is its file's failure there). What
+// the build's files, journal and console show is therefore the sequential
+// build's, whatever the workers did when; run files written ahead of a
+// failure that ends the build are removed (build_files.h).
 //
 // A worker that has formed a run before the earlier files have told their
-// counts parks it and goes on; the first worker free after they have (or
-// the issuing thread, when it gets there first) numbers, names and writes
-// it.
+// counts parks it and goes on; the worker that makes its numbers known (or
+// the file's own worker at its next run, or the issuing thread when it
+// gets there first) numbers, names and writes it.
 //
-// Memory: at most FILE_WINDOW_PER_JOB files per worker are begun ahead of
+// Memory: at most FILE_WINDOW_PER_JOB files per worker are given ahead of
 // the one being issued (their places, paths included, are a ring of that
-// many: nothing is held per listed file), none while the parked runs and unissued titles hold
-// HELD_BUDGET bytes, and a file has at most RUNS_AHEAD runs formed that are
-// not yet issued (its worker waits for room).
+// many: nothing is held per listed file), none while the parked runs and
+// unissued titles hold HELD_BUDGET bytes, and a file has at most
+// RUNS_AHEAD runs parked (its worker then waits for their names).
 //
 // A failure a worker meets that is not its file's (no memory for its
-// work, a thread's own failure) ends the build at the next file the
-// issuing thread waits for, with its console line (fail_with_fault).
+// work, a thread's own failure) goes back with its file, and ends the build
+// there with its console line (fail_with_fault).
 //
 // State: one object per pass; while it lives, a failure of the build
 // (indexer_fail) stops its workers first.
@@ -70,7 +72,8 @@ class file_workers {
   void issue(size_t index, FILE *run_list, const char *index_name);
 
   // Stops the workers and waits for them, and removes the run files they
-  // wrote that are not issued; nothing more is issued.
+  // wrote that are not issued (remove_run_files_ahead); nothing more is
+  // issued.
   void stop();
 
   // After the last file is issued: stops the workers and writes the
