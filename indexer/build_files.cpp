@@ -1,7 +1,6 @@
 // The registry of the files a build creates, and their removal.
 #include "indexer/build_files.h"
 
-#include "indexer/indexing_pass.h"
 #include "indexer/ordered_work.h"
 #include "indexer/run_name_set.h"
 
@@ -13,8 +12,38 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <set>
+
+namespace {
+
+constexpr size_t RUN_NAME_DIGITS = 8;   // run files "%08x.%s"
+constexpr size_t RUN_LETTER_COUNT = 3;  // pass letters "AAA" to "ZZZ"
+
+bool all_of_class(const char *text, size_t count, int (*in_class)(int)) {
+  for (size_t i = 0; i < count; ++i)
+    if (!in_class(static_cast<unsigned char>(text[i]))) return false;
+  return true;
+}
+
+int is_lower_hex(int c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
+int is_decimal(int c) { return c >= '0' && c <= '9'; }
+int is_upper_letter(int c) { return c >= 'A' && c <= 'Z'; }
+
+}  // namespace
+
+bool is_run_list_or_run_name(const char *name) {
+  size_t length = std::strlen(name);
+  size_t prefix = std::strlen(RUN_LIST_PREFIX);
+  if (length == prefix + RUN_LIST_DIGITS && std::strncmp(name, RUN_LIST_PREFIX, prefix) == 0)
+    return all_of_class(name + prefix, RUN_LIST_DIGITS, is_decimal);
+  if (length != RUN_NAME_DIGITS + 1 + RUN_LETTER_COUNT || name[RUN_NAME_DIGITS] != '.') return false;
+  const char *letters = name + RUN_NAME_DIGITS + 1;
+  return all_of_class(name, RUN_NAME_DIGITS, is_lower_hex) &&
+         all_of_class(letters, RUN_LETTER_COUNT, is_upper_letter) && letters[1] == letters[0] &&
+         letters[2] == letters[0];
+}
 
 namespace {
 

@@ -29,8 +29,19 @@
 // while no handler is set.
 #pragma once
 
+#include "indexer/run_name_set.h"
+
+#include <cstddef>
 #include <string>
 #include <vector>
+
+// Run lists: "log.%03d" of the pass number.
+constexpr const char RUN_LIST_PREFIX[] = "log.";
+constexpr size_t RUN_LIST_DIGITS = 3;
+
+// NAME has the form of a run list ("log.%03d") or a run file ("%08x." and
+// three equal capital letters) of the working directory.
+bool is_run_list_or_run_name(const char *name);
 
 // ---- the start of a build ---------------------------------------------------
 

@@ -93,10 +93,6 @@ void source_list_reset();
 // that tests reach the temporary file with a short list.
 void source_list_set_held(size_t bytes);
 
-// NAME has the form of a run list ("log.%03d") or a run file ("%08x." and
-// three equal capital letters) of the working directory.
-bool is_run_list_or_run_name(const char *name);
-
 // Refuses the build when the source list LIST_NAME, or a file it lists, is
 // the same file (same device and inode, links followed: "./log.000", a
 // symbolic or a hard link to it count) as a file a build under INDEX_NAME

@@ -3,6 +3,7 @@
 
 #include "format/index_format.h"
 #include "format/text_bytes.h"
+#include "indexer/build_files.h"
 #include "indexer/console.h"
 #include "indexer/hints.h"
 #include "indexer/index_files.h"

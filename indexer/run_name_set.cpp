@@ -1,7 +1,6 @@
 // Run-file names as bits of their counter.
 #include "indexer/run_name_set.h"
 
-#include "indexer/splitter.h"
 
 namespace {
 

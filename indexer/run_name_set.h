@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+// Run files a build can name: the names carry a 16-bit counter.
+constexpr int32_t MAX_RUN_FILES = 65536;
+
 class run_name_set {
  public:
   // True when NAME was not in the set (it is now).

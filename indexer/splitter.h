@@ -26,6 +26,7 @@
 // Runs are sorted in the one line order of line_order.h.
 #pragma once
 
+#include "indexer/build_files.h"
 #include "indexer/line_order.h"
 #include "indexer/titles.h"
 
@@ -40,14 +41,12 @@ class gathered_file;
 constexpr int RUN_LINES = 7500;
 // Room of one word line, terminator included.
 constexpr int WORD_LINE_SIZE = 32;
-// Run lists: "log.%03d" of the pass number (0 for the indexing pass's).
-constexpr const char RUN_LIST_PREFIX[] = "log.";
-constexpr size_t RUN_LIST_DIGITS = 3;
+// Run lists: "log.%03d" of the pass number (0 for the indexing pass's;
+// RUN_LIST_PREFIX and RUN_LIST_DIGITS are build_files.h's).
 constexpr const char FIRST_RUN_LIST[] = "log.000";
 std::string run_list_name(int pass);
 
-// Run files a build can name: the names carry a 16-bit counter.
-constexpr int32_t MAX_RUN_FILES = 65536;
+// Run files a build can name: MAX_RUN_FILES (run_name_set.h).
 
 // Splits FILE_NAME into documents and runs. RESERVED is printed in field 3
 // of every run-list line (the indexing pass gives 0); PASS_LETTERS is the
