@@ -6,7 +6,6 @@
 #include "format/text_bytes.h"
 #include "indexer/build_state.h"
 #include "indexer/gathered_file.h"
-#include "indexer/hints.h"
 #include "indexer/journal.h"
 #include "indexer/line_order.h"
 #include "indexer/noise.h"

@@ -75,12 +75,13 @@ void splitter_set_runs_written(int32_t runs);
 
 // ---- a text file split on a worker -------------------------------------------
 //
-// A worker splits a text file as hackfile does but touches nothing of the
-// build: it opens and reads the file, forms, sorts and checks the runs and
-// tells what it met to a split_events, in the order hackfile meets it (the
-// run files themselves it may write with split_run_file_write). The thread
-// that owns the build then issues it: document numbers, titles, run names,
-// the run list, journal entries and reports.
+// A worker splits a text file with hackfile's own splitting but touches
+// nothing of the build: it opens and reads the file, forms, sorts and
+// checks the runs and tells what it met to a split_events, in the order
+// hackfile meets it (the run files themselves it may write with
+// split_run_file_write). The thread that owns the build then issues it
+// through the same issuer as hackfile (split_issue.h): document numbers,
+// titles, run names, the run list, journal entries and reports.
 
 // One run's totals, as its run-list line shows them.
 struct run_totals {
@@ -173,8 +174,9 @@ struct split_scratch {
 };
 
 // Splits FILE_NAME on the calling worker (the separator entry first when
-// SEPARATOR_ENTRY), telling EVENTS. REQUIRES: the marker is set and the
-// noise words are loaded (noise_load_ahead).
+// SEPARATOR_ENTRY), telling EVENTS; its lines carry the build's numbers from
+// the start when EVENTS knows the file's first document then. REQUIRES: the
+// marker is set and the noise words are loaded (noise_load_ahead).
 void split_file_apart(const char *file_name, bool separator_entry, split_events &events,
                       split_scratch &scratch);
 
@@ -188,8 +190,9 @@ const char *split_run_directory(const char *out_dir);
 std::string split_run_list_line(const run_totals &run, const char *file_name, int32_t reserved,
                                 const std::string &name);
 
-// A run file a worker created and wrote (split_run_file_write) before the
-// build's thread issues it.
+// A run file as it is issued: created and written by a worker
+// (split_run_file_write) before the build's thread issues it, or by the
+// issuer itself (hackfile).
 struct split_run_file {
   std::string name;       // "%s%08x.%s" of directory, run number and pass letters
   std::string list_line;  // its run-list line, CR LF included
