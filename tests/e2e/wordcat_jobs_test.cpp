@@ -200,6 +200,25 @@ TEST_F(wordcat_jobs_test, runs_formed_before_their_numbers_are_known) {
   EXPECT_EQ(result.status, 0);
 }
 
+TEST_F(wordcat_jobs_test, files_of_several_runs_behind_a_long_one_wait_for_their_numbers) {
+  // Behind a long first file, each later file forms more runs than a
+  // worker parks before its numbers are known: its worker waits for them,
+  // and the runs parked by then are written by whichever worker gets there
+  // first.
+  std::mt19937 random(4242);
+  std::vector<std::string> names = {"long.txt"};
+  write_file("long.txt", words(random, 8 * RUN_LINES));
+  for (int f = 0; f < 8; ++f) {
+    std::string text;
+    for (int part = 0; part < 4; ++part) text += words(random, RUN_LINES) + " SEPX ";
+    names.push_back("m" + std::to_string(f) + ".txt");
+    write_file(names.back(), text);
+  }
+  write_list(names);
+  run_result result = expect_same_builds({"list.lst", "SEPX", "IDX"});
+  EXPECT_EQ(result.status, 0);
+}
+
 TEST_F(wordcat_jobs_test, final_pass_cut_into_parts) {
   // The final pass on workers is cut into key ranges of the words: a few
   // words of thousands of postings each, where the cuts must fall between
