@@ -5,6 +5,7 @@
 
 #include "format/index_format.h"
 #include "format/word_cut.h"
+#include "indexer/build_files.h"  // the files the build creates are held there
 
 #include <cstdint>
 #include <string>
