@@ -17,11 +17,8 @@
 // and the search state (search.h) are the view's modules; there is one view
 // per process.
 //
-// Floor plan, from the ground floor up; each floor includes only the
-// floors below it:
-//   format -> indexer (wordcat) / finder (wordfind)
-//   ui/kit -> ui/util -> browser view -> browse / quarry
-// (quarry stands on the finder as well as on the browser's view).
+// The floors of the whole kit, and which floor includes which, are drawn
+// once, in README.md's "Layout".
 #pragma once
 
 #include "ui/kit/kit.h"

@@ -9,11 +9,8 @@
 // message that names it. No process-wide state: an index_set owns its four
 // open files.
 //
-// Floor plan, from the ground floor up; each floor includes only the
-// floors below it:
-//   format -> indexer (wordcat) / finder (wordfind)
-//   ui/kit -> ui/util -> browser view -> browse / quarry
-// (quarry stands on the finder as well as on the browser's view).
+// The floors of the whole kit, and which floor includes which, are drawn
+// once, in README.md's "Layout".
 // Within the finder, from the bottom: block_reader; index_files;
 // postings, doc_files, escape; doc_starts; lookup; text_hits; report, rank,
 // path_filter; report_json, query, text_title; cli.

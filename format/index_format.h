@@ -2,11 +2,8 @@
 // leaves, which wordcat writes and wordfind (and quarry) read. The words of
 // the texts are cut by format/word_cut.h.
 //
-// Floor plan, from the ground floor up; each floor includes only the
-// floors below it:
-//   format -> indexer (wordcat) / finder (wordfind)
-//   ui/kit -> ui/util -> browser view -> browse / quarry
-// (quarry stands on the finder as well as on the browser's view).
+// The floors of the whole kit, and which floor includes which, are drawn
+// once, in README.md's "Layout".
 // The format is the ground floor: it includes nothing but the standard
 // library and the system's calls, and both programs link it.
 //

@@ -12,11 +12,8 @@
 // after every fatal error or refusal, 2 after the usage text or a separator
 // argument that is too long.
 //
-// Floor plan, from the ground floor up; each floor includes only the
-// floors below it:
-//   format -> indexer (wordcat) / finder (wordfind)
-//   ui/kit -> ui/util -> browser view -> browse / quarry
-// (quarry stands on the finder as well as on the browser's view).
+// The floors of the whole kit, and which floor includes which, are drawn
+// once, in README.md's "Layout".
 // Within the indexer, from the bottom: line_order, text_format; console,
 // journal, reports; build_state, line_reader, index_files, folder_lock,
 // noise, titles; scanner; splitter, index_writer; merge, indexing_pass;

@@ -22,11 +22,8 @@
 // list's rows, current and top row and the query last looked up are its
 // model's (list_model.h).
 //
-// Floor plan, from the ground floor up; each floor includes only the
-// floors below it:
-//   format -> indexer (wordcat) / finder (wordfind)
-//   ui/kit -> ui/util -> browser view -> browse / quarry
-// (quarry stands on the finder as well as on the browser's view).
+// The floors of the whole kit, and which floor includes which, are drawn
+// once, in README.md's "Layout".
 #pragma once
 
 #include "ui/kit/kit.h"
