@@ -1,6 +1,7 @@
 // Option parsing, help and version, and the run of one look-up.
 #include "finder/cli.h"
 
+#include "finder/dotted_parts.h"
 #include "finder/index_files.h"
 #include "finder/lookup.h"
 #include "finder/path_filter.h"
@@ -26,7 +27,7 @@ constexpr const char USAGE_LINE[] = "Usage: wordfind [-o] [-r] [-n|-b|-c] [-d DI
 
 constexpr const char HELP_TEXT[] =
     "Looks WORDs up in the index NAME that wordcat built and lists the\n"
-    "documents holding all of them.\n"
+    "documents holding all of them, or those the query they make selects.\n"
     "\n"
     "  -d DIR     read the index files from DIR instead of the current folder\n"
     "  -o         list the documents holding any of the WORDs\n"
@@ -48,7 +49,7 @@ constexpr const char HELP_TEXT[] =
     "  --path GLOB  keep only the documents whose text file's path, as listed\n"
     "             to wordcat, matches GLOB (fnmatch: '*' matches '/' too);\n"
     "             given more than once, a path may match any of them\n"
-    "  --         end the options (a WORD may then begin with '-')\n"
+    "  --         end the options (NAME may then begin with '-')\n"
     "  --help     print this text and exit\n"
     "  --version  print the version and exit\n"
     "\n"
@@ -61,8 +62,16 @@ constexpr const char HELP_TEXT[] =
     "for every indexed word that begins with WORD; the index's own entries\n"
     "(document starts, the separator) are never matched.\n"
     "\n"
+    "The WORDs are joined by blanks into one query: 'a b' both, 'a OR b'\n"
+    "either, '-a' or 'NOT a' not, '( ... )' a group, 'a*' a prefix,\n"
+    "'\"a b c\"' a phrase (the words in this order, only blanks, marks and\n"
+    "line ends between them), 'a NEAR b' within 10 words, 'a NEAR/n b'\n"
+    "within n. NOT binds tightest, then NEAR, then AND, then OR. Options\n"
+    "come before NAME: a WORD after it that begins with '-' is a NOT. A word\n"
+    "also finds the dotted words it is a part of (python finds python.org).\n"
+    "\n"
     "-c wins over -l, -l over --vimgrep, --vimgrep over --json, --json over\n"
-    "-b, -b over -n.\n"
+    "-b, -b over -n; -n with -c is a usage error.\n"
     "\n"
     "With -n a hit at or beyond byte 1,048,560 of its text shows position\n"
     "1048560, the most the index holds, and the line it stands in.\n"
@@ -73,7 +82,7 @@ constexpr const char HELP_TEXT[] =
     "text after the separator), or the stored title when the text cannot be\n"
     "read.\n"
     "\n"
-    "Files read: NAME.ALP, NAME.BIN, NAME.TIB and the table file BASE.tbl,\n"
+    "Files read: NAME.ALP, NAME.BIN, NAME.TIB, NAME.DOT and the table file BASE.tbl,\n"
     "BASE being NAME cut to its first 8 characters and before its first\n"
     "character that is not a letter, digit or '_'.\n"
     "\n"
@@ -179,14 +188,11 @@ parse_outcome parse(const std::vector<std::string> &args, options &opts, std::st
 
   opterr = 0;  // the messages are wordfind's own
   optind = 0;  // a fresh scan for every call
-  // Options stand anywhere before "--": '-' hands over each operand in turn
-  // (whatever POSIXLY_CORRECT says), ':' tells a missing value apart from
-  // an unknown option.
-  for (int c; (c = getopt_long(argc, argv.data(), "-:ond:brcl", long_options, nullptr)) != -1;) {
+  // Options stand before NAME: '+' ends them at the first operand, so that
+  // a word of the query may begin with '-' (a NOT); ':' tells a missing
+  // value apart from an unknown option.
+  for (int c; (c = getopt_long(argc, argv.data(), "+:ond:brcl", long_options, nullptr)) != -1;) {
     switch (c) {
-      case 1:
-        opts.operands.push_back(optarg);
-        break;
       case 'o':
         opts.any = true;
         break;
@@ -244,6 +250,12 @@ parse_outcome parse(const std::vector<std::string> &args, options &opts, std::st
     }
   }
   opts.operands.insert(opts.operands.end(), argv.begin() + optind, argv.begin() + argc);
+  // "NAME -- WORD..." as before: the "--" ends nothing more, and is no word
+  if (opts.operands.size() > 1 && opts.operands[1] == "--") opts.operands.erase(opts.operands.begin() + 1);
+  if (opts.show_lines && opts.count) {
+    message = "options '-n' and '-c' do not go together";
+    return parse_outcome::usage_error;
+  }
   if (opts.operands.empty()) {
     message = "no index name given";
     return parse_outcome::usage_error;
@@ -255,16 +267,32 @@ parse_outcome parse(const std::vector<std::string> &args, options &opts, std::st
   return parse_outcome::run;
 }
 
-// Looks TERMS up in the plain index OPTS name: RESULT with what FORM
-// shows (titles, the marker and build time REPORT places hits with) and,
-// when RANKED, FOUND the scores of its documents. Throws index_error.
-void look_up_index(const options &opts, const std::vector<lookup_term> &terms,
-                   output_form form, bool ranked, report_options &report,
-                   lookup_result &result, std::vector<double> &found) {
+// Prints NOTES on ERR, one line each, made visible for a terminal.
+void print_notes(std::FILE *err, const report_options &report,
+                 const std::vector<std::string> &notes) {
+  for (const std::string &note : notes) {
+    std::string line = report.visible_err ? report_visible(note, report.utf8) : note;
+    std::fprintf(err, "wordfind: %s\n", line.c_str());
+  }
+}
+
+// Answers TREE over the plain index OPTS name: RESULT with what FORM
+// shows (titles, the marker and build time REPORT places hits with),
+// NOTHING the parts no document holds and, when RANKED, FOUND the scores
+// of its documents. Throws index_error.
+void look_up_index(const options &opts, const query_node &tree, query_setting setting,
+                   output_form form, bool ranked, report_options &report, std::FILE *err,
+                   lookup_result &result, std::vector<std::string> &nothing,
+                   std::vector<double> &found) {
   index_set index;
   try {
     index_open(index, index_file_names(opts.dir, opts.operands[0]));
-    result = lookup_run_terms(index, terms, opts.any ? lookup_mode::any : lookup_mode::all);
+    if (!dotted_parts_known(index)) print_notes(err, report, {dotted_parts_missing_note(index)});
+    setting.marker = lookup_separator_marker(index);
+    query_answer answer = query_look_up(index, tree, setting);
+    print_notes(err, report, answer.unread);
+    result = std::move(answer.result);
+    nothing = std::move(answer.nothing);
     path_filter_documents(opts.paths, result.documents);
     // In document order, which reads the table and the texts in order.
     if (form == output_form::list || form == output_form::json) {
@@ -286,15 +314,24 @@ void look_up_index(const options &opts, const std::vector<lookup_term> &terms,
 // The same over SET, the open set OPTS name, read as one index of its
 // live documents. Throws index_error naming a member that turns out
 // damaged.
-void look_up_set(set_search &set, const options &opts, const std::vector<lookup_term> &terms,
-                 output_form form, bool ranked, report_options &report, lookup_result &result,
-                 std::vector<double> &found) {
+void look_up_set(set_search &set, const options &opts, const query_node &tree,
+                 const query_setting &setting, output_form form, bool ranked,
+                 report_options &report, std::FILE *err, lookup_result &result,
+                 std::vector<std::string> &nothing, std::vector<double> &found) {
+  for (const set_search_member &member : set.members) {
+    if (member.live == 0 || dotted_parts_known(member.index)) continue;
+    print_notes(err, report, {dotted_parts_missing_note(member.index)});
+    break;
+  }
   set_search_wants wants;
   wants.naming = form == output_form::count && opts.paths.empty() ? lookup_naming::none
                                                                    : lookup_naming::all;
   wants.titles = form == output_form::list || form == output_form::json;
   wants.counts = ranked;
-  result = set_search_run(set, terms, opts.any ? lookup_mode::any : lookup_mode::all, wants);
+  query_answer answer = set_search_query(set, tree, setting, wants);
+  print_notes(err, report, answer.unread);
+  result = std::move(answer.result);
+  nothing = std::move(answer.nothing);
   path_filter_documents(opts.paths, result.documents);
   if (places_hits(form, opts) && !result.documents.empty()) {
     report.sources = set_search_sources(set);
@@ -335,12 +372,20 @@ int wordfind_run(const std::vector<std::string> &args, std::FILE *out, std::FILE
   report.visible_err = is_terminal(err);
   report.utf8 = locale_is_utf8();
 
-  std::vector<std::string> typed(opts.operands.begin() + 1, opts.operands.end());
+  std::string text;
+  for (size_t i = 1; i < opts.operands.size(); i++) text += (i > 1 ? " " : "") + opts.operands[i];
+  query_parse_result parsed = query_parse(text, opts.any);
+  if (parsed.problem != query_problem::none) {
+    print_notes(err, report, {parsed.message});
+    return WORDFIND_EXIT_TROUBLE;
+  }
   const std::string &name = opts.operands[0];
   // A set is opened first: its snapshot is what the query is read against.
   set_search set;
   bool is_set = set_exists(opts.dir, name);
-  std::string noise_path = query_noise_path(opts.dir);
+  query_setting setting;
+  setting.noise_path = query_noise_path(opts.dir);
+  setting.index_dir = opts.dir;
   if (is_set) {
     std::string trouble;
     try {
@@ -350,26 +395,26 @@ int wordfind_run(const std::vector<std::string> &args, std::FILE *out, std::FILE
     } catch (const index_error &error) {
       return file_trouble(err, report, error.what());
     }
-    noise_path = set_search_noise_path(set);
+    setting.noise_path = set_search_noise_path(set);
   }
+  setting.noise = query_noise_words(setting.noise_path);
   std::vector<std::string> notes;
-  std::vector<lookup_term> terms =
-      query_terms(typed, query_noise_words(noise_path), noise_path, notes);
-  for (const std::string &note : notes) {
-    std::string text = report.visible_err ? report_visible(note, report.utf8) : note;
-    std::fprintf(err, "wordfind: %s\n", text.c_str());
-  }
-  if (terms.empty()) return usage_error(err, "no word of the query is ever indexed");
+  bool looked_up = query_check(parsed.tree, setting, notes);
+  print_notes(err, report, notes);
+  if (!looked_up) return usage_error(err, "no word of the query is ever indexed");
   output_form form = form_of(opts);
   lookup_result result;
+  std::vector<std::string> nothing;
   std::vector<double> scores;  // with -r, per document listed
   bool ranked = opts.ranked && form != output_form::count;
   try {
     std::vector<double> found;
     if (is_set) {
-      look_up_set(set, opts, terms, form, ranked, report, result, found);
+      look_up_set(set, opts, parsed.tree, setting, form, ranked, report, err, result, nothing,
+                  found);
     } else {
-      look_up_index(opts, terms, form, ranked, report, result, found);
+      look_up_index(opts, parsed.tree, setting, form, ranked, report, err, result, nothing,
+                    found);
     }
     if (ranked) {
       std::vector<uint32_t> order = rank_order(found);
@@ -411,7 +456,7 @@ int wordfind_run(const std::vector<std::string> &args, std::FILE *out, std::FILE
     return WORDFIND_EXIT_TROUBLE;
   }
   if (!result.documents.empty()) return WORDFIND_EXIT_FOUND;
-  for (const std::string &word : result.unheld) {
+  for (const std::string &word : nothing) {
     std::string note = query_unheld_note(word);
     std::string text = report.visible_err ? report_visible(note, report.utf8) : note;
     std::fprintf(err, "wordfind: %s\n", text.c_str());

@@ -3,8 +3,10 @@
 //
 //   wordfind [-o] [-r] [-n|-b|-c] [-d DIR] NAME WORD...
 //
-// Options (read with getopt_long) may stand anywhere before "--"; short
-// ones may be run together ("-on", "-dDIR"). Further options: -l,
+// Options (read with getopt_long) stand before NAME, the first operand;
+// every argument after it is part of the query (finder/query_parse.h), so
+// a word there may begin with '-'. Short ones may be run together ("-on",
+// "-dDIR"). Further options: -l,
 // --json, --vimgrep and --path GLOB (repeatable). -c wins over -l, -l
 // over --vimgrep, --vimgrep over --json, --json over -b, -b over -n (which
 // --json takes for its lines).

@@ -2,6 +2,7 @@
 #include "finder/index_files.h"
 
 #include "format/alp_line.h"
+#include "format/dotted_parts.h"
 #include "format/install_mark.h"
 #include "format/text_bytes.h"
 
@@ -125,7 +126,7 @@ struct wanted_file {
 
 // The opened files are still the ones their names stand for: no install
 // replaced one of them while the others were opened.
-bool still_named(const wanted_file (&files)[4]) {
+bool still_named(const wanted_file (&files)[5]) {
   for (const wanted_file &w : files) {
     if (w.file->stream == nullptr) continue;
     struct stat opened, named;
@@ -152,7 +153,8 @@ void open_one_build(index_set &index, const index_names &names, std::string &tib
   const wanted_file files[] = {{&index.alp, &names.alp},
                                {&index.bin, &names.bin},
                                {&index.tib, &names.tib},
-                               {&index.tbl, &names.tbl}};
+                               {&index.tbl, &names.tbl},
+                               {&index.dot, &names.dot}};
   for (;;) {
     index_close(index);
     tib_missing.clear();
@@ -160,6 +162,8 @@ void open_one_build(index_set &index, const index_names &names, std::string &tib
     for (const wanted_file &w : files) {
       std::string error;
       if (block_open(*w.file, *w.name, error)) continue;
+      // an index built before dotted words had their parts filed has none
+      if (w.file == &index.dot && errno == ENOENT) continue;
       if (w.file == &index.tib && errno == ENOENT) {
         tib_missing = *w.name + ": cannot open index file: " + error;
         continue;
@@ -194,12 +198,16 @@ void index_open(index_set &index, const index_names &names) {
   open_one_build(index, names, tib_missing);
   index.alp.crlf_lines = true;
   index.tbl.crlf_lines = true;
+  index.dot.crlf_lines = true;
   try {
     if (index.alp.size == 0) fail(index.alp, "damaged alphabetic index: the file is empty");
     check_line_ends(index.alp, "damaged alphabetic index");
     if (index.tbl.size > 0) check_line_ends(index.tbl, "damaged table file");
     if (index.bin.size % INDEX_POSTING_BYTES != 0) {
       fail(index.bin, "damaged binary index: its length is not a whole number of postings");
+    }
+    if (index.dot.stream != nullptr && index.dot.size % DOTTED_LINE_BYTES != 0) {
+      fail(index.dot, "damaged dotted-parts file: its length is not a whole number of lines");
     }
     if (index.tib.size % INDEX_TITLE_RECORD != 0) {
       fail(index.tib, "damaged title file: its length is not a whole number of records");
@@ -237,6 +245,7 @@ void index_close(index_set &index) {
   block_close(index.bin);
   block_close(index.tib);
   block_close(index.tbl);
+  block_close(index.dot);
   index.no_words = false;
 }
 

@@ -12,8 +12,9 @@
 // The floors of the whole kit, and which floor includes which, are drawn
 // once, in README.md's "Layout".
 // Within the finder, from the bottom: block_reader; index_files;
-// postings, doc_files, escape; doc_starts; lookup; text_hits; report, rank,
-// path_filter; report_json, query, text_title; cli.
+// postings, doc_files, escape; doc_starts; lookup, query_parse; text_hits,
+// dotted_parts, query_words; report, rank, path_filter; report_json,
+// text_title, query_eval; query; cli.
 #pragma once
 
 #include "finder/block_reader.h"
@@ -59,14 +60,17 @@ bool index_parse_entry(std::string_view line, index_entry &entry);
 // ended dropped; failing that the first non-blank stretch; else "".
 std::string index_title_text(std::string_view record);
 
-// The four open files of one index.
+// The four open files of one index, and its dotted-parts file when it
+// has one (format/dotted_parts.h).
 struct index_set {
   block_file alp, bin, tib, tbl;
+  block_file dot;         // the dotted-parts file; not open when the index has none
   bool no_words = false;  // .ALP is the lone count line of an empty index
 };
 
 // Opens the four files named by NAMES, each of which must be a regular
-// file, and checks what can be checked cheaply: .ALP not empty, .ALP and a
+// file (and the dotted-parts file when it is there: a whole number of
+// lines), and checks what can be checked cheaply: .ALP not empty, .ALP and a
 // non-empty .tbl ending in CR LF (every line of theirs must: a line that
 // ends in LF alone is damage wherever it is read), .BIN a whole number of
 // postings ending where the postings of the last .ALP entry end (empty for

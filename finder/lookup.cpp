@@ -294,7 +294,8 @@ lookup_result lookup_run(index_set &index, const std::vector<lookup_query> &quer
 
 lookup_result lookup_run_terms(index_set &index, const std::vector<lookup_term> &terms,
                                lookup_mode mode, lookup_naming naming,
-                               const std::function<bool()> &stop) {
+                               const std::function<bool()> &stop,
+                               const std::vector<uint32_t> *within) {
   matched_entries matched;
   std::vector<std::vector<uint32_t>> term_documents;
   std::vector<std::string> unheld;
@@ -302,6 +303,12 @@ lookup_result lookup_run_terms(index_set &index, const std::vector<lookup_term> 
   for (const lookup_term &term : terms)
     term_documents.push_back(term_documents_of(index, term, matched, unheld, stop, asked));
   std::vector<uint32_t> selected = combine_terms(term_documents, mode);
+  if (within != nullptr) {
+    std::vector<uint32_t> kept;
+    std::set_intersection(selected.begin(), selected.end(), within->begin(), within->end(),
+                          std::back_inserter(kept));
+    selected = std::move(kept);
+  }
 
   lookup_result result;
   result.unheld = std::move(unheld);

@@ -50,6 +50,12 @@ struct lookup_hit {
   // earlier documents included), so that it is that occurrence of the word
   // from INDEX_POSITION_HELD on. 0 otherwise.
   uint32_t held_rank = 0;
+  // Where the hit stands in the text when the look-up read it there (a
+  // phrase, words near each other): OFFSET its first byte, SPAN its bytes
+  // up to the end of its last word. -1 and 0 for a hit of a word alone,
+  // which the text is read for only when it is shown (text_hits).
+  int64_t offset = -1;
+  uint32_t span = 0;
 
   bool operator<(const lookup_hit &other) const {
     return position != other.position ? position < other.position : word < other.word;
@@ -102,10 +108,13 @@ enum class lookup_naming {
 // read, their hits gathered and the documents named; when it answers true
 // the look-up ends at once by throwing lookup_stopped (a key is waiting:
 // the look-up would be overtaken).
+// WITHIN, when given (ascending numbers), keeps only those documents: a
+// query that selected them by other means takes their hits and names.
 struct lookup_stopped {};
 lookup_result lookup_run_terms(index_set &index, const std::vector<lookup_term> &terms,
                                lookup_mode mode, lookup_naming naming = lookup_naming::all,
-                               const std::function<bool()> &stop = {});
+                               const std::function<bool()> &stop = {},
+                               const std::vector<uint32_t> *within = nullptr);
 
 // lookup_run_terms with every query a term of one piece.
 lookup_result lookup_run(index_set &index, const std::vector<lookup_query> &queries,

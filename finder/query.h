@@ -1,14 +1,17 @@
-// A typed query made into look-up terms as wordcat would index its words:
-// each word cut into the pieces the scanner makes of it, and the pieces
-// wordcat never indexes (too short, noise words) left out, each with a
-// note that says why; and the note for a word no document holds. wordfind
-// prints the notes on its error stream, quarry shows them in its status
-// row.
+// The query as wordfind and quarry take it, the one entry both use: the
+// noise words beside the index, the field's words, the query read
+// (query_parse.h) and answered over one index (query_eval.h), its words
+// made into look-up terms with their notes (query_words.h); and the note
+// for a part no document holds. wordfind prints the notes on its error
+// stream, quarry shows them in its status row.
 //
 // No process-wide state.
 #pragma once
 
 #include "finder/lookup.h"
+#include "finder/query_eval.h"
+#include "finder/query_parse.h"
+#include "finder/query_words.h"
 
 #include <string>
 #include <vector>
@@ -31,14 +34,17 @@ std::vector<std::string> query_noise_words(const std::string &path);
 // piece, never a prefix that matches every word.
 std::vector<std::string> query_field_words(const std::string &text, bool open_end);
 
-// The terms of the TYPED words: every word cut as wordcat cuts text, its
-// pieces that wordcat would never index left out, with a note for each
-// (and for a word that gives no piece at all) appended to NOTES. NOISE and
-// NOISE_PATH are the noise words beside the index and where they were read.
-std::vector<lookup_term> query_terms(const std::vector<std::string> &typed,
-                                     const std::vector<std::string> &noise,
-                                     const std::string &noise_path,
-                                     std::vector<std::string> &notes);
-
 // The note for a query piece that no document holds (lookup_result::unheld).
 std::string query_unheld_note(const std::string &piece);
+
+// The notes for TREE's words that wordcat never indexes (left out, as
+// query_terms notes them), appended to NOTES, without reading an index:
+// false when nothing of the query is left to look up.
+bool query_check(const query_node &tree, const query_setting &setting,
+                 std::vector<std::string> &notes);
+
+// Answers TREE (query_parse) over INDEX as query_evaluate does, a word
+// also finding the dotted words it is a part of when the index has its
+// dotted-parts file. Throws index_error on damage, lookup_stopped when
+// SETTING.stop says so.
+query_answer query_look_up(index_set &index, const query_node &tree, query_setting setting);

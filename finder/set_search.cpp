@@ -42,6 +42,7 @@ bool is_dead(const set_search_member &member, uint32_t number) {
 // One member's part of a look-up.
 struct member_answer {
   lookup_result result;
+  query_answer query;   // set_search_query's member answer beside RESULT
   bool looked = false;  // the member has live documents and was looked up
   std::exception_ptr error;
 };
@@ -61,12 +62,12 @@ uint32_t live_documents_of(const set_search_member &member, const std::vector<ui
 
 // Looks TERMS up in MEMBER and makes its answer one of the set's: dead
 // documents dropped, set numbers, paths as seen from the set's folder.
+// LOOK_UP answers the query over the member's own index.
 void answer_member(const set_search &set, set_search_member &member,
-                   const std::vector<lookup_term> &terms, lookup_mode mode,
-                   const set_search_wants &wants, const std::function<bool()> &stop,
-                   member_answer &answer) {
+                   const std::function<lookup_result(set_search_member &)> &look_up,
+                   const set_search_wants &wants, member_answer &answer) {
   lookup_result &result = answer.result;
-  result = lookup_run_terms(member.index, terms, mode, wants.naming, stop);
+  result = look_up(member);
   answer.looked = true;
   if (!member.dead.empty()) {
     std::erase_if(result.documents, [&](const lookup_document &document) {
@@ -276,17 +277,12 @@ bool set_search_place(const set_search &set, uint32_t number, set_place &place) 
   return true;
 }
 
-lookup_result set_search_run(set_search &set, const std::vector<lookup_term> &terms,
-                             lookup_mode mode, const set_search_wants &wants,
-                             const std::function<bool()> &stop) {
-  std::vector<member_answer> answers;
-  each_member(
-      set, threads_for(set), answers,
-      [&](size_t k, const std::function<bool()> &member_stop) {
-        answer_member(set, set.members[k], terms, mode, wants, member_stop, answers[k]);
-      },
-      stop);
+namespace {
 
+// The members' ANSWERS merged into one of the set's (set_search_run); the
+// entries each member matched are kept in SET for its documents' hits.
+lookup_result merge_answers(set_search &set, std::vector<member_answer> &answers,
+                            const set_search_wants &wants) {
   // The words of all members in index order, with their counts summed; a
   // word only dead documents hold is no word of the set when counted.
   std::vector<std::string> words;
@@ -332,8 +328,83 @@ lookup_result set_search_run(set_search &set, const std::vector<lookup_term> &te
     }
     set.matched[k] = std::move(r.entries);
   }
+  return merged;
+}
+
+}  // namespace
+
+lookup_result set_search_run(set_search &set, const std::vector<lookup_term> &terms,
+                             lookup_mode mode, const set_search_wants &wants,
+                             const std::function<bool()> &stop) {
+  std::vector<member_answer> answers;
+  each_member(
+      set, threads_for(set), answers,
+      [&](size_t k, const std::function<bool()> &member_stop) {
+        auto look_up = [&](set_search_member &member) {
+          return lookup_run_terms(member.index, terms, mode, wants.naming, member_stop);
+        };
+        answer_member(set, set.members[k], look_up, wants, answers[k]);
+      },
+      stop);
+  lookup_result merged = merge_answers(set, answers, wants);
   merged.unheld = set_unheld(set, terms, answers, wants.counts || merged.documents.empty());
   return merged;
+}
+
+query_answer set_search_query(set_search &set, const query_node &tree,
+                              const query_setting &setting, const set_search_wants &wants) {
+  std::vector<member_answer> answers;
+  each_member(
+      set, threads_for(set), answers,
+      [&](size_t k, const std::function<bool()> &member_stop) {
+        // Each member's texts are read through its own folder, with its
+        // own marker; its numbers are its own until the merge.
+        auto look_up = [&](set_search_member &member) {
+          query_setting own = setting;
+          own.index_dir = member.dir;
+          own.marker = lookup_separator_marker(member.index);
+          own.naming = wants.naming;
+          own.stop = member_stop;
+          // A member's dead documents are none of the set's: the query
+          // keeps to its live ones, so that a part only they hold is
+          // nothing, as in one index of the live files.
+          std::vector<uint32_t> live;
+          own.within = nullptr;
+          if (!member.dead.empty()) {
+            live.reserve(member.live);
+            for (uint32_t d = 1; d <= member.documents; d++) {
+              if (!is_dead(member, d)) live.push_back(d);
+            }
+            own.within = &live;
+            own.whole_within = true;
+          }
+          answers[k].query = query_look_up(member.index, tree, own);
+          return std::move(answers[k].query.result);
+        };
+        answer_member(set, set.members[k], look_up, wants, answers[k]);
+      },
+      setting.stop);
+  query_answer answer;
+  answer.result = merge_answers(set, answers, wants);
+  // A part no document of the set holds is one that no member looked up
+  // found; the notes are the query's own, alike in every member.
+  bool first = true;
+  for (const member_answer &member : answers) {
+    if (!member.looked) continue;
+    const query_answer &q = member.query;
+    answer.looked_up = answer.looked_up || q.looked_up;
+    answer.unread.insert(answer.unread.end(), q.unread.begin(), q.unread.end());
+    if (first) {
+      answer.notes = q.notes;
+      answer.nothing = q.nothing;
+      first = false;
+      continue;
+    }
+    std::erase_if(answer.nothing, [&](const std::string &part) {
+      return std::find(q.nothing.begin(), q.nothing.end(), part) == q.nothing.end();
+    });
+  }
+  return answer;
 }
 
 std::vector<double> set_search_scores(set_search &set, const lookup_result &result) {

@@ -30,6 +30,7 @@
 
 #include "finder/index_files.h"
 #include "finder/lookup.h"
+#include "finder/query_eval.h"
 #include "finder/report.h"
 #include "set/snapshot.h"
 
@@ -128,6 +129,15 @@ struct set_search_wants {
 lookup_result set_search_run(set_search &set, const std::vector<lookup_term> &terms,
                              lookup_mode mode, const set_search_wants &wants,
                              const std::function<bool()> &stop = {});
+
+// Answers TREE (query_parse.h) over SET: in each member as query_look_up
+// answers it over one index (SETTING's text folder, marker and documents
+// are each member's own; its stop may be asked from any thread, one at a
+// time), then merged as set_search_run merges: set numbers, dead documents
+// dropped, a phrase's hit keeping its place and span. NOTHING holds the
+// parts that no member found. Throws as set_search_run.
+query_answer set_search_query(set_search &set, const query_node &tree,
+                              const query_setting &setting, const set_search_wants &wants);
 
 // The relevance scores of RESULT's documents (set_search_run's, with exact
 // counts), as rank_scores gives them for one index holding the set's live

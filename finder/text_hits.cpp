@@ -364,7 +364,8 @@ bool text_reading::place_all(const std::vector<lookup_hit> &hits, int64_t index_
   offsets.clear();
   bool same = !text_newer_than_index(file_, index_time);
   for (const lookup_hit &hit : hits) {
-    offsets.push_back(hits_->place(hit));
+    // a phrase's place is known: the look-up read the text there
+    offsets.push_back(hit.offset >= 0 ? hit.offset : hits_->place(hit));
     if (offsets.back() < 0) same = false;
   }
   return same;
@@ -384,4 +385,38 @@ void text_reading::number_all(const std::vector<int64_t> &offsets, std::vector<i
     numbers[i] = lines_->line_of(offsets[i]);
     if (numbers[i] > 0) columns[i] = lines_->column_of(offsets[i]);
   }
+}
+
+struct text_words::reader {
+  text_bytes bytes;
+  word_cut_utf8_cursor<text_bytes, int64_t> reading;
+
+  reader(std::FILE *file, std::string_view marker, int64_t from, size_t read)
+      : bytes(file, from, read > 0 ? read : from > 0 ? NEAR_READ : FAR_READ, marker),
+        reading(bytes) {}
+};
+
+text_words::text_words(std::FILE *text, std::string_view marker, int64_t from, size_t read)
+    : marker_(marker.substr(0, WORD_CUT_MAX)) {
+  reader_ = std::make_unique<reader>(text, marker_, from, read);
+}
+
+text_words::~text_words() = default;
+
+bool text_words::next(std::string &word, int64_t &position, int64_t &start) {
+  char text[WORD_CUT_MAX + 1];
+  int length = 0;
+  auto any = [](const char *, int) { return true; };
+  const auto *marker = reinterpret_cast<const unsigned char *>(marker_.data());
+  if (!word_cut_next(reader_->reading, marker, static_cast<int>(marker_.size()), text, &position,
+                     &length, any)) {
+    return false;
+  }
+  word.assign(text, static_cast<size_t>(length));
+  start = reader_->reading.word_start;
+  return true;
+}
+
+int64_t text_words::reached() const {
+  return reader_->bytes.base + static_cast<int64_t>(reader_->bytes.count);
 }

@@ -216,3 +216,33 @@ class text_reading {
   std::unique_ptr<text_hits> hits_;
   std::unique_ptr<text_lines> lines_;
 };
+
+// Every word of a text in turn, as wordcat's scanner cuts it (before the
+// length and noise rules), from the start of the text on, read in blocks:
+// for what only the text can settle (phrases, words near each other).
+class text_words {
+ public:
+  // TEXT (an open stream, read in place; not owned) cut with MARKER, the
+  // index's separator marker. With FROM above 0, the cut starts at the
+  // last place before it where the scanner is surely between words (as
+  // text_hits starts), and the text is read in small blocks: for a stretch
+  // around a place the index names.
+  // READ, when given, is the bytes to read at a time from FROM on.
+  text_words(std::FILE *text, std::string_view marker, int64_t from = 0, size_t read = 0);
+  ~text_words();
+  text_words(const text_words &) = delete;
+  text_words &operator=(const text_words &) = delete;
+
+  // The next word into WORD (upper case, at most WORD_CUT_MAX characters),
+  // with the scanner's word POSITION (what a posting holds, before it is
+  // cut to units) and START, the offset of its first byte. False at the end
+  // of the text or when it cannot be read further.
+  bool next(std::string &word, int64_t &position, int64_t &start);
+  // Bytes read so far from the text.
+  int64_t reached() const;
+
+ private:
+  struct reader;
+  std::unique_ptr<reader> reader_;
+  std::string marker_;
+};

@@ -49,7 +49,7 @@ index_names index_names_of(std::string_view name, std::string_view prefix) {
   std::string base = std::string(prefix).append(index_base_name(name));
   return {whole + INDEX_ALP_SUFFIX,   whole + INDEX_BIN_SUFFIX, whole + INDEX_TIB_SUFFIX,
           base + INDEX_TABLE_SUFFIX, whole + INDEX_LGF_SUFFIX, base + INDEX_SECTION_SUFFIX,
-          whole + INDEX_INSTALL_MARK_SUFFIX};
+          whole + INDEX_INSTALL_MARK_SUFFIX, whole + INDEX_DOTTED_SUFFIX};
 }
 
 int index_doc_start_word(uint32_t document, char *out) {

@@ -61,6 +61,8 @@ constexpr char INDEX_TIB_SUFFIX[] = ".TIB";
 constexpr char INDEX_LGF_SUFFIX[] = ".LGF";
 constexpr char INDEX_TABLE_SUFFIX[] = ".tbl";
 constexpr char INDEX_SECTION_SUFFIX[] = ".sec";
+// The dotted-parts file (format/dotted_parts.h).
+constexpr char INDEX_DOTTED_SUFFIX[] = ".DOT";
 // Characters of the index name a base name keeps at most.
 constexpr size_t INDEX_BASE_NAME_MAX = 8;
 
@@ -73,9 +75,9 @@ std::string index_base_name(std::string_view name);
 constexpr char INDEX_INSTALL_MARK_SUFFIX[] = ".tmp";
 
 // The names of the files of index NAME, each put after PREFIX (a folder
-// with its '/', or ""), and of its install mark.
+// with its '/', or ""), and of its install mark; DOT the dotted-parts file.
 struct index_names {
-  std::string alp, bin, tib, tbl, lgf, sec, mark;
+  std::string alp, bin, tib, tbl, lgf, sec, mark, dot;
 };
 index_names index_names_of(std::string_view name, std::string_view prefix = "");
 

@@ -5,6 +5,7 @@
 #include "indexer/build_end.h"
 #include "indexer/build_state.h"
 #include "indexer/console.h"
+#include "indexer/dotted_parts.h"
 #include "indexer/folder_lock.h"
 #include "indexer/gathered_file.h"
 #include "indexer/index_files.h"
@@ -256,7 +257,7 @@ void merge_all(const index_names &index) {
 
 // The document count (report 100); a title file written short fails the
 // build; then the new index takes the place of the old one.
-void finish_build() {
+void finish_build(const char *index_name) {
   progress_finish();
   std::string count =
       format_text(reports::DOCUMENT_COUNT.text, static_cast<long>(g_build.document_number));
@@ -264,6 +265,7 @@ void finish_build() {
   // A short title write was shown and passed over; the index is complete but
   // its title file is not, so the run does not count as a success.
   if (titles_incomplete()) fail_console(reports::TITLES_INCOMPLETE, titles_file_name());
+  write_dotted_parts(index_name);
   install_index_files();
 }
 
@@ -291,7 +293,7 @@ int16_t run_indexer(const char *list_name, const char *separator, const char *in
 
   process_file_list(list_name, FIRST_RUN_LIST, RUN_DIRECTORY, INDEXING_LETTERS, index_name);
   merge_all(index_names_of(index_name));
-  finish_build();
+  finish_build(index_name);
   build_end_reached();
 
   std::free(g_build.read_buffer);

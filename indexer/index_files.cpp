@@ -127,7 +127,7 @@ install_end install_once_begun(const std::vector<std::string> &final_names,
 
 std::vector<std::string> index_file_names(const char *index_name) {
   const index_names names = index_names_of(index_name);
-  return {names.tbl, names.sec, names.tib, names.lgf, names.bin, names.alp};
+  return {names.tbl, names.sec, names.tib, names.lgf, names.bin, names.dot, names.alp};
 }
 
 std::vector<std::string> index_file_names_staged(const char *index_name) {

@@ -106,6 +106,9 @@ inline constexpr char BINARY_WRITE[] = "\n ERROR writing to binary_index_file";
 inline constexpr char INDEX_MEMORY[] = "\n ERROR -- no memory for the index";
 inline constexpr char INDEX_MODE[] = "\n BAD MODE int output_to_index";
 inline constexpr char INSTALL_MARK[] = "\n ERROR -- can't create %s";
+// The dotted-parts file, made from the finished alphabetic index.
+inline constexpr char DOTTED_READ[] = "\n ERROR -- can't read %s back for its dotted words";
+inline constexpr char DOTTED_WRITE[] = "\n ERROR -- can't write the dotted-parts file %s";
 inline constexpr char INSTALL_RENAME[] = "\n ERROR -- can't put %s in place of %s";
 inline constexpr char JOURNAL_OPEN[] = "\n ERROR fopenlog file not open";
 inline constexpr char JOURNAL_MEMORY[] = "\n ERROR -- no memory for a journal entry";

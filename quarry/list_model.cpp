@@ -19,6 +19,13 @@ void quarry_list_model::looked_up(const std::string &text, bool prefix) {
   top_ = 0;
 }
 
+void quarry_list_model::kept(const std::string &text, bool prefix) {
+  looked_ = true;
+  looked_text_ = text;
+  looked_prefix_ = prefix;
+  looked_any_ = search_->any;
+}
+
 bool quarry_list_model::move_to(int64_t at) {
   const std::vector<quarry_row> &rows = search_->rows;
   if (rows.empty()) return false;

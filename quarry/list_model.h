@@ -42,6 +42,9 @@ class quarry_list_model {
   // TEXT and PREFIX were looked up in the mode now: the first row is
   // current, at the top.
   void looked_up(const std::string &text, bool prefix);
+  // TEXT and PREFIX were looked up and kept the rows as they were (the
+  // query is not complete yet): the current and top rows stay.
+  void kept(const std::string &text, bool prefix);
 
   // ---- moving ----
   // The current row moves to AT (clamped to the rows) and the window

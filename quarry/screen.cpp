@@ -176,6 +176,7 @@ void draw_status() {
       left = QUARRY_TEXT_CHANGED;
     }
   }
+  if (!search.problem.empty()) left = search.problem;
   if (!state.note.empty()) left = state.note;
   draw_status_text(left);
 }
@@ -262,10 +263,17 @@ void bring_up_to_date() {
     } catch (const lookup_stopped &) {
       return;  // overtaken by the key that is waiting; looked up again after it
     }
-    state.list.looked_up(text, prefix);
-    state.list_drawn = false;
-    state.preview_drawn = false;
-    state.have_document = false;
+    if (search.rows_kept) {
+      // the list as it was (a quote or group still open, or a mistake the
+      // status row names)
+      state.list.kept(text, prefix);
+      if (state.list_drawn) draw_status();
+    } else {
+      state.list.looked_up(text, prefix);
+      state.list_drawn = false;
+      state.preview_drawn = false;
+      state.have_document = false;
+    }
   }
   if (!state.list_drawn) {
     draw_list();

@@ -2,6 +2,7 @@
 // lines.
 #include "quarry/search.h"
 
+#include "finder/dotted_parts.h"
 #include "finder/path_filter.h"
 #include "finder/query.h"
 #include "finder/rank.h"
@@ -39,35 +40,98 @@ void quarry_sort_rows(quarry_search &search) {
   }
 }
 
+namespace {
+
+// TEXT as the query it stands for: the field's words as query_field_words
+// cuts them (the last one a prefix while it is being typed), rejoined, and
+// the path:GLOB words taken out into GLOBS.
+std::string field_query(const std::string &text, bool prefix_last, std::vector<std::string> &globs) {
+  std::vector<std::string> words = query_field_words(text, prefix_last);
+  globs = path_filter_take(words);
+  std::string query;
+  for (const std::string &word : words) query += (query.empty() ? "" : " ") + word;
+  return query;
+}
+
+bool places_hits(const query_node &node) {
+  if (node.kind == query_kind::phrase || node.kind == query_kind::near) return true;
+  for (const query_node &child : node.children) {
+    if (places_hits(child)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 void quarry_look_up(quarry_search &search, const std::string &text, bool prefix_last,
                     const quarry_stop &stop) {
   auto started = std::chrono::steady_clock::now();
   search.query_text = text;
   search.query_prefix = prefix_last;
+  std::vector<std::string> globs;
+  std::string query = field_query(text, prefix_last, globs);
+  search.rows_kept = false;
+  if (query.empty()) {
+    search.rows.clear();
+    search.entries.clear();
+    search.total_hits = 0;
+    search.notes.clear();
+    search.problem.clear();
+    search.placed.reset();
+    search.looked_up = false;
+    // path: words alone keep nothing to look up
+    std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - started;
+    search.milliseconds = took.count();
+    return;
+  }
+  query_parse_result parsed = query_parse(query, search.any);
+  if (parsed.problem != query_problem::none) {
+    // the list as it was; a mistake is said, an open quote or group is not
+    search.rows_kept = true;
+    search.problem = parsed.problem == query_problem::wrong ? parsed.message : "";
+    return;
+  }
   search.rows.clear();
   search.entries.clear();
   search.total_hits = 0;
   search.notes.clear();
-  std::vector<std::string> words = query_field_words(text, prefix_last);
-  std::vector<std::string> globs = path_filter_take(words);
-  std::vector<lookup_term> terms =
-      query_terms(words, search.noise, search.noise_path, search.notes);
-  search.looked_up = !terms.empty();
-  if (!terms.empty()) {
-    // Path patterns need every document's file, which a plain look-up
-    // leaves to the rows on screen.
-    lookup_mode mode = search.any ? lookup_mode::any : lookup_mode::all;
-    lookup_naming naming = globs.empty() ? lookup_naming::none : lookup_naming::all;
-    lookup_result result;
+  search.problem.clear();
+  search.placed.reset();
+  query_setting setting;
+  setting.noise = search.noise;
+  setting.noise_path = search.noise_path;
+  setting.index_dir = search.index_dir;
+  setting.stop = stop;
+  // Path patterns need every document's file, which a plain look-up
+  // leaves to the rows on screen.
+  setting.naming = globs.empty() ? lookup_naming::none : lookup_naming::all;
+  search.looked_up = query_check(parsed.tree, setting, search.notes);
+  if (search.looked_up) {
+    bool placed = places_hits(parsed.tree);
+    query_answer answer;
     if (search.set != nullptr) {
-      result = set_search_run(*search.set, terms, mode, {naming, false, true}, stop);
+      answer = set_search_query(*search.set, parsed.tree, setting, {setting.naming, false, true});
     } else {
-      result = lookup_run_terms(*search.index, terms, mode, naming, stop);
+      if (placed) setting.marker = quarry_marker(search);
+      answer = query_look_up(*search.index, parsed.tree, setting);
     }
+    lookup_result &result = answer.result;
     path_filter_documents(globs, result.documents);
-    if (result.documents.empty()) {
-      for (const std::string &piece : result.unheld) search.notes.push_back(query_unheld_note(piece));
+    for (const std::string &piece : answer.nothing) search.notes.push_back(query_unheld_note(piece));
+    if (!search.dotted_noted) {
+      std::vector<index_set *> indexes;
+      if (search.set != nullptr) {
+        for (set_search_member &member : search.set->members) indexes.push_back(&member.index);
+      } else {
+        indexes.push_back(search.index);
+      }
+      for (index_set *index : indexes) {
+        if (dotted_parts_known(*index)) continue;
+        search.notes.push_back(dotted_parts_missing_note(*index));
+        break;
+      }
     }
+    search.dotted_noted = true;
     std::vector<double> scores = search.set != nullptr ? set_search_scores(*search.set, result)
                                                        : rank_scores(*search.index, result);
     search.rows.reserve(result.documents.size());
@@ -78,6 +142,7 @@ void quarry_look_up(quarry_search &search, const std::string &text, bool prefix_
       search.total_hits += d.hits.size();
     }
     search.entries = std::move(result.entries);
+    if (placed) search.placed = std::make_shared<query_node>(std::move(parsed.tree));
     quarry_sort_rows(search);
   }
   if (search.set != nullptr && !search.set_newer) {
@@ -114,6 +179,14 @@ struct quarry_text {
   size_t unplaced = 0;             // hits not found so far
 };
 
+std::string quarry_marker(quarry_search &search) {
+  if (!search.marker_known) {
+    search.marker = lookup_separator_marker(*search.index);
+    search.marker_known = true;
+  }
+  return search.marker;
+}
+
 quarry_document quarry_open_document(quarry_search &search, uint32_t number) {
   quarry_document shown;
   shown.doc = quarry_name(search, number);
@@ -124,7 +197,7 @@ quarry_document quarry_open_document(quarry_search &search, uint32_t number) {
   const std::string *marker = &search.marker;
   int64_t index_time = search.index_time;
   std::string member_marker;
-  std::vector<lookup_hit> hits;
+  std::string text_dir = search.index_dir;
   if (search.set != nullptr) {
     set_place place;
     if (!set_search_place(*search.set, number, place)) return shown;
@@ -132,14 +205,37 @@ quarry_document quarry_open_document(quarry_search &search, uint32_t number) {
     index = &member.index;
     in_index = place.number;
     index_time = member.index_time;
+    member_marker = lookup_separator_marker(*index);
+    marker = &member_marker;
+    text_dir = member.dir;
+  } else {
+    quarry_marker(search);
+  }
+  std::vector<index_entry> entries = search.entries;
+  std::vector<lookup_hit> hits;
+  if (search.placed != nullptr) {
+    // the query again over this document alone: its phrases where they stand
+    query_setting setting;
+    setting.noise = search.noise;
+    setting.noise_path = search.noise_path;
+    setting.index_dir = text_dir;
+    setting.marker = *marker;
+    setting.naming = lookup_naming::none;
+    std::vector<uint32_t> one{in_index};
+    setting.within = &one;
+    query_answer answer = query_look_up(*index, *search.placed, setting);
+    entries = std::move(answer.result.entries);
+    if (!answer.result.documents.empty()) hits = std::move(answer.result.documents.front().hits);
+  } else if (search.set != nullptr) {
     hits = set_search_document_hits(*search.set, number);
   } else {
-    hits = lookup_document_hits(*search.index, search.entries, number);
+    hits = lookup_document_hits(*search.index, entries, number);
   }
   for (const lookup_hit &h : hits) {
-    // the word's length in the text: "@^@" stands for DOCSTRT
-    std::string_view word = index_word_of_entry(search.entries[h.word].word);
-    shown.hits.push_back({h.position, -1, static_cast<uint32_t>(word.size())});
+    // the word's length in the text: "@^@" stands for DOCSTRT; a phrase
+    // is marked whole
+    std::string_view word = index_word_of_entry(entries[h.word].word);
+    shown.hits.push_back({h.position, -1, h.span > 0 ? h.span : static_cast<uint32_t>(word.size())});
   }
   if (!shown.doc.in_table) return shown;
   index_table_place place;
@@ -153,17 +249,10 @@ quarry_document quarry_open_document(quarry_search &search, uint32_t number) {
   }
   shown.start = lookup_document_start(*index, in_index);
   shown.path = quarry_text_path(search, shown.doc);
-  if (search.set != nullptr) {
-    member_marker = lookup_separator_marker(*index);
-    marker = &member_marker;
-  } else if (!search.marker_known) {
-    search.marker = lookup_separator_marker(*search.index);
-    search.marker_known = true;
-  }
   // Only the entries this document holds are looked for in its text.
-  std::vector<std::string> words(search.entries.size());
+  std::vector<std::string> words(entries.size());
   for (const lookup_hit &h : hits) {
-    if (words[h.word].empty()) words[h.word] = search.entries[h.word].word;
+    if (words[h.word].empty()) words[h.word] = entries[h.word].word;
   }
   auto text = std::make_shared<quarry_text>();
   std::string error;
@@ -189,7 +278,7 @@ bool quarry_place_hits(quarry_document &document, size_t upto, const quarry_stop
     // searched on for every hit once enough were missing.
     bool give_up = document.changed && (hit.position == INDEX_POSITION_HELD ||
                                         text->unplaced >= UNPLACED_CAP);
-    int64_t offset = give_up ? -1 : text->reading.hits().place(hit);
+    int64_t offset = hit.offset >= 0 ? hit.offset : give_up ? -1 : text->reading.hits().place(hit);
     if (text->reading.hits().stopped()) return false;
     document.hits[document.placed].offset = offset;
     if (offset < 0) {

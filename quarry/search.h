@@ -19,6 +19,7 @@
 
 #include "finder/index_files.h"
 #include "finder/lookup.h"
+#include "finder/query_parse.h"
 #include "finder/set_search.h"
 
 #include <cstdint>
@@ -55,16 +56,24 @@ struct quarry_search {
   double milliseconds = 0;           // time of the last look-up
   bool looked_up = false;            // some piece of the query could be looked up
   std::vector<std::string> notes;    // wordfind's notes: pieces left out, pieces no document holds
+  std::string problem;               // why the field's query cannot be read ("" when it can)
+  bool rows_kept = false;            // the last look-up kept the rows before it (a quote or a
+                                     // parenthesis still open, or a query that cannot be read)
+  bool dotted_noted = false;          // an index without its dotted-parts file was said so
+  std::shared_ptr<query_node> placed;  // the query, when its phrases or NEAR pairs place the hits
 
   bool marker_known = false;         // the index's separator marker, once read
   std::string marker;
 };
 
 // Looks TEXT up (its words and PREFIX_LAST as for query_field_words) in
-// SEARCH's mode and order, replacing its rows and notes: each word cut as
-// wordfind cuts its arguments (query_terms), and so as wordcat cuts text,
-// pieces it never indexes left out with a note (query.h), and when nothing
-// is found a note for each piece no document holds. Words "path:GLOB" are
+// SEARCH's mode and order, replacing its rows and notes: the query read as
+// wordfind reads its arguments (query_parse.h: phrases, OR, NOT, groups,
+// NEAR; OR for the whole top level in SEARCH's OR mode), each word cut as
+// wordcat cuts text, pieces it never indexes left out with a note
+// (query.h), and a note for each part no document holds. While a quote or
+// a parenthesis is still open the rows, notes and problem stay as they
+// were; a query that cannot be read keeps the rows and sets the problem. Words "path:GLOB" are
 // no words but keep only the documents whose file matches one of their
 // patterns (path_filter.h; the word being typed is a prefix there too). An
 // empty query gives no rows. Throws index_error when the index turns out
@@ -75,6 +84,9 @@ struct quarry_search {
 constexpr char QUARRY_SET_NEWER[] = "set updated on disk: reopen quarry to see it";
 void quarry_look_up(quarry_search &search, const std::string &text, bool prefix_last,
                     const std::function<bool()> &stop = {});
+
+// The index's separator marker, read once.
+std::string quarry_marker(quarry_search &search);
 
 // Puts the rows in SEARCH's order again (after by_relevance changed).
 void quarry_sort_rows(quarry_search &search);

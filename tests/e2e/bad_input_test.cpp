@@ -28,7 +28,7 @@ const std::string usage_end = "\nAn 8 letter or fewer name for the index to be c
 
 // The files of a build that ran to its end (index name IDX).
 const std::set<std::string> complete = {"IDX.tbl", "IDX.sec", "IDX.TIB", "log.000", "IDX.LGF",
-                                        "IDX.ALP", "IDX.BIN", "indxfile.log", "indxerr.log"};
+                                        "IDX.ALP", "IDX.BIN", "IDX.DOT", "indxfile.log", "indxerr.log"};
 // The same after an intermediate pass (more than ten runs).
 std::set<std::string> with_second_run_list = [] {
   std::set<std::string> names = complete;
@@ -163,7 +163,7 @@ const bad_input_case bad_input_cases[] = {
      "\n0 file(s) to be indexed    \r\nMERGE  lines_out=000000  checksum=0  "
      "outfile=00000000.(null)\n0 documents encountered    ",
      0,
-     {"IDX.tbl", "IDX.sec", "log.000", "IDX.LGF", "IDX.ALP", "IDX.BIN", "indxfile.log",
+     {"IDX.tbl", "IDX.sec", "log.000", "IDX.LGF", "IDX.ALP", "IDX.BIN", "IDX.DOT", "indxfile.log",
       "indxerr.log"},
      [](const auto &dir, const auto &) {
        EXPECT_EQ(wordcat_e2e::slurp(dir / "IDX.ALP"), "0         \r\n");
@@ -174,7 +174,7 @@ const bad_input_case bad_input_cases[] = {
      {"list", "XXXXXXX", "IDX"},
      "\n0 documents encountered    ",
      0,
-     {"IDX.tbl", "IDX.sec", "log.000", "IDX.LGF", "IDX.ALP", "IDX.BIN", "indxfile.log",
+     {"IDX.tbl", "IDX.sec", "log.000", "IDX.LGF", "IDX.ALP", "IDX.BIN", "IDX.DOT", "indxfile.log",
       "indxerr.log"}},
     {"blank_lines_between_entries",
      {{"list", "\r\na.txt\r\n \t \r\n\r\nb.txt\r\n"}, {"a.txt", a_text}, {"b.txt", "dog days\r\n"}},

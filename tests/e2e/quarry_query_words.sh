@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # quarry in a real terminal cuts the field's words as wordfind cuts its
-# arguments: a stray mark after a word (`zlib .`) or a word in quotes
+# arguments: a stray mark after a word (`zlib .`) or a phrase in quotes
 # (`"zlib"`, `"free software"`) finds the documents and hits wordfind finds,
 # never every word, with wordfind's note in the status row. The build
 # folder is $1.
@@ -63,7 +63,8 @@ CASES
 
 # The counts themselves: the mark and the quotes add no hit to zlib's one.
 [ "$(wordfind_counts zlib .)" = "1 document, 1 hit" ] || e2e_fail "wordfind zlib . gives $(wordfind_counts zlib .)"
-[ "$(wordfind_counts '"free' 'software"')" = "2 documents, 4 hits" ] ||
+# A phrase: only where the words stand together, one hit for the two.
+[ "$(wordfind_counts '"free' 'software"')" = "1 document, 1 hit" ] ||
   e2e_fail "wordfind \"free software\" gives $(wordfind_counts '"free' 'software"')"
 
 e2e_type 'zlib .'

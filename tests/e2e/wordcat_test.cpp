@@ -168,7 +168,7 @@ TEST_P(worked_example, leaves_the_golden_files) {
   }
   EXPECT_EQ(files(), (std::set<std::string>{"noise.wds", "cat.lst", c.text_name, "IDX.tbl",
                                             "IDX.sec", "IDX.TIB", "log.000", "IDX.LGF", "IDX.ALP",
-                                            "IDX.BIN", "indxfile.log", "indxerr.log"}));
+                                            "IDX.BIN", "IDX.DOT", "indxfile.log", "indxerr.log"}));
 }
 
 TEST_P(worked_example, run_file_before_the_merge) {

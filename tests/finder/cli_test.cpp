@@ -5,6 +5,7 @@
 #include "finder_test_support.h"
 
 #include <gmock/gmock.h>
+#include <algorithm>
 
 namespace {
 
@@ -50,9 +51,10 @@ const listing_case listing_cases[] = {
     {"any_word", {"-o", "THREE", "cat", "report", "zebra"}, 0,
      "1\tDIR/annual.txt\t1\tAnnual report.\n"
      "5\tDIR/cat.txt\t1\tThe cat sat.\n"},
-    {"options_after_operands", {"THREE", "cat", "report", "-o"}, 0,
-     "1\tDIR/annual.txt\t1\tAnnual report.\n"
-     "5\tDIR/cat.txt\t1\tThe cat sat.\n"},
+    // Options end at NAME: a word after it that begins with '-' is a NOT.
+    {"dash_after_the_name_is_a_not", {"THREE", "*", "-cat"}, 0,
+     "1\tDIR/annual.txt\t2\tAnnual report.\n"
+     "2\tDIR/annual.txt\t2\tSecond part\n"},
     // The index's own entries are no words.
     {"document_starts_are_no_words", {"THREE", "dss*"}, 1, "",
      "wordfind: no document holds 'DSS*'\n"},
@@ -70,7 +72,7 @@ const listing_case listing_cases[] = {
     {"count", {"-c", "THREE", "s*"}, 0, "2\n"},
     {"count_of_nothing", {"-c", "THREE", "zebra"}, 1, "0\n",
      "wordfind: no document holds 'ZEBRA'\n"},
-    {"count_wins_over_lines", {"-nc", "THREE", "cat"}, 0, "1\n"},
+    {"count_wins_over_browse", {"-bc", "THREE", "cat"}, 0, "1\n"},
     {"ranked", {"-r", "THREE", "*"}, 0,
      "5\tDIR/cat.txt\t3\tThe cat sat.\n"
      "1\tDIR/annual.txt\t2\tAnnual report.\n"
@@ -85,7 +87,7 @@ const listing_case listing_cases[] = {
      "browse +1 -p CAT DIR/cat.txt\n"
      "browse +1 -p ANNUAL DIR/annual.txt\n"
      "browse +3 -p PART DIR/annual.txt\n"},
-    {"double_dash_ends_the_options", {"THREE", "--", "-cat"}, 0,
+    {"double_dash_ends_the_options", {"--", "THREE", "--cat"}, 0,
      "5\tDIR/cat.txt\t1\tThe cat sat.\n"},
     {"lines_of_later_documents", {"-on", "THREE", "part", "cat"}, 0,
      "2\tDIR/annual.txt\t1\tSecond part\n"
@@ -161,9 +163,10 @@ const usage_case usage_cases[] = {
     {"no_word", {"THREE"}, "wordfind: no word given\n"},
     {"unknown_short", {"-x", "THREE", "cat"}, "wordfind: unknown option '-x'\n"},
     {"unknown_long", {"--verbose", "THREE", "cat"}, "wordfind: unknown option '--verbose'\n"},
-    {"d_without_folder", {"THREE", "cat", "-d"}, "wordfind: option '-d' needs a folder\n"},
+    {"d_without_folder", {"-o", "-d"}, "wordfind: option '-d' needs a folder\n"},
+    {"lines_with_count", {"-nc", "THREE", "cat"}, "wordfind: options '-n' and '-c' do not go together\n"},
     {"only_options", {"-o", "-n"}, "wordfind: no index name given\n"},
-    {"path_without_pattern", {"THREE", "cat", "--path"}, "wordfind: option '--path' needs a pattern\n"},
+    {"path_without_pattern", {"-o", "--path"}, "wordfind: option '--path' needs a pattern\n"},
     {"path_empty", {"--path=", "THREE", "cat"}, "wordfind: option '--path' needs a pattern\n"},
     {"json_given_a_value", {"--json=1", "THREE", "cat"}, "wordfind: unknown option '--json=1'\n"},
 };
@@ -192,7 +195,7 @@ TEST(help_and_version, print_and_exit_0) {
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, "wordfind 1.52\n");
   // Either wins over a missing index and words.
-  EXPECT_EQ(run_wordfind({"-d", "/nonexistent", "X", "--version"}).out, "wordfind 1.52\n");
+  EXPECT_EQ(run_wordfind({"-d", "/nonexistent", "--version", "X"}).out, "wordfind 1.52\n");
   // After "--" it is a word like any other.
   run_output word = run_wordfind({"-d", fixture_dir(), "--", "THREE", "--help"});
   EXPECT_EQ(word.status, 1);
@@ -203,14 +206,19 @@ class broken_index : public scratch_test {
  protected:
   void SetUp() override {
     scratch_test::SetUp();
-    for (const char *name : {"THREE.ALP", "THREE.BIN", "THREE.TIB", "THREE.tbl", "annual.txt",
+    for (const char *name : {"THREE.ALP", "THREE.BIN", "THREE.TIB", "THREE.tbl", "THREE.DOT", "annual.txt",
                              "cat.txt", "empty.txt"}) {
       std::filesystem::copy_file(fixture_dir() + "/" + name, path(name));
     }
   }
+  // Options (the words before the first that is not one) before NAME.
   run_output find(std::vector<std::string> words) {
-    std::vector<std::string> args = {"-d", dir_, "THREE"};
-    args.insert(args.end(), words.begin(), words.end());
+    std::vector<std::string> args = {"-d", dir_};
+    auto first_word = std::find_if(words.begin(), words.end(),
+                                   [](const std::string &w) { return w.empty() || w[0] != '-'; });
+    args.insert(args.end(), words.begin(), first_word);
+    args.push_back("THREE");
+    args.insert(args.end(), first_word, words.end());
     return run_wordfind(args);
   }
 };

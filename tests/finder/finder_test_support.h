@@ -102,6 +102,7 @@ class scratch_test : public ::testing::Test {
     write_bytes(path(name + ".BIN"), bin);
     write_bytes(path(name + ".TIB"), tib);
     write_bytes(path(index_base_name(name) + ".tbl"), table);
+    write_bytes(path(name + ".DOT"), "");  // no dotted entries
   }
 
   scratch_dir scratch_{"wordfind-"};

@@ -127,8 +127,11 @@ class mutation_test : public finder_test::scratch_test {
         {"c*"},      {"-r", "sail"}, {"-o", "keel", "undertow", "quay"}};
     std::vector<run_output> got;
     for (const auto &query : queries) {
-      std::vector<std::string> args = {"-d", dir_, "IDX"};
-      args.insert(args.end(), query.begin(), query.end());
+      std::vector<std::string> args = {"-d", dir_};
+      bool option = !query.empty() && query[0][0] == '-';
+      if (option) args.push_back(query[0]);
+      args.push_back("IDX");
+      args.insert(args.end(), query.begin() + (option ? 1 : 0), query.end());
       got.push_back(wordfind_in_memory(args));
     }
     return got;

@@ -62,7 +62,7 @@ TEST_P(json_carries_the_listing, same_documents_and_hits) {
   std::vector<std::string> args = {"-d", fixture_dir()};
   args.insert(args.end(), GetParam().begin(), GetParam().end());
   run_output tab = run_wordfind(args);
-  args.push_back("--json");
+  args.insert(args.begin(), "--json");
   run_output js = run_wordfind(args);
   EXPECT_EQ(js.status, tab.status);
   EXPECT_EQ(js.err, tab.err);

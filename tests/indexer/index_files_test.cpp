@@ -25,7 +25,8 @@ void write_index_file(const std::string &name, const char *bytes) {
 TEST_F(index_files_test, names) {
   EXPECT_EQ(index_file_names("MY_INDEX1"),
             (std::vector<std::string>{"MY_INDEX.tbl", "MY_INDEX.sec", "MY_INDEX1.TIB",
-                                      "MY_INDEX1.LGF", "MY_INDEX1.BIN", "MY_INDEX1.ALP"}));
+                                      "MY_INDEX1.LGF", "MY_INDEX1.BIN", "MY_INDEX1.DOT",
+                                      "MY_INDEX1.ALP"}));
   EXPECT_EQ(temporary_name("out/IDX.ALP"), "out/IDX.ALP.tmp");
   EXPECT_EQ(install_mark_name("IDX"), "IDX.tmp");
 }

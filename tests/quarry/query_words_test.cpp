@@ -41,7 +41,7 @@ const std::string too_short =
 const field_case field_cases[] = {
     {"stray_dot", "zlib .", true, {{1, 1}}, {"'.'" + left_out}},
     {"quoted_word", "\"zlib\"", true, {{1, 1}}, {}},
-    {"quoted_words", "\"free software\"", true, {{1, 2}, {2, 2}}, {}},
+    {"quoted_words", "\"free software\"", true, {{1, 1}}, {}},
     {"word_being_typed", "zli", true, {{1, 1}, {2, 1}}, {}},
     {"word_typed", "zli", false, {}, {"no document holds 'ZLI'"}},
     {"trailing_hyphen", "free-", true, {{1, 1}, {2, 1}}, {}},
@@ -72,14 +72,16 @@ class query_words : public QuarryFixture, public ::testing::WithParamInterface<f
   // wordfind's documents and notes for WORDS over the same index.
   void wordfind(const std::vector<std::string> &words, found &documents,
                 std::vector<std::string> &notes) {
-    std::vector<std::string> args = {"-d", dir, "IDX"};
+    std::vector<std::string> args = {"-d", dir}, query;
     for (const std::string &word : words) {
       if (word.rfind("path:", 0) != 0) {
-        args.push_back(word);
+        query.push_back(word);
       } else if (word.size() > 5) {
         args.push_back("--path=" + word.substr(5));
       }
     }
+    args.push_back("IDX");
+    args.insert(args.end(), query.begin(), query.end());
     std::FILE *out = std::tmpfile();
     std::FILE *err = std::tmpfile();
     wordfind_run(args, out, err);
