@@ -2,6 +2,7 @@
 // and NEAR pairs settled by the texts, hits gathered for the documents kept.
 #include "finder/query_eval.h"
 
+#include "finder/doc_files.h"
 #include "finder/query_words.h"
 #include "finder/text_hits.h"
 #include "format/word_cut.h"
@@ -595,35 +596,21 @@ class evaluator {
     }
   }
 
-  // The table record of DOCUMENT's file into PLACE (which holds the one
-  // found before when PLACED): candidates ascend, so the next record or one
-  // a few after it is read before a search is made.
-  bool next_file(uint32_t document, index_table_place &place, bool &placed) {
-    constexpr int NEAR_RECORDS = 8;
-    for (int step = 0; placed && step < NEAR_RECORDS; step++) {
-      if (document < place.record.first_document) break;
-      if (document < place.next_first) return true;
-      if (place.next_offset >= index_.tbl.size) break;
-      index_table_at(index_, place.next_offset, place);
-    }
-    placed = index_table_find(index_, document, place);
-    return placed;
-  }
-
   // Reads the text of each candidate once and keeps those where P stands.
   documents settle(const plan &p, const documents &candidate) {
     documents found;
     std::vector<const plan *> leaf_plans;
     leaves(p, leaf_plans);
     size_t i = 0;
-    index_table_place place;
-    bool placed = false;
+    doc_files files(index_);
+    std::string listed;
     while (i < candidate.size()) {
       ask_stop();
-      if (!next_file(candidate[i], place, placed)) {
+      if (!files.file_of(candidate[i], listed)) {
         i++;
         continue;
       }
+      const index_table_place &place = files.place();
       // the candidates of this file
       size_t end = i;
       while (end < candidate.size() && static_cast<int64_t>(candidate[end]) < place.next_first) end++;
