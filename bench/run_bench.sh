@@ -52,12 +52,17 @@
 #     (bench/quarry_keys) for one, two and three words, a 2- and a 3-letter
 #     prefix and the one-line text's own word, on the index of the 50 MB
 #     corpus with the 15 MB one-line text added, median and worst of 100
-#     keys, beside wordfind's time for the query.
+#     keys, beside wordfind's time for the query; the same with a phrase,
+#     a phrase and a NOT, and a NEAR pair in the field.
 #  5c. a look-up over an index set of 1, 4, 16 and 64 members against one
 #     index of the same texts (the 50 MB corpus, its list cut into runs of
 #     files, a member built by wordcat from each run): bench/set_lookups,
 #     the mean of 600 look-ups (open, look up, name, titles, close) each way,
 #     against the bound 1.5x the one index's time + 1 ms per member.
+#  5d. wordfind's query language side by side on the same index, 100 runs
+#     each (process start included): a two-word phrase against the AND of
+#     its words, and a NOT against the AND of the same words, listed and
+#     counted (-c, which reads no titles).
 #  6. the microbenchmarks (bench/micro_*.cpp).
 # The table of medians and ratios is printed and kept in
 # BENCH_BUILD/bench-results.txt.
@@ -408,7 +413,11 @@ quarry_queries=("1 word|license| |license"
                 "3 words|license software warranty| |license software warranty"
                 "2-letter prefix|l|i|li*"
                 "3-letter prefix|li|c|lic*"
-                "the one-line text's word|$oneline_word| |$oneline_word")
+                "the one-line text's word|$oneline_word| |$oneline_word"
+                "phrase|\"license software\"| |\"license software\""
+                "phrase|\"free software\"| |\"free software\""
+                "phrase and NOT|\"free software\" -gpl| |\"free software\" -gpl"
+                "NEAR pair|free NEAR/3 software| |free NEAR/3 software")
 say "quarry: the index of the 50 MB corpus and the one-line text ..."
 qdir=$(fresh_dir quarry50 c50)
 ln -s "$oneline_file" "$qdir/oneline.txt"
@@ -447,6 +456,30 @@ for n in "${set_counts[@]}"; do
   done
 done
 "$set_lookups" "$sdir" BENCH "${set_counts[@]}" > "$results/set_lookups.txt" || die "set_lookups failed"
+
+# ---- 5d. wordfind: a phrase and a NOT beside the AND of the same words ----
+# "label|query": each pair's first is the AND the others are compared with.
+query_pairs=("free software|free software" "free software|\"free software\""
+             "license software|license software" "license software|\"license software\""
+             "license software|license -software")
+say "wordfind: phrases and NOTs beside their ANDs, 100 runs each ..."
+q=0
+for entry in "${query_pairs[@]}"; do
+  IFS='|' read -r base query <<< "$entry"
+  q=$((q + 1))
+  for form in list count; do
+    option=""
+    [ "$form" = count ] && option=-c
+    for _ in $(seq 1 100); do
+      start=$(date +%s%N)
+      # shellcheck disable=SC2086
+      (cd "$qdir" && "$wordfind" $option BENCH $query > /dev/null) ||
+        die "wordfind failed on '$query'"
+      end=$(date +%s%N)
+      awk -v s="$start" -v e="$end" 'BEGIN { printf "%.3f\n", (e - s) / 1e6 }' >> "$results/query$q.$form.ms"
+    done
+  done
+done
 
 # ---- the table ---------------------------------------------------------------
 # row LABEL A B TARGET: medians A and B, their ratio and whether it holds.
@@ -573,6 +606,28 @@ table() {
     awk -v n="$n" -v s="$set_ms" -v i="$index_ms" -v b="$bound" -v same="$same" 'BEGIN {
       printf "  %-34s %10.3f %10.3f %10.3f %7.2fx  %s (%s)\n", n, s, i, b, s / i, (s <= b ? "yes" : "NO"), same }'
   done < "$results/set_lookups.txt"
+  echo
+  printf 'wordfind: the query language on the same index, ms, medians of 100 runs (process start included)\n'
+  printf '  %-34s %10s %10s %8s  %-8s %s\n' query "query ms" "AND ms" ratio target holds
+  local base query targets
+  q=0
+  for entry in "${query_pairs[@]}"; do
+    IFS='|' read -r base query <<< "$entry"
+    q=$((q + 1))
+    case "$query" in
+      \"*) targets=3.0 ;;
+      *-*) targets=1.2 ;;
+      *) continue ;;
+    esac
+    # the AND: the pair whose query is this one's base
+    local and=0 j=0 other
+    for other in "${query_pairs[@]}"; do
+      j=$((j + 1))
+      [ "${other#*|}" = "$base" ] && and=$j
+    done
+    row "$query" "$(median "$results/query$q.list.ms")" "$(median "$results/query$and.list.ms")" "$targets"
+    row "$query (-c)" "$(median "$results/query$q.count.ms")" "$(median "$results/query$and.count.ms")" "$targets"
+  done
   for n in "${notes[@]+"${notes[@]}"}"; do echo "note: $n"; done
 }
 

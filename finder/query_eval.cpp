@@ -193,11 +193,12 @@ class evaluator {
   // The positive pieces' look-ups, for the hits: those of plain words give
   // all their hits, those of phrases only where the phrase stands.
   void positives(const plan &p, std::vector<lookup_query> &plain, std::vector<lookup_query> &all,
-                 std::vector<const plan *> &placed) {
+                 std::vector<const plan *> &placed, std::vector<lookup_query> &bases) {
     switch (p.kind) {
       case query_kind::word:
         for (const lookup_query &q : p.pieces) {
-          for (const lookup_query &alt : piece(q).alternatives) {
+          bases.push_back(q);
+          for (const lookup_query &alt : alternatives_of(q)) {
             plain.push_back(alt);
             all.push_back(alt);
           }
@@ -209,13 +210,42 @@ class evaluator {
       case query_kind::near:
         placed.push_back(&p);
         for_tokens(p, [&](const lookup_query &q) {
-          for (const lookup_query &alt : piece(q).alternatives) all.push_back(alt);
+          bases.push_back(q);
+          for (const lookup_query &alt : alternatives_of(q)) all.push_back(alt);
         });
         return;
       case query_kind::all:
       case query_kind::any:
-        for (const plan &c : p.children) positives(c, plain, all, placed);
+        for (const plan &c : p.children) positives(c, plain, all, placed, bases);
         return;
+    }
+  }
+
+  // The look-ups of BASES taken from SHARED, one look-up of all their
+  // alternatives (their postings read once for all of them).
+  void take_from(const lookup_result &shared, const std::vector<lookup_query> &bases) {
+    for (const lookup_query &q : bases) {
+      std::string key = key_of(q);
+      if (pieces_.count(key) != 0) continue;
+      piece_look look;
+      look.alternatives = alternatives_of(q);
+      std::vector<bool> mine(shared.words.size(), false);
+      for (const lookup_query &alt : look.alternatives) {
+        for (const index_entry &entry : lookup_entries(index_, alt)) {
+          auto w = std::lower_bound(shared.words.begin(), shared.words.end(), entry.word);
+          if (w != shared.words.end() && *w == entry.word) mine[static_cast<size_t>(w - shared.words.begin())] = true;
+        }
+      }
+      for (const lookup_document &d : shared.documents) {
+        std::vector<uint32_t> at;
+        for (const lookup_hit &h : d.hits) {
+          if (mine[h.word]) at.push_back(h.position);
+        }
+        if (at.empty()) continue;
+        look.held.push_back(d.number);
+        look.positions[d.number] = std::move(at);
+      }
+      pieces_.emplace(key, std::move(look));
     }
   }
 
@@ -299,15 +329,24 @@ class evaluator {
     for (const plan &c : p.children) for_tokens(c, visit);
   }
 
+  // The piece and the dotted entries it is a part of.
+  const std::vector<lookup_query> &alternatives_of(const lookup_query &q) {
+    std::string key = key_of(q);
+    auto found = alternatives_.find(key);
+    if (found != alternatives_.end()) return found->second;
+    std::vector<lookup_query> alternatives{q};
+    if (setting_.dotted) {
+      for (const std::string &entry : setting_.dotted(q)) alternatives.push_back({entry, false});
+    }
+    return alternatives_.emplace(key, std::move(alternatives)).first->second;
+  }
+
   const piece_look &piece(const lookup_query &q) {
     std::string key = key_of(q);
     auto found = pieces_.find(key);
     if (found != pieces_.end()) return found->second;
     piece_look look;
-    look.alternatives.push_back(q);
-    if (setting_.dotted) {
-      for (const std::string &entry : setting_.dotted(q)) look.alternatives.push_back({entry, false});
-    }
+    look.alternatives = alternatives_of(q);
     std::vector<lookup_term> terms;
     for (const lookup_query &alt : look.alternatives) terms.push_back({alt});
     lookup_result r = look_up(index_, terms, lookup_naming::none, setting_);
@@ -698,6 +737,7 @@ class evaluator {
   const query_setting &setting_;
   query_answer &answer_;
   std::map<std::string, piece_look> pieces_;
+  std::map<std::string, std::vector<lookup_query>> alternatives_;
   std::map<const plan *, std::map<uint32_t, std::vector<occurrence>>> settled_;
 };
 
@@ -709,24 +749,40 @@ query_answer query_evaluate(index_set &index, const query_node &tree, const quer
   plan top;
   if (!e.make(tree, top, false)) return answer;
   answer.looked_up = true;
-  // With the whole of WITHIN, the look-ups keep to it already.
-  documents selected = e.evaluate(top, setting.whole_within ? nullptr : setting.within, true);
-
-  std::vector<lookup_query> plain, all;
+  std::vector<lookup_query> plain, all, bases;
   std::vector<const plan *> placed;
-  e.positives(top, plain, all, placed);
+  e.positives(top, plain, all, placed, bases);
   std::vector<lookup_term> terms;
   for (const lookup_query &q : all) terms.push_back({q});
-  query_setting final_setting = setting;
-  final_setting.within = &selected;
-  // Only a caller's one document (the document view) takes the short way,
-  // which counts no documents per entry; a query that selects one document
-  // still counts them, for relevance.
-  bool one_asked = setting.within != nullptr && setting.within->size() == 1;
-  lookup_result result =
-      one_asked ? look_up(index, terms, setting.naming, final_setting)
-                : lookup_run_terms(index, terms, lookup_mode::any, setting.naming, setting.stop,
-                                   &selected);
+  // Unnamed, over every document (quarry's list): one look-up of all the
+  // positive words gives their documents and, kept to those selected, the
+  // result; else each word is looked up for itself and the result once the
+  // documents are known.
+  bool shared = setting.naming == lookup_naming::none && setting.within == nullptr;
+  lookup_result result;
+  if (shared) {
+    result = lookup_run_terms(index, terms, lookup_mode::any, lookup_naming::none, setting.stop);
+    e.take_from(result, bases);
+  }
+  // With the whole of WITHIN, the look-ups keep to it already.
+  documents selected = e.evaluate(top, setting.whole_within ? nullptr : setting.within, true);
+  if (shared) {
+    std::vector<lookup_document> kept;
+    for (lookup_document &d : result.documents) {
+      if (std::binary_search(selected.begin(), selected.end(), d.number)) kept.push_back(std::move(d));
+    }
+    result.documents = std::move(kept);
+  } else {
+    query_setting final_setting = setting;
+    final_setting.within = &selected;
+    // Only a caller's one document (the document view) takes the short
+    // way, which counts no documents per entry; a query that selects one
+    // document still counts them, for relevance.
+    bool one_asked = setting.within != nullptr && setting.within->size() == 1;
+    result = one_asked ? look_up(index, terms, setting.naming, final_setting)
+                       : lookup_run_terms(index, terms, lookup_mode::any, setting.naming,
+                                          setting.stop, &selected);
+  }
   // Hits of plain words stay; those of phrase words give way to where
   // the phrases stand.
   std::set<std::string> plain_entries;
