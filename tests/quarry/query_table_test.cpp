@@ -116,3 +116,38 @@ TEST_F(field_while_typing, a_mistake_is_said_and_the_list_stays) {
 }
 
 }  // namespace
+
+namespace {
+
+// A phrase in the preview is one hit marked whole, the word alone beside it
+// not marked; a part no document holds is named in the status row while the
+// others find documents.
+class phrase_screen : public QuarryFixture {
+ protected:
+  void SetUp() override {
+    QuarryFixture::SetUp();
+    build({{"port.txt", "Port Log\nthe harbour master came\nharbour wall\n"}});
+  }
+};
+
+TEST_F(phrase_screen, a_phrase_is_marked_whole_in_the_preview) {
+  run("\"harbour master\"");
+  const screen_shot &s = last();
+  EXPECT_EQ(status(s).substr(0, 17), "1 document, 1 hit");
+  EXPECT_EQ(preview_row(s, 0), "2  the harbour master came");
+  EXPECT_EQ(preview_row(s, 1), "");
+  // "harbour master" from its 'h' to its last 'r', the blank between included
+  int prow = QUARRY_PREVIEW_TOP + 1;
+  std::vector<int> marked = columns_in(s, prow, QUARRY_MARK_ATTR);
+  ASSERT_EQ(marked.size(), 14u);
+  EXPECT_EQ(marked.back() - marked.front(), 13);
+}
+
+TEST_F(phrase_screen, the_parts_that_find_nothing_are_named) {
+  run("harbour OR zebra OR \"master harbour\"");
+  std::string s = status(last());
+  EXPECT_EQ(s.substr(0, 18), "1 document, 2 hits");
+  EXPECT_NE(s.find("no document holds 'ZEBRA'"), std::string::npos) << s;
+}
+
+}  // namespace
