@@ -3,6 +3,7 @@
 #include "finder/query_eval.h"
 
 #include "finder/doc_files.h"
+#include "finder/query_plan.h"
 #include "finder/query_words.h"
 #include "finder/text_hits.h"
 #include "format/word_cut.h"
@@ -16,6 +17,7 @@
 
 namespace {
 
+using namespace query_text;
 using documents = std::vector<uint32_t>;
 
 documents intersected(const documents &a, const documents &b) {
@@ -35,25 +37,6 @@ documents without(const documents &a, const documents &b) {
   std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(out));
   return out;
 }
-
-// A node of the tree made ready for the look-up.
-struct plan {
-  query_kind kind = query_kind::word;
-  std::string typed;                  // as typed, for notes
-  lookup_term pieces;                 // word: the indexed pieces, all to be held
-  std::vector<lookup_query> tokens;   // phrase: every piece, in order
-  std::vector<bool> indexed;          // ... and whether the index may hold it
-  std::vector<plan> children;
-  int distance = 0;                   // near
-};
-
-// Where a phrase or a NEAR pair stands in a text.
-struct occurrence {
-  int64_t first = 0, last = 0;   // its first and last word, counted from the text's start
-  int64_t start = 0, end = 0;    // its bytes
-  int64_t lead_position = 0;     // the scanner's position of its first indexed word
-  std::string lead_word;         // ... and that word
-};
 
 // lookup_run_terms of TERMS in OR mode within SETTING's documents; for one
 // document alone its entries' postings are searched for it instead of
@@ -358,19 +341,6 @@ class evaluator {
     return pieces_.emplace(key, std::move(look)).first->second;
   }
 
-  // Bytes at most from the start of one word to the start of a later one
-  // in a phrase: the words between at two bytes a letter (a letter read
-  // from a UTF-8 character takes two bytes or more, most often two) with
-  // the gap after each, and a unit either way.
-  static int64_t reach(const plan &p, size_t from, size_t to) {
-    int64_t bytes = 2 * INDEX_POSITION_UNIT;
-    for (size_t i = from; i < to; i++) {
-      int64_t letters = p.tokens[i].prefix ? WORD_CUT_MAX : static_cast<int64_t>(p.tokens[i].key.size());
-      bytes += 2 * letters + QUERY_GAP_MAX;
-    }
-    return bytes;
-  }
-
   // Some posting of A lies at most REACH bytes before (or, with EITHER,
   // after) some posting of B, or one of them is held.
   static bool close(const std::vector<uint32_t> &a, const std::vector<uint32_t> &b, int64_t reach,
@@ -428,111 +398,8 @@ class evaluator {
     return kept;
   }
 
-  // Matches a phrase word by word as the text is cut.
-  struct phrase_match {
-    const plan *p = nullptr;
-    std::vector<occurrence> *found = nullptr;
-    struct seen { std::string word; int64_t position, start, count; };
-    std::vector<seen> ring;  // the last words, as many as the phrase has
-    size_t next = 0, held = 0;
-
-    void reset() { held = next = 0; }
-    void feed(const std::string &word, int64_t position, int64_t start, int64_t count) {
-      size_t m = p->tokens.size();
-      if (ring.size() < m) ring.resize(m);
-      ring[next] = {word, position, start, count};
-      next = (next + 1) % m;
-      if (held < m) held++;
-      if (held < m) return;
-      occurrence o;
-      bool lead = false;
-      for (size_t i = 0; i < m; i++) {
-        const seen &s = ring[(next + i) % m];
-        const lookup_query &t = p->tokens[i];
-        if (t.prefix ? s.word.compare(0, t.key.size(), t.key) != 0 : s.word != t.key) return;
-        if (i == 0) {
-          o.first = s.count;
-          o.start = s.start;
-        }
-        if (!lead && p->indexed[i]) {
-          o.lead_position = s.position;
-          o.lead_word = s.word;
-          lead = true;
-        }
-        o.last = s.count;
-        o.end = s.start + static_cast<int64_t>(s.word.size());
-      }
-      found->push_back(std::move(o));
-    }
-  };
-
-  static void leaves(const plan &p, std::vector<const plan *> &out) {
-    if (p.kind == query_kind::phrase) out.push_back(&p);
-    if (p.kind == query_kind::near) {
-      for (const plan &c : p.children) leaves(c, out);
-    }
-  }
-
-  // The occurrences of P from its leaves' (LEAF) in one document.
-  static std::vector<occurrence> combine(const plan &p,
-                                         const std::map<const plan *, std::vector<occurrence>> &leaf) {
-    if (p.kind == query_kind::phrase) return leaf.at(&p);
-    std::vector<occurrence> a = combine(p.children[0], leaf), b = combine(p.children[1], leaf);
-    std::vector<occurrence> out;
-    std::set<std::pair<int64_t, int64_t>> spans;
-    auto pair_up = [&](const std::vector<occurrence> &from, const std::vector<occurrence> &with) {
-      for (const occurrence &x : from) {
-        const occurrence *best = nullptr;
-        int64_t best_apart = 0;
-        for (const occurrence &y : with) {
-          if (y.first > x.last + p.distance) break;
-          int64_t apart = y.first > x.last ? y.first - x.last : x.first > y.last ? x.first - y.last : 0;
-          if (apart < 1 || apart > p.distance) continue;
-          if (best == nullptr || apart < best_apart) {
-            best = &y;
-            best_apart = apart;
-          }
-        }
-        if (best == nullptr) continue;
-        const occurrence &early = x.first < best->first ? x : *best;
-        occurrence o = early;
-        o.first = std::min(x.first, best->first);
-        o.last = std::max(x.last, best->last);
-        o.start = std::min(x.start, best->start);
-        o.end = std::max(x.end, best->end);
-        if (spans.insert({o.first, o.last}).second) out.push_back(std::move(o));
-      }
-    };
-    pair_up(a, b);
-    pair_up(b, a);
-    std::sort(out.begin(), out.end(),
-              [](const occurrence &x, const occurrence &y) { return x.first < y.first; });
-    return out;
-  }
-
   bool noise_word(const std::string &word) const {
     return query_piece_rule_of({word, false}, setting_.noise) != query_piece_rule::indexed;
-  }
-
-  // A stretch of a text P may stand in: from FROM to TO, around CORE, the
-  // place of its first indexed word that a posting names.
-  struct window {
-    int64_t from, core, to;
-  };
-
-  static size_t tokens_in(const plan &p) {
-    size_t n = p.tokens.size();
-    for (const plan &c : p.children) n += tokens_in(c);
-    return n;
-  }
-
-  // The word of P whose postings place its windows: the first indexed one.
-  static const lookup_query *anchor_of(const plan &p, size_t &first) {
-    const plan *leaf = &p;
-    while (leaf->kind == query_kind::near) leaf = &leaf->children.front();
-    first = 0;
-    while (first < leaf->tokens.size() && !leaf->indexed[first]) first++;
-    return first < leaf->tokens.size() ? &leaf->tokens[first] : nullptr;
   }
 
   // The stretches of DOCUMENT's text that P may stand in, by the postings
@@ -588,53 +455,6 @@ class evaluator {
     return true;
   }
 
-  // The occurrences of P's leaves in the WINDOWS of DOCUMENT's TEXT into
-  // LEAF; a window's words are counted apart from the others' (a NEAR pair
-  // lies in one window).
-  void read_windows(std::FILE *text, const std::vector<window> &windows, const plan &p,
-                    const lookup_query &anchor,
-                    std::map<const plan *, std::vector<occurrence>> &leaf) {
-    std::vector<const plan *> leaf_plans;
-    leaves(p, leaf_plans);
-    const std::string marker = setting_.marker.substr(0, WORD_CUT_MAX);
-    int64_t base = 0;
-    for (const window &w : windows) {
-      base += int64_t{1} << 32;
-      std::vector<phrase_match> matches;
-      std::map<const plan *, size_t> kept;
-      for (const plan *l : leaf_plans) {
-        phrase_match m;
-        m.p = l;
-        m.found = &leaf[l];
-        kept[l] = m.found->size();
-        matches.push_back(std::move(m));
-      }
-      // the window and a word's length past it, then on in small blocks
-      constexpr int64_t past = 2 * WORD_CUT_MAX + 64;
-      text_words words(text, setting_.marker, w.from, static_cast<size_t>(w.to - w.from + past));
-      std::string word;
-      int64_t position = 0, start = 0, count = base;
-      bool core_seen = false;  // the word whose posting made the window
-      while (words.next(word, position, start) && start <= w.to) {
-        if (!marker.empty() && word == marker && !noise_word(word)) {
-          // a separator: before the window's word, what came before it is
-          // the document before; after it, the next document begins
-          if (core_seen) break;
-          for (phrase_match &m : matches) {
-            m.reset();
-            m.found->resize(kept[m.p]);
-          }
-          continue;
-        }
-        core_seen = core_seen || (position / INDEX_POSITION_UNIT * INDEX_POSITION_UNIT == w.core &&
-                                  (anchor.prefix ? word.compare(0, anchor.key.size(), anchor.key) == 0
-                                                 : word == anchor.key));
-        for (phrase_match &m : matches) m.feed(word, position, start, count);
-        count++;
-      }
-    }
-  }
-
   // Reads the text of each candidate once and keeps those where P stands.
   documents settle(const plan &p, const documents &candidate) {
     documents found;
@@ -676,7 +496,8 @@ class evaluator {
         size_t first = 0;
         const lookup_query &anchor = *anchor_of(p, first);
         for (size_t k = 0; k < here.size(); k++) {
-          read_windows(text.stream, windows[k], p, anchor, per_document[here[k]]);
+          read_windows(text.stream, windows[k], p, anchor, setting_.marker, setting_.noise,
+                       per_document[here[k]]);
         }
       }
       std::vector<phrase_match> matches;
