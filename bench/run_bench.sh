@@ -475,7 +475,7 @@ for entry in "${query_pairs[@]}"; do
     for _ in $(seq 1 100); do
       start=$(date +%s%N)
       # shellcheck disable=SC2086
-      (cd "$qdir" && "$wordfind" $option BENCH $query > /dev/null) || [ $? -eq 1 ] ||
+      (cd "$qdir" && "$wordfind" $option BENCH $query > /dev/null 2>&1) || [ $? -eq 1 ] ||
         die "wordfind failed on '$query'"
       end=$(date +%s%N)
       awk -v s="$start" -v e="$end" 'BEGIN { printf "%.3f\n", (e - s) / 1e6 }' >> "$results/query$q.$form.ms"
