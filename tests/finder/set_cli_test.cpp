@@ -43,6 +43,8 @@ const std::vector<std::vector<std::string>> &word_sets() {
   static const std::vector<std::vector<std::string>> all = {
       {"harbour"},    {"keel", "harbour"}, {"quay", "undertow"}, {"only*"},
       {"only_bravo"}, {"nowhere"},         {"Zephyr", "of"},
+      // a phrase and a NOT, answered in each member, then merged
+      {"\"harbour quay\"", "-undertow"},
   };
   return all;
 }
