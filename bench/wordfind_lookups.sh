@@ -10,13 +10,19 @@
 # BUILD_DIR/bench-lookups (corpus and index are kept for later runs). Then it
 # runs BUILD_DIR/wordfind 1,000 times, one word per run, the words drawn
 # from the corpus vocabulary so that rare and common words both occur, and
-# prints the wall time of the 1,000 runs, the time per look-up, the same for
-# 1,000 runs of -n (which also reads the text lines), and, for scale, the
-# time of 1,000 starts of BUILD_DIR/nullrun, a program that does nothing.
+# beside it look(1) on the same words over the sorted list of the index's
+# words, wordfind -n (which also reads the text lines) and, for scale,
+# BUILD_DIR/nullrun, a program that does nothing; LOOKUP_ROUNDS (default 3)
+# rounds of the four in turn. It prints, for each, the median and mean
+# milliseconds from the start of the process to the first line it writes
+# and to its exit (bench/first_line times them), and wordfind's ratio to
+# look's.
 set -euo pipefail
 
 build_dir=$(cd "${1:-build}" && pwd)
 megabytes=${2:-50}
+rounds=${LOOKUP_ROUNDS:-3}
+source_dir=$(cd "$(dirname "$0")/.." && pwd)
 wordcat=$build_dir/wordcat
 wordfind=$build_dir/wordfind
 nullrun=$build_dir/nullrun
@@ -95,27 +101,53 @@ awk -v n="$lookups" '{ v[NR] = $0 } END {
   for (i = 0; i < n; i++) print (i % 50 == 49) ? "zzqx" i : v[1 + (i * 4) % NR];
 }' vocabulary.words > lookups.words
 
-# Seconds taken by running the command line "$@ WORD" for every look-up word.
-time_runs() {
-  local start end word
-  start=$(date +%s.%N)
-  while read -r word; do
-    "$@" "$word" > /dev/null || [ $? -eq 1 ]
-  done < lookups.words
-  end=$(date +%s.%N)
-  awk -v s="$start" -v e="$end" 'BEGIN { printf "%.3f", e - s }'
-}
+# The sorted word list that look(1) is timed on: the words of the index.
+LC_ALL=C awk '{ print $1 }' BENCH.ALP | LC_ALL=C sort > index.words
+tr a-z A-Z < lookups.words > lookups.upper
 
-plain=$(time_runs "$wordfind" BENCH)
-lines=$(time_runs "$wordfind" -n BENCH)
-starts=$(time_runs "$nullrun")
-found=$(while read -r word; do { "$wordfind" BENCH "$word" || true; } | wc -l; done \
+# The timer: BUILD_DIR/bench/first_line when the benchmark programs are
+# built there, else compiled here from bench/first_line.cpp.
+timer=$build_dir/bench/first_line
+if [ ! -x "$timer" ]; then
+  timer=$scratch/first_line
+  if [ ! -x "$timer" ] || [ "$timer" -ot "$source_dir/bench/first_line.cpp" ]; then
+    "${CXX:-c++}" -O2 -o "$timer" "$source_dir/bench/first_line.cpp"
+  fi
+fi
+
+# Rounds of every command in turn over the look-up words, so that drift
+# hits them alike; each run's milliseconds to its first line and to its
+# exit go to NAME.ms.
+rm -f ./*.ms
+for round in $(seq 1 "$rounds"); do
+  "$timer" lookups.words "$wordfind" BENCH >> wordfind.ms
+  LC_ALL=C "$timer" lookups.upper look index.words >> look.ms
+  "$timer" lookups.words "$wordfind" -n BENCH >> wordfind-n.ms
+  "$timer" lookups.words "$nullrun" >> nullrun.ms
+done
+found=$(while read -r word; do { "$wordfind" BENCH "$word" 2> /dev/null || true; } | wc -l; done \
         < lookups.words | awk '{ s += $1 } END { print s }')
 
-awk -v n="$lookups" -v p="$plain" -v l="$lines" -v s="$starts" -v f="$found" 'BEGIN {
-  printf "wordfind: %d look-ups in %.2f s (%.2f ms each), listing %d documents in all\n",
-         n, p, 1000 * p / n, f;
-  printf "wordfind -n: %d look-ups in %.2f s (%.2f ms each)\n", n, l, 1000 * l / n;
-  printf "nullrun: %d starts in %.2f s (%.2f ms each), the cost of starting a program\n",
-         n, s, 1000 * s / n;
-}'
+# median FILE COLUMN
+median() {
+  sort -g -k "$2,$2" "$1" | awk -v c="$2" '{ v[NR] = $c } END {
+    if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+# mean FILE COLUMN
+mean() { awk -v c="$2" '{ s += $c } END { printf "%.4f", s / NR }' "$1"; }
+
+echo "$lookups look-up words ($found documents listed for them in all), $rounds rounds;" \
+     "ms from the start of the process, median and mean of the runs"
+printf '  %-40s %14s %14s\n' "" "to first line" "to its exit"
+for name in wordfind look wordfind-n nullrun; do
+  case $name in
+    wordfind) label="wordfind BENCH WORD" ;;
+    look) label="look WORD (the index's $(wc -l < index.words) words)" ;;
+    wordfind-n) label="wordfind -n BENCH WORD" ;;
+    nullrun) label="nullrun (a program that does nothing)" ;;
+  esac
+  printf '  %-40s %6.3f %7.3f %6.3f %7.3f\n' "$label" "$(median "$name.ms" 1)" "$(mean "$name.ms" 1)" \
+    "$(median "$name.ms" 2)" "$(mean "$name.ms" 2)"
+done
+awk -v w="$(median wordfind.ms 1)" -v l="$(median look.ms 1)" -v wm="$(mean wordfind.ms 1)" -v lm="$(mean look.ms 1)" \
+  'BEGIN { printf "  wordfind / look, to the first line: %.2fx (median), %.2fx (mean)\n", w / l, wm / lm }'
