@@ -111,9 +111,10 @@ constexpr const char help_text[] =
     "  --progress    show one line of progress on standard error when it is a\n"
     "                terminal: files done of all, MB read, rate, time left,\n"
     "                then the merge passes\n"
-    "  -j N          build on N workers (1 to 8; more are taken as 8); the\n"
+    "  -j N          build on N workers (1 to the cores wordcat may use, or\n"
+    "                to 8 on fewer cores; more are taken as that most); the\n"
     "                default is WORDCAT_JOBS, else the cores wordcat may use,\n"
-    "                at most 8. The files and the console are the same\n"
+    "                at most 12. The files and the console are the same\n"
     "                whatever N; -j 1 is the sequential build (no threads)\n"
     "  --bytes       read the texts byte by byte, not as UTF-8: a word touching\n"
     "                a byte above 127 is left out (for texts in other\n"
@@ -321,7 +322,7 @@ bool take_jobs_variable() {
   int jobs = 0;
   if (!parse_build_jobs(variable, &jobs)) {
     std::fprintf(stderr, "wordcat: %s is not a number of workers (1 to %d): '%s'\n",
-                 JOBS_VARIABLE, MAX_BUILD_JOBS, variable);
+                 JOBS_VARIABLE, most_build_jobs(), variable);
     return false;
   }
   set_build_jobs(jobs);
@@ -334,7 +335,7 @@ bool take_jobs_option(const char *count) {
   int jobs = 0;
   if (!parse_build_jobs(count, &jobs)) {
     std::fprintf(stderr, "wordcat: -j takes a number of workers (1 to %d), not '%s'\n",
-                 MAX_BUILD_JOBS, count);
+                 most_build_jobs(), count);
     return false;
   }
   set_build_jobs(jobs);
@@ -441,7 +442,7 @@ int wordcat_main(int argc, char **argv) {
         // (unknown, or given a value) is the argument just passed.
         if (optopt == 'j')
           std::fprintf(stderr, "wordcat: -j needs a number of workers (1 to %d)\n",
-                       MAX_BUILD_JOBS);
+                       most_build_jobs());
         else if (optopt != 0 && optopt != 'q' && optopt < PROGRESS)
           std::fprintf(stderr, "wordcat: unknown option '-%c'\n", optopt);
         else

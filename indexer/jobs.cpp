@@ -18,13 +18,22 @@ int build_jobs() { return jobs_of_build; }
 
 void set_build_jobs(int jobs) { jobs_of_build = jobs; }
 
-int default_build_jobs() {
+int usable_build_cores() {
   cpu_set_t cores;
   CPU_ZERO(&cores);
   if (sched_getaffinity(0, sizeof cores, &cores) != 0) return 1;
   int count = CPU_COUNT(&cores);
-  if (count < 1) return 1;
-  return count < MAX_BUILD_JOBS ? count : MAX_BUILD_JOBS;
+  return count < 1 ? 1 : count;
+}
+
+int most_build_jobs() {
+  int cores = usable_build_cores();
+  return cores > FEWEST_MOST_BUILD_JOBS ? cores : FEWEST_MOST_BUILD_JOBS;
+}
+
+int default_build_jobs() {
+  int cores = usable_build_cores();
+  return cores < DEFAULT_BUILD_JOBS_CAP ? cores : DEFAULT_BUILD_JOBS_CAP;
 }
 
 bool parse_build_jobs(const char *text, int *jobs) {
@@ -35,7 +44,8 @@ bool parse_build_jobs(const char *text, int *jobs) {
     if (value < LARGEST_TAKEN) value = value * 10 + (*c - '0');
   }
   if (value < 1) return false;
-  *jobs = value < MAX_BUILD_JOBS ? static_cast<int>(value) : MAX_BUILD_JOBS;
+  int most = most_build_jobs();
+  *jobs = value < most ? static_cast<int>(value) : most;
   return true;
 }
 

@@ -17,22 +17,36 @@
 #include <utility>
 #include <vector>
 
-// Most workers a build starts; more gain nothing on the passes' shapes.
-constexpr int MAX_BUILD_JOBS = 8;
+// The most workers -j and WORDCAT_JOBS take are the cores this process may
+// run on, and never fewer than this: a machine of fewer cores still runs
+// the builds of more workers (their bytes are the same), as its tests do.
+constexpr int FEWEST_MOST_BUILD_JOBS = 8;
 
-// The workers of this build (1..MAX_BUILD_JOBS).
+// The most workers the default starts. On the 50 MB benchmark corpus a
+// 15-core machine gains up to about this many (-j 8, 12 and 15 measured
+// side by side); past it the passes wait on the file system and the one
+// issuing thread, and more workers only hold more memory.
+constexpr int DEFAULT_BUILD_JOBS_CAP = 12;
+
+// The workers of this build (1..most_build_jobs()).
 int build_jobs();
 
-// Sets the workers of this build. REQUIRES: 1 <= JOBS <= MAX_BUILD_JOBS.
+// Sets the workers of this build. REQUIRES: 1 <= JOBS <= most_build_jobs().
 void set_build_jobs(int jobs);
 
-// The default: the cores this process may run on (sched_getaffinity), at
-// most MAX_BUILD_JOBS, at least 1.
+// The cores this process may run on (sched_getaffinity), at least 1.
+int usable_build_cores();
+
+// The most workers a build takes: the usable cores, at least
+// FEWEST_MOST_BUILD_JOBS.
+int most_build_jobs();
+
+// The default: the usable cores, at most DEFAULT_BUILD_JOBS_CAP.
 int default_build_jobs();
 
-// TEXT as a worker count: decimal digits only, 1..MAX_BUILD_JOBS (a larger
-// count is taken as MAX_BUILD_JOBS). False for anything else (empty, 0,
-// signs, blanks, other characters).
+// TEXT as a worker count: decimal digits only, 1..most_build_jobs() (a
+// larger count is taken as most_build_jobs()). False for anything else
+// (empty, 0, signs, blanks, other characters).
 bool parse_build_jobs(const char *text, int *jobs);
 
 // The signals a build catches (build_end.h), which it takes on its own

@@ -1,4 +1,4 @@
-// wordcat on several workers: -j 2, -j 3 and -j 8 leave every file of the
+// wordcat on several workers: -j 2, -j 3, -j 8 and the default count leave every file of the
 // folder (the journal with its stream names renumbered in order of use) and
 // the console exactly as -j 1, the sequential build, does; for complete builds and for refusals
 // met halfway. The cases are where the workers' order could show: document
@@ -7,7 +7,10 @@
 // first failure in list order.
 #include "wordcat_support.h"
 
+#include <sched.h>
 #include <sys/resource.h>
+
+#include <algorithm>
 
 #include <csignal>
 #include <functional>
@@ -22,6 +25,7 @@ using wordcat_e2e::wordcat_test;
 
 constexpr int READ_BLOCK = 2048;
 constexpr int RUN_LINES = 7500;
+constexpr int DEFAULT_JOBS = 0;  // no -j: the default count
 
 class wordcat_jobs_test : public wordcat_test {
  protected:
@@ -49,22 +53,25 @@ class wordcat_jobs_test : public wordcat_test {
     const std::set<std::string> inputs = files();
     run_result sequential = run_with_jobs(1, args, in_child);
     const std::map<std::string, std::string> expected = snapshot();
-    for (int jobs : {2, 3, 8}) {
+    auto label = [](int jobs) {
+      return jobs == DEFAULT_JOBS ? std::string("the default count") : "-j " + std::to_string(jobs);
+    };
+    for (int jobs : {2, 3, 8, DEFAULT_JOBS}) {
       remove_all_but(inputs);
       run_result parallel = run_with_jobs(jobs, args, in_child);
-      EXPECT_EQ(parallel.status, sequential.status) << "-j " << jobs;
-      EXPECT_EQ(parallel.console, sequential.console) << "-j " << jobs;
-      EXPECT_EQ(parallel.errors, sequential.errors) << "-j " << jobs;
+      EXPECT_EQ(parallel.status, sequential.status) << label(jobs);
+      EXPECT_EQ(parallel.console, sequential.console) << label(jobs);
+      EXPECT_EQ(parallel.errors, sequential.errors) << label(jobs);
       const std::map<std::string, std::string> got = snapshot();
       std::set<std::string> names_expected, names_got;
       for (const auto &file : expected) names_expected.insert(file.first);
       for (const auto &file : got) names_got.insert(file.first);
-      EXPECT_EQ(names_got, names_expected) << "-j " << jobs;
+      EXPECT_EQ(names_got, names_expected) << label(jobs);
       for (const auto &file : expected) {
         auto found = got.find(file.first);
         if (found == got.end()) continue;
         EXPECT_TRUE(found->second == file.second)
-            << file.first << " differs under -j " << jobs << " (" << found->second.size()
+            << file.first << " differs under " << label(jobs) << " (" << found->second.size()
             << " bytes against " << file.second.size() << ")";
       }
     }
@@ -91,11 +98,17 @@ class wordcat_jobs_test : public wordcat_test {
   }
 
  private:
+  // JOBS workers, or with DEFAULT_JOBS neither -j nor WORDCAT_JOBS: the
+  // default count.
   run_result run_with_jobs(int jobs, const std::vector<std::string> &args,
                            const std::function<void()> &in_child) const {
-    std::vector<std::string> all = {"-j", std::to_string(jobs)};
+    std::vector<std::string> all;
+    if (jobs != DEFAULT_JOBS) all = {"-j", std::to_string(jobs)};
     all.insert(all.end(), args.begin(), args.end());
-    return run(all, in_child);
+    return run(all, [&] {
+      unsetenv("WORDCAT_JOBS");
+      if (in_child) in_child();
+    });
   }
 
   void remove_all_but(const std::set<std::string> &keep) const {
@@ -473,12 +486,17 @@ TEST_F(wordcat_test, jobs_counts_that_are_none_give_the_usage_text) {
   run_result r = run({"list", "XXXXXXX", "IDX"});
   unsetenv("WORDCAT_JOBS");
   EXPECT_EQ(r.status, 2);
-  EXPECT_NE(r.errors.find("WORDCAT_JOBS is not a number of workers (1 to 8): 'two'"),
+  // The most is the cores wordcat may use, never under 8.
+  cpu_set_t cores;
+  CPU_ZERO(&cores);
+  ASSERT_EQ(sched_getaffinity(0, sizeof cores, &cores), 0);
+  const std::string most = std::to_string(std::max(8, CPU_COUNT(&cores)));
+  EXPECT_NE(r.errors.find("WORDCAT_JOBS is not a number of workers (1 to " + most + "): 'two'"),
             std::string::npos)
       << r.errors;
   EXPECT_EQ(files(), (std::set<std::string>{"a.txt", "list", "noise.wds"}));
 
-  // Taken: a joined count, one above the most (held at 8), the variable.
+  // Taken: a joined count, one above the most (held there), the variable.
   EXPECT_EQ(run({"-j3", "list", "XXXXXXX", "IDX"}).status, 0);
   EXPECT_EQ(run({"-j", "64", "list", "XXXXXXX", "IDX"}).status, 0);
   setenv("WORDCAT_JOBS", "2", 1);

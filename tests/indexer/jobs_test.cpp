@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 namespace {
 
 TEST(jobs, counts_taken_and_refused) {
@@ -11,9 +14,10 @@ TEST(jobs, counts_taken_and_refused) {
     bool taken;
     int jobs;
   };
+  const int most = most_build_jobs();
   const count_case cases[] = {
-      {"1", true, 1},    {"3", true, 3},     {"8", true, 8},  {"9", true, MAX_BUILD_JOBS},
-      {"0008", true, 8}, {"99999999999999", true, MAX_BUILD_JOBS},
+      {"1", true, 1},    {"3", true, 3},     {"8", true, 8},  {"9", true, std::min(9, most)},
+      {"0008", true, 8}, {"99999999999999", true, most},
       {"0", false, 0},   {"", false, 0},     {"-2", false, 0}, {"+2", false, 0},
       {" 2", false, 0},  {"2 ", false, 0},   {"2x", false, 0}, {"x", false, 0},
   };
@@ -27,10 +31,17 @@ TEST(jobs, counts_taken_and_refused) {
   EXPECT_FALSE(parse_build_jobs(nullptr, nullptr));
 }
 
-TEST(jobs, default_is_the_usable_cores_at_most_eight) {
-  int jobs = default_build_jobs();
-  EXPECT_GE(jobs, 1);
-  EXPECT_LE(jobs, MAX_BUILD_JOBS);
+TEST(jobs, the_most_is_the_usable_cores_and_never_under_eight) {
+  const int cores = usable_build_cores();
+  EXPECT_GE(cores, 1);
+  EXPECT_EQ(most_build_jobs(), std::max(cores, FEWEST_MOST_BUILD_JOBS));
+  int jobs = 0;
+  ASSERT_TRUE(parse_build_jobs(std::to_string(cores).c_str(), &jobs));
+  EXPECT_EQ(jobs, cores);
+}
+
+TEST(jobs, default_is_the_usable_cores_up_to_the_cap) {
+  EXPECT_EQ(default_build_jobs(), std::min(usable_build_cores(), DEFAULT_BUILD_JOBS_CAP));
 }
 
 }  // namespace
