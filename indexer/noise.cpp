@@ -68,12 +68,16 @@ int16_t read_table(FILE *file) {
 }  // namespace
 
 int16_t is_rejected_word(const char *word) {
+  return is_rejected_word_sized(word, static_cast<int>(std::strlen(word)));
+}
+
+int16_t is_rejected_word_sized(const char *word, int length) {
   asked = true;
   if (table.load_pending) {
     load_noise_words();
     table.load_pending = false;
   }
-  if (word_cut_too_short(word, static_cast<int>(std::strlen(word)))) return 1;
+  if (word_cut_too_short(word, length)) return 1;
   return is_noise_word(word);
 }
 

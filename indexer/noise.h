@@ -30,6 +30,10 @@ constexpr int NOISE_MIN_WORD_LENGTH = WORD_CUT_MIN_LENGTH;
 // (load_noise_words), whatever the word.
 int16_t is_rejected_word(const char *word);
 
+// The same for WORD of LENGTH characters (its zero byte at LENGTH), for the
+// scanner, which knows the length.
+int16_t is_rejected_word_sized(const char *word, int length);
+
 // Reads "noise.wds" into the table and sorts it; returns the number of
 // words loaded (0..NOISE_MAX_WORDS). When the file cannot be opened, prints
 // "\n ERROR -- cant open file noise.wds" and ends the process with status 1.

@@ -324,8 +324,8 @@ bool cut_next_word(FILE *stream, char *word, int32_t *position, int *length) {
   cur.stream = stream;
   cur.load();
   bool found = word_cut_next(cur, marker, marker_length, word, position, length,
-                             [](const char *candidate, int) {
-                               return is_rejected_word(candidate) == 0;
+                             [](const char *candidate, int candidate_length) {
+                               return is_rejected_word_sized(candidate, candidate_length) == 0;
                              });
   cur.store();
   return found;
