@@ -29,13 +29,14 @@
 #  4. index building, in rounds (every program once per round, so drift hits
 #     all alike): wordcat, wordcat --bytes (the byte rule, whose index
 #     floor_indexer's is compared with), floor_indexer, the Unix pipeline of
-#     bench/unix_pipeline.sh and scriptindex on the 50 MB corpus, wordcat on
-#     the 10 MB one and on its UTF-8 copy, and wordcat -j 1, 2, 4 and 8 on
-#     the 50 MB one (in the first round every file and the console of -j 2,
-#     4, 8 compared with -j 1's). Wall time from the clock, peak memory from GNU time's
+#     bench/unix_pipeline.sh, scriptindex and `cat` of every file on the 50 MB
+#     corpus, wordcat on the 10 MB one and on its UTF-8 copy, and wordcat
+#     -j 1, 2, 4, 8, 12 and all the cores (those the machine has) on the
+#     50 MB one (in the first round every file and the console of each
+#     compared with -j 1's). Wall time from the clock, peak memory from GNU time's
 #     %M (maximum resident set size; for the pipeline, that of its largest
 #     process).
-#  4b. wordcat -j 1 and -j 8 on the machine's text files (marker none),
+#  4b. wordcat -j 1 and the default on the machine's text files (marker none),
 #     BENCH_TREE_RUNS rounds: what a build holds as the number of files
 #     grows, beside the 50 MB corpus's rows.
 #  4c. an index set of the machine's text files (bench/set_update.sh, at
@@ -63,6 +64,9 @@
 #     each (process start included): a two-word phrase against the AND of
 #     its words, and a NOT against the AND of the same words, listed and
 #     counted (-c, which reads no titles).
+#  5e. wordfind beside look(1) on the index's words: bench/wordfind_lookups.sh
+#     (its own generated 50 MB corpus, kept in BENCH_BUILD/bench-lookups;
+#     BENCH_LOOKUP_ROUNDS rounds of its 1,000 words, default 1).
 #  6. the microbenchmarks (bench/micro_*.cpp).
 # The table of medians and ratios is printed and kept in
 # BENCH_BUILD/bench-results.txt.
@@ -78,6 +82,16 @@ tree_files=60000
 pty_runs=${BENCH_PTY_RUNS:-11}
 micro=${BENCH_MICRO:-1}
 jobs=$(nproc 2>/dev/null || echo 2)
+# wordcat's default worker count: the usable cores, at most
+# DEFAULT_BUILD_JOBS_CAP of indexer/jobs.h
+default_jobs=$(( jobs < 12 ? jobs : 12 ))
+# the worker counts measured: 1, 2, 4 and 8 (taken on any machine), and 12
+# and all the cores where the machine has more
+job_counts="1 2 4 8"
+for n in 12 "$jobs"; do
+  case " $job_counts " in *" $n "*) ;; *) [ "$n" -gt 8 ] && [ "$n" -le "$jobs" ] && job_counts="$job_counts $n" ;; esac
+done
+lookup_rounds=${BENCH_LOOKUP_ROUNDS:-1}
 
 corpora=$build/bench-corpus
 work=$build/bench-work
@@ -243,6 +257,13 @@ median() {
   sort -g "$1" | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 
+# median_column FILE COLUMN: the median of that column of FILE, or "-".
+median_column() {
+  [ -s "$1" ] || { echo -; return; }
+  awk -v c="$2" '{ print $c }' "$1" | sort -g |
+    awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
 # renumbered JOURNAL: the journal with its stream names renumbered in order
 # of use (each open the next number, each close that of the open stream of
 # its name, "S?" when none is open), so that two builds that open and close
@@ -305,19 +326,23 @@ for round in $(seq 1 "$runs"); do
     timed scriptindex50 "$x" scriptindex "$x/db" "$root/bench/scriptindex.script" "$si_input"
   fi
 
+  k=$(fresh_dir cat50 c50)
+  timed cat50 "$k" sh -c 'xargs cat < corpus/list.txt > /dev/null'
+
   d10=$(fresh_dir wordcat10 c10)
   timed wordcat10 "$d10" "$wordcat" corpus/list.txt "$marker" BENCH
   u10=$(fresh_dir wordcat10utf8 c10utf8)
   timed wordcat10utf8 "$u10" "$wordcat" corpus/list.txt "$marker" BENCH
 
-  # wordcat on 1, 2, 4 and 8 workers; in the first round every file the
+  # wordcat on each count of workers; in the first round every file the
   # builds leave and the console are compared with -j 1's
-  for n in 1 2 4 8; do
+  for n in $job_counts; do
     w=$(fresh_dir "wordcat50j$n" c50)
     timed "wordcat50j$n" "$w" "$wordcat" -j "$n" corpus/list.txt "$marker" BENCH
   done
   if [ "$round" = 1 ]; then
-    for n in 2 4 8; do
+    for n in $job_counts; do
+      [ "$n" = 1 ] && continue
       if same_build "$work/wordcat50j1" "$work/wordcat50j$n"; then
         jobs_same="$jobs_same -j$n:yes"
       else
@@ -329,11 +354,11 @@ for round in $(seq 1 "$runs"); do
 done
 
 # ---- 4b. the machine's own text files -----------------------------------------
-# The 60,000-file list: -j 1 and -j 8, in rounds; each build's folder is
-# removed after it (its run files and index take a few hundred MB).
+# The 60,000-file list: -j 1 and the default, in rounds; each build's
+# folder is removed after it (its run files and index take a few hundred MB).
 for round in $(seq 1 "$tree_runs"); do
   say "wordcat on $filestree of the machine's text files, round $round of $tree_runs ..."
-  for n in 1 8; do
+  for n in 1 "$default_jobs"; do
     t=$(fresh_dir "wordcattreej$n" tree)
     timed "wordcattreej$n" "$t" "$wordcat" -j "$n" corpus/list.txt none TREE
     [ -s "$t/TREE.ALP" ] || die "wordcat -j $n wrote no alphabetic index of the machine's files (see $t/out.txt)"
@@ -458,6 +483,11 @@ for n in "${set_counts[@]}"; do
   done
 done
 "$set_lookups" "$sdir" BENCH "${set_counts[@]}" > "$results/set_lookups.txt" || die "set_lookups failed"
+# ---- 5e. wordfind and look -------------------------------------------------------
+say "wordfind and look on the index's words, $lookup_rounds round(s) of 1,000 words ..."
+LOOKUP_ROUNDS=$lookup_rounds bash "$root/bench/wordfind_lookups.sh" "$build" 50 > "$work/lookups.txt" ||
+  die "bench/wordfind_lookups.sh failed (see $work/lookups.txt)"
+lookups_dir=$build/bench-lookups/corpus-50
 
 # ---- 5d. wordfind: a phrase and a NOT beside the AND of the same words ----
 # "label|query": each pair's first is the AND the others are compared with.
@@ -510,6 +540,7 @@ table() {
     "$(mb "$(median "$results/wordcat50bytes.rss")")"
   printf '  %-34s %10s %10s\n' "floor_indexer (same index: $floor_same)" "$fl50" "$(mb "$(median "$results/floor50.rss")")"
   printf '  %-34s %10s %10s\n' "Unix pipeline (awk, sort, awk)" "$pi50" "$(mb "$(median "$results/pipeline50.rss")")"
+  printf '  %-34s %10s %10s\n' "cat of every file" "$(median "$results/cat50.wall")" "$(mb "$(median "$results/cat50.rss")")"
   if [ "$have_scriptindex" = 1 ]; then
     printf '  %-34s %10s %10s\n' "scriptindex (Xapian)" "$si50" "$(mb "$(median "$results/scriptindex50.rss")")"
   else
@@ -533,30 +564,35 @@ table() {
   printf '  %-34s %10s %10s %10s\n' workers "wall s" "peak MB" "vs -j 1"
   local j1 jn
   j1=$(median "$results/wordcat50j1.wall")
-  for n in 1 2 4 8; do
+  for n in $job_counts; do
     jn=$(median "$results/wordcat50j$n.wall")
     printf '  %-34s %10s %10s %10s\n' "-j $n" "$jn" "$(mb "$(median "$results/wordcat50j$n.rss")")" \
       "$(awk -v a="$jn" -v b="$j1" 'BEGIN { if (a == "-" || b == "-" || b + 0 == 0) print "-"; else printf "%.2fx", a / b }')"
   done
-  printf '  (the row "wordcat" above is the default: %d workers on this machine)\n' \
-    "$(n=$(nproc); echo $(( n < 8 ? n : 8 )))"
+  printf '  (the row "wordcat" above is the default: %d workers on this machine)\n' "$default_jobs"
   printf '  %-34s %10s %10s %8s  %-8s %s\n' ratio "a" "b" "a/b" target holds
-  row "wordcat default / floor_indexer" "$wc50" "$fl50" 0.5
+  row "wordcat default / floor_indexer" "$wc50" "$fl50" 0.15
+  row "wordcat default / cat of every file" "$wc50" "$(median "$results/cat50.wall")" 3.0
   row "wordcat default / Unix pipeline" "$wc50" "$pi50" 0.1
-  printf '  peak memory at 8 workers: %s MB (target: at most 32 MB)\n' "$(mb "$(median "$results/wordcat50j8.rss")")"
+  row "wordcat -j 1 / floor_indexer" "$j1" "$fl50" 1.0
+  row "60,000 files, default / floor, s/MB" \
+    "$(awk -v t="$(median "$results/wordcattreej$default_jobs.wall")" -v b="$bytestree" 'BEGIN { printf "%.5f", t * 1e6 / b }')" \
+    "$(awk -v t="$fl50" -v b="$bytes50" 'BEGIN { printf "%.5f", t * 1e6 / b }')" 0.2
+  printf '  peak memory at 8 workers: %s MB, at the default: %s MB (target: at most 32 MB)\n' \
+    "$(mb "$(median "$results/wordcat50j8.rss")")" "$(mb "$(median "$results/wordcat50.rss")")"
   echo
   printf 'wordcat by the number of files: the 50 MB corpus and %d of the machine'"'"'s text files\n' "$filestree"
   printf '(under /usr/include, /usr/lib, /usr/share), medians of %d and %d runs\n' "$runs" "$tree_runs"
-  printf '  %-34s %8s %10s %8s %8s %8s %8s\n' corpus files MB "-j 1 s" "-j 1 MB" "-j 8 s" "-j 8 MB"
+  printf '  %-34s %8s %10s %8s %8s %8s %8s\n' corpus files MB "-j 1 s" "-j 1 MB" "-j $default_jobs s" "-j $default_jobs MB"
   printf '  %-34s %8d %10.1f %8s %8s %8s %8s\n' "50 MB corpus" "$files50" \
     "$(awk -v b="$bytes50" 'BEGIN { print b / 1e6 }')" \
     "$(median "$results/wordcat50j1.wall")" "$(mb "$(median "$results/wordcat50j1.rss")")" \
-    "$(median "$results/wordcat50j8.wall")" "$(mb "$(median "$results/wordcat50j8.rss")")"
+    "$(median "$results/wordcat50.wall")" "$(mb "$(median "$results/wordcat50.rss")")"
   printf '  %-34s %8d %10.1f %8s %8s %8s %8s\n' "machine's text files" "$filestree" \
     "$(awk -v b="$bytestree" 'BEGIN { print b / 1e6 }')" \
     "$(median "$results/wordcattreej1.wall")" "$(mb "$(median "$results/wordcattreej1.rss")")" \
-    "$(median "$results/wordcattreej8.wall")" "$(mb "$(median "$results/wordcattreej8.rss")")"
-  printf '  (targets on the machine'"'"'s files: at most 16 MB at -j 1 and 40 MB at -j 8, flat in the\n'
+    "$(median "$results/wordcattreej$default_jobs.wall")" "$(mb "$(median "$results/wordcattreej$default_jobs.rss")")"
+  printf '  (targets on the machine'"'"'s files: at most 16 MB at -j 1 and 40 MB at the default, flat in the\n'
   printf '  number of files)\n'
   echo
   sed '1{/^$/d}' "$work/set_update.txt"
@@ -630,6 +666,12 @@ table() {
     row "$query" "$(median "$results/query$q.list.ms")" "$(median "$results/query$and.list.ms")" "$targets"
     row "$query (-c)" "$(median "$results/query$q.count.ms")" "$(median "$results/query$and.count.ms")" "$targets"
   done
+  echo
+  printf 'wordfind beside look(1) on the sorted list of the index'"'"'s words (bench/wordfind_lookups.sh):\n'
+  sed -n '/look-up words/,$p' "$work/lookups.txt"
+  printf '  %-34s %10s %10s %8s  %-8s %s\n' ratio "a" "b" "a/b" target holds
+  row "wordfind / look, ms to first line" "$(median_column "$lookups_dir/wordfind.ms" 1)" \
+    "$(median_column "$lookups_dir/look.ms" 1)" 1.0
   for n in "${notes[@]+"${notes[@]}"}"; do echo "note: $n"; done
 }
 

@@ -2,8 +2,11 @@
 #include "finder/text_title.h"
 
 #include "finder/text_hits.h"
+#include "format/fd_io.h"
 #include "format/text_bytes.h"
 
+#include <algorithm>
+#include <memory>
 #include <string>
 
 namespace {
@@ -113,6 +116,56 @@ std::string title_in(std::string &bytes, int64_t from, int64_t start, bool after
   return "";
 }
 
+// The windows of a file's documents are read together while each begins
+// at most TITLE_GAP bytes after the one before it ends and all lie within
+// TITLE_SPAN bytes: the documents are taken in order, so one read serves
+// several (not a seek and a read for each), and no read copies much more
+// than the windows.
+constexpr int64_t TITLE_GAP = 16384;
+constexpr int64_t TITLE_SPAN = 65536;
+
+// Bytes of one open text from FROM on, as last read.
+struct text_block {
+  std::unique_ptr<char[]> bytes;
+  size_t room = 0;
+  size_t size = 0;         // bytes read
+  int64_t from = 0;
+  bool held = false;       // BYTES were read from the text
+  bool ends_text = false;  // the text ended within the read
+
+  bool holds(int64_t start, size_t length) const {
+    return held && start >= from &&
+           (start + static_cast<int64_t>(length) <= from + static_cast<int64_t>(size) || ends_text);
+  }
+
+  // Reads [START, END) of the text FD; false when it cannot be read.
+  bool read(int fd, int64_t start, int64_t end) {
+    size_t wanted = static_cast<size_t>(end - start);
+    if (wanted > room) {
+      bytes.reset(new char[wanted]);
+      room = wanted;
+    }
+    ssize_t got = pread_fully(fd, bytes.get(), wanted, static_cast<uint64_t>(start));
+    held = got >= 0;
+    if (!held) return false;
+    size = static_cast<size_t>(got);
+    from = start;
+    ends_text = size < wanted;
+    return true;
+  }
+
+  // The LENGTH bytes from START on (fewer at the text's end) into OUT.
+  // REQUIRES: holds(START, LENGTH).
+  void copy(int64_t start, size_t length, std::string &out) const {
+    size_t at = static_cast<size_t>(start - from);
+    if (at >= size) {
+      out.clear();
+    } else {
+      out.assign(bytes.get() + at, std::min(length, size - at));
+    }
+  }
+};
+
 }  // namespace
 
 std::string text_title_at(std::FILE *text, int64_t start, bool after_marker,
@@ -131,6 +184,8 @@ void text_titles(index_set &index, const std::string &dir,
   bool marker_known = false;
   std::string open_path;
   text_file text;  // the text of OPEN_PATH, not open when it cannot be read
+  text_block block;  // the bytes of TEXT last read
+  std::string window;
   std::vector<uint32_t> numbers;
   numbers.reserve(documents.size());
   for (const lookup_document &document : documents) numbers.push_back(document.number);
@@ -143,6 +198,7 @@ void text_titles(index_set &index, const std::string &dir,
       std::string error;
       text_open(path, text, error);
       open_path = path;
+      block = text_block{};
     }
     if (text.stream == nullptr) continue;
     int64_t start = starts[i].position;
@@ -155,7 +211,24 @@ void text_titles(index_set &index, const std::string &dir,
       marker_known = true;
     }
     if (after_marker && marker.empty()) continue;
-    std::string title = text_title_at(text.stream, start, after_marker, marker);
+    int64_t from = window_start(start);
+    size_t size = window_size(start);
+    if (!block.holds(from, size)) {
+      // This window and those of the next documents of the file close
+      // after it, in one read.
+      int64_t end = from + static_cast<int64_t>(size);
+      for (size_t j = i + 1; j < documents.size(); j++) {
+        if (!documents[j].in_table || documents[j].path != document.path) break;
+        if (starts[j].position < 0) continue;
+        int64_t next_from = window_start(starts[j].position);
+        int64_t next_end = next_from + static_cast<int64_t>(window_size(starts[j].position));
+        if (next_from > end + TITLE_GAP || next_end - from > TITLE_SPAN) break;
+        end = std::max(end, next_end);
+      }
+      if (!block.read(fileno(text.stream), from, end)) continue;
+    }
+    block.copy(from, size, window);
+    std::string title = title_in(window, from, start, after_marker, marker);
     if (!title.empty()) document.title = title;
   }
   text_close(text);
