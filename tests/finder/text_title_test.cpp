@@ -1,11 +1,21 @@
 // Titles read from the text where a document starts: a file's first line,
 // the text after a marker (on its line, or the next line with text), the
-// marker as wordcat matches it, and a text that no longer shows the start.
+// marker as wordcat matches it, and a text that no longer shows the start;
+// and the titles of a look-up's documents, whose texts are read for several
+// documents at a time, as each document's own read gives them.
 #include "finder/text_title.h"
 
+#include "finder/doc_starts.h"
+#include "finder/index_files.h"
+#include "finder/lookup.h"
+#include "finder_test_support.h"
+
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -69,5 +79,70 @@ TEST_P(text_title_test, reads_the_title) {
 
 INSTANTIATE_TEST_SUITE_P(texts, text_title_test, ::testing::ValuesIn(title_cases),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// Two texts of many documents at every spacing the reads of a look-up's
+// titles meet: next to one another, a few kilobytes apart, farther apart
+// than one read reaches, the last one at the text's very end; a document
+// whose text is gone, between two of a text that is there.
+class look_up_titles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("quarry_titles_" + std::to_string(static_cast<long>(getpid())));
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+    const size_t gaps[] = {0, 10, 900, 3000, 9000, 17000, 40000, 70000, 5, 20000, 1};
+    std::string a, b;
+    for (size_t d = 0; d < std::size(gaps); ++d) {
+      if (d > 0) a += "###\r\n";
+      a += "Part " + std::to_string(d) + " of the first text, common words\r\n";
+      for (size_t filled = 0; filled < gaps[d]; filled += 60)
+        a += "filler words that hold no title and stand between the parts\r\n";
+    }
+    a += "###   Last part, common at the very end";
+    for (int d = 0; d < 40; ++d) b += "###\r\nPart " + std::to_string(d) + " of the second, common\r\n";
+    finder_test::write_bytes((dir_ / "a.txt").string(), a);
+    finder_test::write_bytes((dir_ / "gone.txt").string(), "Gone away, common\r\n");
+    finder_test::write_bytes((dir_ / "b.txt").string(), b);
+    finder_test::write_bytes((dir_ / "texts.lst").string(), "a.txt\r\ngone.txt\r\nb.txt\r\n");
+    finder_test::write_bytes((dir_ / "noise.wds").string(), "");
+    std::string command = "cd '" + dir_.string() + "' && '" QUARRY_BINARY_DIR
+                          "/wordcat' texts.lst '###' IDX >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::filesystem::remove(dir_ / "gone.txt");
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  std::filesystem::path dir_;
+};
+
+TEST_F(look_up_titles, each_document_has_the_title_its_own_read_gives) {
+  index_set index;
+  index_open(index, index_file_names(dir_.string(), "IDX"));
+  lookup_result result = lookup_run(index, {{"COMMON", false}}, lookup_mode::all);
+  ASSERT_EQ(result.documents.size(), 12u + 1u + 40u);
+  std::vector<lookup_document> documents = result.documents;
+  text_titles(index, dir_.string(), documents);
+
+  std::vector<uint32_t> numbers;
+  for (const lookup_document &document : result.documents) numbers.push_back(document.number);
+  const std::vector<lookup_start> starts = lookup_document_starts(index, numbers);
+  const std::string marker = lookup_separator_marker(index);
+  for (size_t i = 0; i < documents.size(); ++i) {
+    const lookup_document &stored = result.documents[i];
+    std::string expected = stored.title;  // a text that cannot be read keeps it
+    std::FILE *text = std::fopen((dir_ / stored.path).c_str(), "rb");
+    if (text != nullptr) {
+      std::string read = text_title_at(text, starts[i].position, !starts[i].first_of_file, marker);
+      if (!read.empty()) expected = read;
+      std::fclose(text);
+    }
+    EXPECT_EQ(documents[i].title, expected) << "document " << stored.number << " of " << stored.path;
+  }
+  EXPECT_EQ(documents.front().title, "Part 0 of the first text, common words");
+  EXPECT_EQ(documents[11].title, "Last part, common at the very end");
+  EXPECT_EQ(documents.back().title, "Part 39 of the second, common");
+  index_close(index);
+}
 
 }  // namespace
