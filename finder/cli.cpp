@@ -17,9 +17,12 @@
 #include <langinfo.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <cstring>
+#include <iterator>
+#include <memory>
 
 namespace {
 
@@ -139,6 +142,39 @@ bool places_hits(output_form form, const options &opts) {
       return false;
   }
   return false;
+}
+
+// The listing and the JSON form without -n and -r read their titles a part
+// at a time and print each part as it is read, the first part small and
+// handed on at once: the first lines come after the look-up and a few
+// titles, not after every title (the bytes are the same).
+constexpr size_t FIRST_TITLE_PART = 8;
+constexpr size_t TITLE_PART = 512;
+
+bool titles_in_parts(output_form form, const options &opts) {
+  return (form == output_form::list || form == output_form::json) && !opts.ranked &&
+         !opts.show_lines;
+}
+
+// Prints RESULT's documents with PRINT (given a result of some of them),
+// each part once TITLES has read its titles.
+template <typename Print>
+void print_in_parts(std::FILE *out, lookup_result &result, text_title_reader &titles,
+                    const Print &print) {
+  std::vector<lookup_document> &documents = result.documents;
+  lookup_result part;
+  part.words = result.words;
+  for (size_t from = 0; from < documents.size();) {
+    size_t to = std::min(documents.size(), from + (from == 0 ? FIRST_TITLE_PART : TITLE_PART));
+    titles.read(documents, from, to);
+    part.documents.assign(std::make_move_iterator(documents.begin() + static_cast<ptrdiff_t>(from)),
+                          std::make_move_iterator(documents.begin() + static_cast<ptrdiff_t>(to)));
+    print(part);
+    std::move(part.documents.begin(), part.documents.end(),
+              documents.begin() + static_cast<ptrdiff_t>(from));
+    if (from == 0) std::fflush(out);
+    from = to;
+  }
 }
 
 int usage_error(std::FILE *err, const std::string &message) {
@@ -279,11 +315,12 @@ void print_notes(std::FILE *err, const report_options &report,
 // Answers TREE over the plain index OPTS name: RESULT with what FORM
 // shows (titles, the marker and build time REPORT places hits with),
 // NOTHING the parts no document holds and, when RANKED, FOUND the scores
-// of its documents. Throws index_error.
+// of its documents. When the titles are read in parts (titles_in_parts),
+// TITLES reads them instead, after the index is closed. Throws index_error.
 void look_up_index(const options &opts, const query_node &tree, query_setting setting,
                    output_form form, bool ranked, report_options &report, std::FILE *err,
                    lookup_result &result, std::vector<std::string> &nothing,
-                   std::vector<double> &found) {
+                   std::vector<double> &found, std::unique_ptr<text_title_reader> &titles) {
   index_set index;
   try {
     index_open(index, index_file_names(opts.dir, opts.operands[0]));
@@ -295,7 +332,9 @@ void look_up_index(const options &opts, const query_node &tree, query_setting se
     nothing = std::move(answer.nothing);
     path_filter_documents(opts.paths, result.documents);
     // In document order, which reads the table and the texts in order.
-    if (form == output_form::list || form == output_form::json) {
+    if (titles_in_parts(form, opts)) {
+      titles = std::make_unique<text_title_reader>(index, opts.dir, result.documents);
+    } else if (form == output_form::list || form == output_form::json) {
       text_titles(index, opts.dir, result.documents);
     }
     // The hits are placed in their texts as wordcat cut them.
@@ -407,6 +446,7 @@ int wordfind_run(const std::vector<std::string> &args, std::FILE *out, std::FILE
   std::vector<std::string> nothing;
   std::vector<double> scores;  // with -r, per document listed
   bool ranked = opts.ranked && form != output_form::count;
+  std::unique_ptr<text_title_reader> titles;  // when the titles are read in parts
   try {
     std::vector<double> found;
     if (is_set) {
@@ -414,7 +454,7 @@ int wordfind_run(const std::vector<std::string> &args, std::FILE *out, std::FILE
                   found);
     } else {
       look_up_index(opts, parsed.tree, setting, form, ranked, report, err, result, nothing,
-                    found);
+                    found, titles);
     }
     if (ranked) {
       std::vector<uint32_t> order = rank_order(found);
@@ -442,13 +482,24 @@ int wordfind_run(const std::vector<std::string> &args, std::FILE *out, std::FILE
       report_print_vimgrep(out, err, result, report);
       break;
     case output_form::json:
-      report_print_json(out, err, result, report, scores);
+      if (titles) {
+        print_in_parts(out, result, *titles, [&](const lookup_result &part) {
+          report_print_json(out, err, part, report, scores);
+        });
+      } else {
+        report_print_json(out, err, result, report, scores);
+      }
       break;
     case output_form::browse:
       report_print_browse(out, err, result, report);
       break;
     case output_form::list:
-      report_print(out, err, result, report);
+      if (titles) {
+        print_in_parts(out, result, *titles,
+                       [&](const lookup_result &part) { report_print(out, err, part, report); });
+      } else {
+        report_print(out, err, result, report);
+      }
       break;
   }
   if (std::fflush(out) != 0 || std::ferror(out)) {

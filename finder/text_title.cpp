@@ -178,58 +178,80 @@ std::string text_title_at(std::FILE *text, int64_t start, bool after_marker,
   return title_in(bytes, from, start, after_marker, marker);
 }
 
-void text_titles(index_set &index, const std::string &dir,
-                 std::vector<lookup_document> &documents) {
+struct text_title_reader::state {
+  std::string dir;
+  std::vector<lookup_start> starts;
   std::string marker;
-  bool marker_known = false;
   std::string open_path;
-  text_file text;  // the text of OPEN_PATH, not open when it cannot be read
+  text_file text;    // the text of OPEN_PATH, not open when it cannot be read
   text_block block;  // the bytes of TEXT last read
   std::string window;
+};
+
+text_title_reader::text_title_reader(index_set &index, const std::string &dir,
+                                     const std::vector<lookup_document> &documents)
+    : state_(std::make_unique<state>()) {
+  state_->dir = dir;
   std::vector<uint32_t> numbers;
   numbers.reserve(documents.size());
   for (const lookup_document &document : documents) numbers.push_back(document.number);
-  const std::vector<lookup_start> starts = lookup_document_starts(index, numbers);
+  state_->starts = lookup_document_starts(index, numbers);
+  // The marker is read now, when a title may be looked for after it, so
+  // that the parts read no index file.
   for (size_t i = 0; i < documents.size(); i++) {
+    if (documents[i].in_table && state_->starts[i].position >= 0) {
+      state_->marker = lookup_separator_marker(index);
+      break;
+    }
+  }
+}
+
+text_title_reader::~text_title_reader() { text_close(state_->text); }
+
+void text_title_reader::read(std::vector<lookup_document> &documents, size_t from, size_t to) {
+  state &s = *state_;
+  const std::vector<lookup_start> &starts = s.starts;
+  for (size_t i = from; i < to; i++) {
     lookup_document &document = documents[i];
     if (!document.in_table) continue;
-    std::string path = text_path(dir, document.path);
-    if (path != open_path) {
+    std::string path = text_path(s.dir, document.path);
+    if (path != s.open_path) {
       std::string error;
-      text_open(path, text, error);
-      open_path = path;
-      block = text_block{};
+      text_open(path, s.text, error);
+      s.open_path = path;
+      s.block = text_block{};
     }
-    if (text.stream == nullptr) continue;
+    if (s.text.stream == nullptr) continue;
     int64_t start = starts[i].position;
     if (start < 0) continue;
     // A document after its file's first one was started by the marker; so
     // is a first one when the marker stands there as the file's first word.
     bool after_marker = !starts[i].first_of_file;
-    if (!marker_known) {
-      marker = lookup_separator_marker(index);
-      marker_known = true;
-    }
-    if (after_marker && marker.empty()) continue;
-    int64_t from = window_start(start);
+    if (after_marker && s.marker.empty()) continue;
+    int64_t window_from = window_start(start);
     size_t size = window_size(start);
-    if (!block.holds(from, size)) {
+    if (!s.block.holds(window_from, size)) {
       // This window and those of the next documents of the file close
       // after it, in one read.
-      int64_t end = from + static_cast<int64_t>(size);
+      int64_t end = window_from + static_cast<int64_t>(size);
       for (size_t j = i + 1; j < documents.size(); j++) {
         if (!documents[j].in_table || documents[j].path != document.path) break;
         if (starts[j].position < 0) continue;
         int64_t next_from = window_start(starts[j].position);
         int64_t next_end = next_from + static_cast<int64_t>(window_size(starts[j].position));
-        if (next_from > end + TITLE_GAP || next_end - from > TITLE_SPAN) break;
+        if (next_from > end + TITLE_GAP || next_end - window_from > TITLE_SPAN) break;
         end = std::max(end, next_end);
       }
-      if (!block.read(fileno(text.stream), from, end)) continue;
+      if (!s.block.read(fileno(s.text.stream), window_from, end)) continue;
     }
-    block.copy(from, size, window);
-    std::string title = title_in(window, from, start, after_marker, marker);
+    s.block.copy(window_from, size, s.window);
+    std::string title = title_in(s.window, window_from, start, after_marker, s.marker);
     if (!title.empty()) document.title = title;
   }
-  text_close(text);
+}
+
+void text_titles(index_set &index, const std::string &dir,
+                 std::vector<lookup_document> &documents) {
+  text_title_reader titles(index, dir, documents);
+  titles.read(documents, 0, documents.size());
 }

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,3 +44,26 @@ std::string text_title_at(std::FILE *text, int64_t start, bool after_marker,
 // others keep the stored title. A text file is opened once for the
 // documents of it that follow one another. Throws index_error on damage.
 void text_titles(index_set &index, const std::string &dir, std::vector<lookup_document> &documents);
+
+// text_titles a part at a time, for a listing that prints its first lines
+// before it has read every title. Made over DOCUMENTS, it reads from INDEX
+// all it needs (the documents' starts and the separator marker; throws
+// index_error on damage); read then gives DOCUMENTS[FROM, TO) their titles
+// from the texts under DIR, in order, and reads no index file (the index
+// may be closed by then).
+class text_title_reader {
+ public:
+  text_title_reader(index_set &index, const std::string &dir,
+                    const std::vector<lookup_document> &documents);
+  ~text_title_reader();
+  text_title_reader(const text_title_reader &) = delete;
+  text_title_reader &operator=(const text_title_reader &) = delete;
+
+  // REQUIRES: DOCUMENTS are those it was made over (moved or not), FROM
+  // at the end of the last part read.
+  void read(std::vector<lookup_document> &documents, size_t from, size_t to);
+
+ private:
+  struct state;
+  std::unique_ptr<state> state_;
+};

@@ -7,7 +7,10 @@
 
 #include "finder/doc_starts.h"
 #include "finder/index_files.h"
+#include "finder/cli.h"
 #include "finder/lookup.h"
+#include "finder/report.h"
+#include "finder/report_json.h"
 #include "finder_test_support.h"
 
 #include <gtest/gtest.h>
@@ -100,7 +103,7 @@ class look_up_titles : public ::testing::Test {
         a += "filler words that hold no title and stand between the parts\r\n";
     }
     a += "###   Last part, common at the very end";
-    for (int d = 0; d < 40; ++d) b += "###\r\nPart " + std::to_string(d) + " of the second, common\r\n";
+    for (int d = 0; d < 600; ++d) b += "###\r\nPart " + std::to_string(d) + " of the second, common\r\n";
     finder_test::write_bytes((dir_ / "a.txt").string(), a);
     finder_test::write_bytes((dir_ / "gone.txt").string(), "Gone away, common\r\n");
     finder_test::write_bytes((dir_ / "b.txt").string(), b);
@@ -120,7 +123,7 @@ TEST_F(look_up_titles, each_document_has_the_title_its_own_read_gives) {
   index_set index;
   index_open(index, index_file_names(dir_.string(), "IDX"));
   lookup_result result = lookup_run(index, {{"COMMON", false}}, lookup_mode::all);
-  ASSERT_EQ(result.documents.size(), 12u + 1u + 40u);
+  ASSERT_EQ(result.documents.size(), 12u + 1u + 600u);
   std::vector<lookup_document> documents = result.documents;
   text_titles(index, dir_.string(), documents);
 
@@ -141,8 +144,35 @@ TEST_F(look_up_titles, each_document_has_the_title_its_own_read_gives) {
   }
   EXPECT_EQ(documents.front().title, "Part 0 of the first text, common words");
   EXPECT_EQ(documents[11].title, "Last part, common at the very end");
-  EXPECT_EQ(documents.back().title, "Part 39 of the second, common");
+  EXPECT_EQ(documents.back().title, "Part 599 of the second, common");
   index_close(index);
+}
+
+TEST_F(look_up_titles, a_listing_read_in_parts_is_the_listing_of_all_titles_at_once) {
+  // wordfind reads the titles of a listing a part at a time; its bytes are
+  // those of the listing printed once every title is read.
+  index_set index;
+  index_open(index, index_file_names(dir_.string(), "IDX"));
+  lookup_result result = lookup_run(index, {{"COMMON", false}}, lookup_mode::all);
+  text_titles(index, dir_.string(), result.documents);
+  index_close(index);
+  report_options options;
+  options.index_dir = dir_.string();
+  for (const char *form : {"", "--json"}) {
+    std::FILE *expected = std::tmpfile();
+    std::FILE *notes = std::tmpfile();
+    if (*form == '\0') {
+      report_print(expected, notes, result, options);
+    } else {
+      report_print_json(expected, notes, result, options, {});
+    }
+    std::vector<std::string> args = {"-d", dir_.string(), "IDX", "common"};
+    if (*form != '\0') args.insert(args.begin(), form);
+    finder_test::run_output got = finder_test::run_wordfind(args);
+    EXPECT_EQ(got.status, 0) << form;
+    EXPECT_EQ(got.out, finder_test::drain(expected)) << form;
+    EXPECT_EQ(got.err, finder_test::drain(notes)) << form;
+  }
 }
 
 }  // namespace
