@@ -19,10 +19,13 @@
 
 // Bytes per cached block; reads are aligned to it.
 constexpr int64_t BLOCK_SIZE = 4096;
-// Blocks kept per file: a line may straddle two blocks, and a look-up walks
+// Blocks kept per file: a line may straddle two blocks, a look-up walks
 // two places of the alphabetic index at once (its entries and the
-// document-start entries).
-constexpr int BLOCK_CACHE_SLOTS = 4;
+// document-start entries), and the table is searched for each document
+// that lies in another file than the one before: with this many the first
+// steps of every such search stay cached (a look-up of 1,251 documents in
+// as many files read 8,137 blocks of the table with four, 299 with 32).
+constexpr int BLOCK_CACHE_SLOTS = 32;
 
 // Longest line a search accepts unless told otherwise. Alphabetic-index
 // lines are at most 71 bytes (a 49-character word, two 10-character fields,
