@@ -74,14 +74,21 @@ namespace {
 // fails.
 const block_slot *load_block(block_file &file, int64_t offset) {
   int64_t start = offset - offset % BLOCK_SIZE;
+  // Most reads are of the block read last.
+  if (file.slots[file.last_slot].start == start) {
+    file.slots[file.last_slot].last_use = ++file.uses;
+    return &file.slots[file.last_slot];
+  }
   block_slot *oldest = &file.slots[0];
   for (block_slot &slot : file.slots) {
     if (slot.start == start) {
       slot.last_use = ++file.uses;
+      file.last_slot = static_cast<int>(&slot - file.slots);
       return &slot;
     }
     if (slot.last_use < oldest->last_use) oldest = &slot;
   }
+  file.last_slot = static_cast<int>(oldest - file.slots);
   // Positioned reads leave the stream's own position alone.
   oldest->start = -1;
   oldest->bytes.resize(BLOCK_SIZE);

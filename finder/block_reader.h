@@ -46,6 +46,7 @@ struct block_file {
   int64_t size = 0;                       // file length in bytes
   block_slot slots[BLOCK_CACHE_SLOTS];    // the cached blocks
   uint64_t uses = 0;                      // use stamps handed out so far
+  int last_slot = 0;                      // the slot used last, looked at first
   int64_t blocks_read = 0;                // blocks fetched from the file so far
   bool crlf_lines = false;                // a line that ends in LF alone is damage
 };
