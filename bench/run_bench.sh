@@ -84,7 +84,7 @@ micro=${BENCH_MICRO:-1}
 jobs=$(nproc 2>/dev/null || echo 2)
 # wordcat's default worker count: the usable cores, at most
 # DEFAULT_BUILD_JOBS_CAP of indexer/jobs.h
-default_jobs=$(( jobs < 8 ? jobs : 8 ))
+default_jobs=$(( jobs < 12 ? jobs : 12 ))
 # the worker counts measured: 1, 2, 4 and 8 (taken on any machine), and 12
 # and all the cores where the machine has more
 job_counts="1 2 4 8"

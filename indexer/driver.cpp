@@ -114,7 +114,7 @@ constexpr const char help_text[] =
     "  -j N          build on N workers (1 to the cores wordcat may use, or\n"
     "                to 8 on fewer cores; more are taken as that most); the\n"
     "                default is WORDCAT_JOBS, else the cores wordcat may use,\n"
-    "                at most 8. The files and the console are the same\n"
+    "                at most 12. The files and the console are the same\n"
     "                whatever N; -j 1 is the sequential build (no threads)\n"
     "  --bytes       read the texts byte by byte, not as UTF-8: a word touching\n"
     "                a byte above 127 is left out (for texts in other\n"

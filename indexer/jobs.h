@@ -23,11 +23,11 @@
 constexpr int FEWEST_MOST_BUILD_JOBS = 8;
 
 // The most workers the default starts. On the 50 MB benchmark corpus a
-// 15-core machine gains up to this many (-j 6, 8, 10, 12 and 15 measured
-// side by side): past it the workers wait on one another for the run files
-// they create and delete in one folder (the system time and the context
-// switches grow with each worker added), and the build takes longer.
-constexpr int DEFAULT_BUILD_JOBS_CAP = 8;
+// quiet 15-core machine gains up to this many (-j 6, 8, 10, 12 and 15 side
+// by side: 0.43, 0.37, 0.34, 0.34, 0.35 s): past it the workers wait on one
+// another for the run files they create and delete in one folder (the
+// system time and the context switches grow with each worker added).
+constexpr int DEFAULT_BUILD_JOBS_CAP = 12;
 
 // The workers of this build (1..most_build_jobs()).
 int build_jobs();
