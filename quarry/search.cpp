@@ -61,6 +61,17 @@ bool places_hits(const query_node &node) {
   return false;
 }
 
+// Forgets the answer to the query looked up before: rows, entries, hits,
+// notes, the problem shown and the placed hits.
+void clear_answer(quarry_search &search) {
+  search.rows.clear();
+  search.entries.clear();
+  search.total_hits = 0;
+  search.notes.clear();
+  search.problem.clear();
+  search.placed.reset();
+}
+
 }  // namespace
 
 void quarry_look_up(quarry_search &search, const std::string &text, bool prefix_last,
@@ -72,12 +83,7 @@ void quarry_look_up(quarry_search &search, const std::string &text, bool prefix_
   std::string query = field_query(text, prefix_last, globs);
   search.rows_kept = false;
   if (query.empty()) {
-    search.rows.clear();
-    search.entries.clear();
-    search.total_hits = 0;
-    search.notes.clear();
-    search.problem.clear();
-    search.placed.reset();
+    clear_answer(search);
     search.looked_up = false;
     // path: words alone keep nothing to look up
     std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - started;
@@ -91,12 +97,7 @@ void quarry_look_up(quarry_search &search, const std::string &text, bool prefix_
     search.problem = parsed.problem == query_problem::wrong ? parsed.message : "";
     return;
   }
-  search.rows.clear();
-  search.entries.clear();
-  search.total_hits = 0;
-  search.notes.clear();
-  search.problem.clear();
-  search.placed.reset();
+  clear_answer(search);
   query_setting setting;
   setting.noise = search.noise;
   setting.noise_path = search.noise_path;
