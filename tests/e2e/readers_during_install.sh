@@ -5,20 +5,9 @@
 # wordfind and quarry refuse to answer until a build completes it. The
 # renames are slowed by a preloaded stand-in for rename(2) (the test
 # library slow_rename), so that readers and kills meet them.
-set -u
-build=$(cd "${1:-build}" && pwd)
-wordcat=$build/wordcat
-wordfind=$build/wordfind
+. "$(dirname "$0")/script_support.bash"
+. "$(dirname "$0")/readers_support.bash"
 quarry=$build/quarry
-slow=$build/libslow_rename.so
-scratch=$(mktemp -d)
-pids=()
-trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; wait 2>/dev/null; rm -rf "$scratch"' EXIT
-status=0
-fail() { echo "FAIL: $*"; status=1; }
-[ -f "$slow" ] || { echo "FAIL: $slow is not built"; exit 1; }
-# A sanitizer build's programs tolerate the preloaded library.
-export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0:detect_leaks=0
 
 cd "$scratch" || exit 1
 : > noise.wds
@@ -41,23 +30,8 @@ of_a=$(answer)
 case "$of_a$of_b" in *"status 0"*"status 0"*) ;; *) fail "no answers: $of_a / $of_b" ;; esac
 
 # ---- readers looping during rebuilds that alternate the two lists -------
-reader() {
-  local n=0
-  while [ ! -e stop ]; do
-    answer > "answer.$1.$n"
-    n=$((n + 1))
-  done
-}
-rm -f stop
-for r in 1 2 3; do reader "$r" & pids+=($!); done
-for round in $(seq 1 12); do
-  if [ $((round % 2)) = 1 ]; then list=b.lst; else list=a.lst; fi
-  SLOW_RENAME_MS=15 LD_PRELOAD=$slow "$wordcat" -q "$list" '###' IDX >/dev/null 2>&1 ||
-    fail "rebuild $round from $list failed"
-done
-touch stop
-wait "${pids[@]}"
-pids=()
+slow_build() { SLOW_RENAME_MS=15 LD_PRELOAD=$slow "$wordcat" -q "$1" '###' IDX >/dev/null 2>&1; }
+readers_during 12 slow_build
 answers=0 mixed=0
 for f in answer.*; do
   answers=$((answers + 1))

@@ -5,19 +5,8 @@
 # and removed under the readers). The member builds' renames are slowed by
 # a preloaded stand-in for rename(2) (the test library slow_rename), so
 # that the readers meet the updates at every step.
-set -u
-build=$(cd "${1:-build}" && pwd)
-wordcat=$build/wordcat
-wordfind=$build/wordfind
-slow=$build/libslow_rename.so
-scratch=$(mktemp -d)
-pids=()
-trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; wait 2>/dev/null; rm -rf "$scratch"' EXIT
-status=0
-fail() { echo "FAIL: $*"; status=1; }
-[ -f "$slow" ] || { echo "FAIL: $slow is not built"; exit 1; }
-# A sanitizer build's programs tolerate the preloaded library.
-export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0:detect_leaks=0
+. "$(dirname "$0")/script_support.bash"
+. "$(dirname "$0")/readers_support.bash"
 
 cd "$scratch" || exit 1
 : > noise.wds
@@ -43,23 +32,8 @@ of_a=$(answer)
 [ "$of_a" != "$of_b" ] || fail "the two lists give one answer"
 case "$of_a$of_b" in *"status 0"*"status 0"*) ;; *) fail "no answers: $of_a / $of_b" ;; esac
 
-reader() {
-  local n=0
-  while [ ! -e stop ]; do
-    answer > "answer.$1.$n"
-    n=$((n + 1))
-  done
-}
-rm -f stop
-for r in 1 2 3; do reader "$r" & pids+=($!); done
-for round in $(seq 1 12); do
-  if [ $((round % 2)) = 1 ]; then list=b.lst; else list=a.lst; fi
-  SLOW_RENAME_MS=10 LD_PRELOAD=$slow "$wordcat" -q --update "$list" '###' S >/dev/null 2>&1 ||
-    fail "update $round from $list failed"
-done
-touch stop
-wait "${pids[@]}"
-pids=()
+slow_update() { SLOW_RENAME_MS=10 LD_PRELOAD=$slow "$wordcat" -q --update "$1" '###' S >/dev/null 2>&1; }
+readers_during 12 slow_update
 answers=0 mixed=0
 for f in answer.*; do
   answers=$((answers + 1))
