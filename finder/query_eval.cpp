@@ -2,7 +2,7 @@
 // and NEAR pairs settled by the texts, hits gathered for the documents kept.
 #include "finder/query_eval.h"
 
-#include "finder/doc_files.h"
+#include "finder/phrase_settle.h"
 #include "finder/query_plan.h"
 #include "finder/query_words.h"
 #include "finder/text_hits.h"
@@ -165,7 +165,11 @@ class evaluator {
         return {};  // only within an AND
       case query_kind::phrase:
       case query_kind::near: {
-        documents found = settle(p, candidates(p, scope));
+        postings_of_pieces postings(*this);
+        settle_reading reading{setting_.index_dir, setting_.marker, setting_.noise, setting_.stop,
+                               setting_.memo};
+        documents found = settle(index_, p, candidates(p, postings, scope), postings, reading,
+                                 settled_[&p], answer_.unread);
         if (found.empty() && scope == nullptr && full) answer_.nothing.push_back(p.typed);
         return found;
       }
@@ -301,17 +305,6 @@ class evaluator {
     return true;
   }
 
-  template <class Visit>
-  static void for_tokens(const plan &p, Visit &&visit) {
-    if (p.kind == query_kind::word) {
-      for (const lookup_query &q : p.pieces) visit(q);
-    }
-    for (size_t i = 0; i < p.tokens.size(); i++) {
-      if (p.indexed[i]) visit(p.tokens[i]);
-    }
-    for (const plan &c : p.children) for_tokens(c, visit);
-  }
-
   // The piece and the dotted entries it is a part of.
   const std::vector<lookup_query> &alternatives_of(const lookup_query &q) {
     std::string key = key_of(q);
@@ -323,6 +316,22 @@ class evaluator {
     }
     return alternatives_.emplace(key, std::move(alternatives)).first->second;
   }
+
+  // The pieces' postings as the settling reads them.
+  class postings_of_pieces : public phrase_postings {
+   public:
+    explicit postings_of_pieces(evaluator &e) : e_(e) {}
+    const documents &held(const lookup_query &q) override { return e_.piece(q).held; }
+    const std::vector<uint32_t> &positions(const lookup_query &q, uint32_t document) override {
+      static const std::vector<uint32_t> none;
+      const piece_look &look = e_.piece(q);
+      auto found = look.positions.find(document);
+      return found == look.positions.end() ? none : found->second;
+    }
+
+   private:
+    evaluator &e_;
+  };
 
   const piece_look &piece(const lookup_query &q) {
     std::string key = key_of(q);
@@ -339,219 +348,6 @@ class evaluator {
       for (const lookup_hit &h : d.hits) at.push_back(h.position);
     }
     return pieces_.emplace(key, std::move(look)).first->second;
-  }
-
-  // Some posting of A lies at most REACH bytes before (or, with EITHER,
-  // after) some posting of B, or one of them is held.
-  static bool close(const std::vector<uint32_t> &a, const std::vector<uint32_t> &b, int64_t reach,
-                    bool either) {
-    if ((!a.empty() && a.back() == INDEX_POSITION_HELD) || (!b.empty() && b.back() == INDEX_POSITION_HELD))
-      return true;
-    size_t j = 0;
-    for (uint32_t pa : a) {
-      int64_t low = either ? static_cast<int64_t>(pa) - reach : static_cast<int64_t>(pa);
-      while (j < b.size() && static_cast<int64_t>(b[j]) < low) j++;
-      if (j < b.size() && static_cast<int64_t>(b[j]) <= static_cast<int64_t>(pa) + reach) return true;
-    }
-    return false;
-  }
-
-  const std::vector<uint32_t> &positions_in(const lookup_query &q, uint32_t document) {
-    static const std::vector<uint32_t> none;
-    const piece_look &look = piece(q);
-    auto found = look.positions.find(document);
-    return found == look.positions.end() ? none : found->second;
-  }
-
-  // The postings allow P to stand in DOCUMENT.
-  bool may_stand(const plan &p, uint32_t document) {
-    if (p.kind == query_kind::phrase) {
-      size_t before = SIZE_MAX;
-      for (size_t i = 0; i < p.tokens.size(); i++) {
-        if (!p.indexed[i]) continue;
-        if (before != SIZE_MAX &&
-            !close(positions_in(p.tokens[before], document), positions_in(p.tokens[i], document),
-                   reach(p, before, i), false)) {
-          return false;
-        }
-        before = i;
-      }
-      return true;
-    }
-    if (p.kind == query_kind::near) return may_stand(p.children[0], document) && may_stand(p.children[1], document);
-    return true;
-  }
-
-  documents candidates(const plan &p, const documents *scope) {
-    documents held;
-    bool first = true;
-    for_tokens(p, [&](const lookup_query &q) {
-      const documents &d = piece(q).held;
-      held = first ? d : intersected(held, d);
-      first = false;
-    });
-    if (scope != nullptr) held = intersected(held, *scope);
-    documents kept;
-    for (uint32_t d : held) {
-      if (may_stand(p, d)) kept.push_back(d);
-    }
-    return kept;
-  }
-
-  bool noise_word(const std::string &word) const {
-    return query_piece_rule_of({word, false}, setting_.noise) != query_piece_rule::indexed;
-  }
-
-  // The stretches of DOCUMENT's text that P may stand in, by the postings
-  // of its first indexed word; false when the text is to be read whole (a
-  // held position: past 1 MiB the postings cannot say where).
-  bool windows_of(const plan &p, uint32_t document, std::vector<window> &out) {
-    const plan *leaf = &p;
-    while (leaf->kind == query_kind::near) leaf = &leaf->children.front();
-    size_t first = 0;
-    if (anchor_of(p, first) == nullptr) return false;
-    int64_t before = reach(*leaf, 0, first), after = reach(*leaf, first, leaf->tokens.size());
-    if (p.kind == query_kind::near) {
-      before = after = static_cast<int64_t>(static_cast<size_t>(p.distance) + tokens_in(p) + 1) *
-                       (2 * WORD_CUT_MAX + QUERY_GAP_MAX);
-    }
-    // the other words whose postings must lie near the first one's
-    struct partner {
-      const std::vector<uint32_t> *positions;
-      int64_t low, high;  // bytes before and after the first word's place
-    };
-    std::vector<partner> partners;
-    if (p.kind == query_kind::phrase) {
-      for (size_t j = 0; j < p.tokens.size(); j++) {
-        if (j == first || !p.indexed[j]) continue;
-        const std::vector<uint32_t> &at = positions_in(p.tokens[j], document);
-        if (j < first) partners.push_back({&at, -reach(p, j, first), 0});
-        if (j > first) partners.push_back({&at, 0, reach(p, first, j)});
-      }
-    } else {
-      size_t other = 0;
-      const lookup_query *q = anchor_of(p.children[1], other);
-      if (q != nullptr) partners.push_back({&positions_in(*q, document), -before, after});
-    }
-    auto near_enough = [&](int64_t at) {
-      for (const partner &w : partners) {
-        if (!w.positions->empty() && w.positions->back() == INDEX_POSITION_HELD) continue;
-        auto in = std::lower_bound(w.positions->begin(), w.positions->end(),
-                                   static_cast<uint32_t>(std::max<int64_t>(0, at + w.low)));
-        if (in == w.positions->end() || static_cast<int64_t>(*in) > at + w.high) return false;
-      }
-      return true;
-    };
-    for (uint32_t at : positions_in(leaf->tokens[first], document)) {
-      if (at == INDEX_POSITION_HELD) return false;
-      if (!near_enough(at)) continue;
-      int64_t from = std::max<int64_t>(0, at - before), to = at + after;
-      if (!out.empty() && from <= out.back().to) {
-        out.back().to = to;
-      } else {
-        out.push_back({from, at, to});
-      }
-    }
-    return true;
-  }
-
-  // Reads the text of each candidate once and keeps those where P stands.
-  documents settle(const plan &p, const documents &candidate) {
-    documents found;
-    std::vector<const plan *> leaf_plans;
-    leaves(p, leaf_plans);
-    size_t i = 0;
-    doc_files files(index_);
-    std::string listed;
-    while (i < candidate.size()) {
-      ask_stop();
-      if (!files.file_of(candidate[i], listed)) {
-        i++;
-        continue;
-      }
-      const index_table_place &place = files.place();
-      // the candidates of this file
-      size_t end = i;
-      while (end < candidate.size() && static_cast<int64_t>(candidate[end]) < place.next_first) end++;
-      if (end == i) end = i + 1;
-      documents here(candidate.begin() + static_cast<long>(i), candidate.begin() + static_cast<long>(end));
-      i = end;
-      std::string path = text_path(setting_.index_dir, place.record.path);
-      text_file text;
-      std::string error;
-      if (!text_open(path, text, error)) {
-        answer_.unread.push_back(path + ": cannot read the text file: " + error);
-        continue;
-      }
-      std::map<uint32_t, std::map<const plan *, std::vector<occurrence>>> per_document;
-      for (uint32_t d : here) {
-        for (const plan *l : leaf_plans) per_document[d][l];
-      }
-      // Where the postings say where to look, only there; else the whole
-      // text from its start.
-      bool whole = false;
-      std::vector<std::vector<window>> windows(here.size());
-      for (size_t k = 0; k < here.size() && !whole; k++) whole = !windows_of(p, here[k], windows[k]);
-      if (!whole) {
-        size_t first = 0;
-        const lookup_query &anchor = *anchor_of(p, first);
-        for (size_t k = 0; k < here.size(); k++) {
-          read_windows(text.stream, windows[k], p, anchor, setting_.marker, setting_.noise,
-                       per_document[here[k]]);
-        }
-      }
-      std::vector<phrase_match> matches;
-      for (const plan *l : leaf_plans) {
-        phrase_match m;
-        m.p = l;
-        matches.push_back(std::move(m));
-      }
-      if (whole) {
-        text_words words(text.stream, setting_.marker);
-        std::string marker = setting_.marker.substr(0, WORD_CUT_MAX);
-        int64_t document = place.record.first_document;
-        bool first_accepted = true;
-        size_t target = 0;
-        std::string word;
-        int64_t position = 0, start = 0, count = 0;
-        int64_t reached = 0;
-        while (words.next(word, position, start)) {
-          if (words.reached() - reached >= (1 << 20)) {
-            reached = words.reached();
-            ask_stop();
-          }
-          // (only a separator, and the file's first word, ask the rules)
-          bool separator = !marker.empty() && word == marker;
-          bool accepted = (separator || first_accepted) && !noise_word(word);
-          if (separator && accepted) {
-            // a separator starts the next document (the file's first word
-            // marks its first one) and is no word of it
-            if (!first_accepted) document++;
-            first_accepted = false;
-            for (phrase_match &m : matches) m.reset();
-            continue;
-          }
-          if (accepted) first_accepted = false;
-          while (target < here.size() && here[target] < (document & INDEX_LOW_16_BITS)) target++;
-          if (target == here.size()) break;
-          if (here[target] != static_cast<uint32_t>(document & INDEX_LOW_16_BITS)) continue;
-          auto &leaf = per_document[here[target]];
-          for (phrase_match &m : matches) {
-            m.found = &leaf[m.p];
-            m.feed(word, position, start, count);
-          }
-          count++;
-        }
-      }
-      text_close(text);
-      for (auto &[d, leaf] : per_document) {
-        std::vector<occurrence> at = combine(p, leaf);
-        if (at.empty()) continue;
-        found.push_back(d);
-        settled_[&p][d] = std::move(at);
-      }
-    }
-    return found;
   }
 
   index_set &index_;

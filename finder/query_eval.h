@@ -7,24 +7,20 @@
 // the documents; an AND takes its plain words first and lets them narrow
 // what its phrases, NEAR pairs and NOTs are asked about.
 //
-// Phrases and NEAR pairs are settled by the text: their candidates are the
-// documents holding every indexed word of them whose postings lie close
-// enough for the words' lengths (with QUERY_GAP_MAX bytes of blanks and
-// marks between two words; held positions, past 1 MiB, are close to any),
-// and each candidate's text file is read once, in blocks, from its start
-// and cut by wordcat's own scanner, the document numbered by its
-// separators as wordcat numbers them. A phrase is its words as the
-// scanner cuts them (before the length and noise rules), one right after
-// the other; words the index never holds are checked there too. NEAR/n
-// holds where the two stand within n words of each other in either order,
-// words counted as the scanner cuts them (NEAR/1: side by side).
+// Phrases and NEAR pairs are settled by the texts (phrase_settle.h). A
+// phrase is its words as the scanner cuts them (before the length and
+// noise rules), one right after the other; words the index never holds
+// are checked there too. NEAR/n holds where the two stand within n words
+// of each other in either order, words counted as the scanner cuts them
+// (NEAR/1: side by side).
 //
 // Hits: every posting of a plain word a selected document holds (as
 // lookup_run_terms gives them), and one hit where each phrase or NEAR pair
 // stands, spanning it whole (lookup_hit::offset and span), on the entry of
 // its first indexed word.
 //
-// No process-wide state.
+// No process-wide state: what is kept between look-ups is the caller's
+// (query_setting::memo).
 #pragma once
 
 #include "finder/lookup.h"
@@ -35,10 +31,7 @@
 #include <string>
 #include <vector>
 
-// Bytes of blanks and marks between two words of a phrase (or of a NEAR
-// pair's words) that the postings are taken to allow; a text with more
-// between them is not read for it.
-constexpr int64_t QUERY_GAP_MAX = 64;
+class query_memo;  // phrase_settle.h
 
 struct query_setting {
   std::vector<std::string> noise;  // the noise words beside the index
@@ -53,6 +46,9 @@ struct query_setting {
   bool whole_within = false;
   // The dotted entries (PYTHON.ORG) a piece is a part of; none when unset.
   std::function<std::vector<std::string>(const lookup_query &)> dotted;
+  // Phrases and NEAR pairs settled before in this index, kept for later
+  // look-ups; none when unset (each look-up reads their texts).
+  query_memo *memo = nullptr;
 };
 
 struct query_answer {

@@ -1,7 +1,6 @@
 // Phrases and NEAR pairs placed in the stretches of a text.
 #include "finder/query_plan.h"
 
-#include "finder/query_eval.h"
 #include "finder/query_words.h"
 #include "finder/text_hits.h"
 #include "format/word_cut.h"

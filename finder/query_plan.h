@@ -1,5 +1,5 @@
-// A query tree made ready for the look-up (query_eval.h), and where its
-// phrases and NEAR pairs stand in a text: each phrase matched word by word
+// A query tree made ready for the look-up (query_eval.h, phrase_settle.h),
+// and where its phrases and NEAR pairs stand in a text: each phrase matched word by word
 // as the scanner cuts a stretch of the text, the pairs formed from their
 // places, the stretches' reach from the words' lengths.
 //
@@ -14,6 +14,11 @@
 #include <map>
 #include <string>
 #include <vector>
+
+// Bytes of blanks and marks between two words of a phrase (or of a NEAR
+// pair's words) that the postings are taken to allow; a text with more
+// between them is not read for it.
+constexpr int64_t QUERY_GAP_MAX = 64;
 
 namespace query_text {
 
@@ -94,6 +99,19 @@ std::vector<occurrence> combine(const plan &p,
 
 // The tokens of P and of all it joins.
 size_t tokens_in(const plan &p);
+
+// VISIT(piece) for each indexed piece of P (a word's pieces, a phrase's
+// indexed tokens) and of all it joins, in order.
+template <class Visit>
+void for_tokens(const plan &p, Visit &&visit) {
+  if (p.kind == query_kind::word) {
+    for (const lookup_query &q : p.pieces) visit(q);
+  }
+  for (size_t i = 0; i < p.tokens.size(); i++) {
+    if (p.indexed[i]) visit(p.tokens[i]);
+  }
+  for (const plan &c : p.children) for_tokens(c, visit);
+}
 
 // The word of P whose postings place its windows: the first indexed one,
 // its index in FIRST; nullptr when P has none.
