@@ -183,11 +183,13 @@ void read_whole(std::FILE *text, int64_t first_document, const documents &here, 
 // What a memo's entries are told apart by: the phrase's words in order
 // (with whether the index may hold each), a pair's distance and sides.
 std::string signature(const plan &p) {
+  std::string s;
   if (p.kind == query_kind::near) {
-    return "N" + std::to_string(p.distance) + "(" + signature(p.children[0]) + "," +
-           signature(p.children[1]) + ")";
+    s.append("N").append(std::to_string(p.distance)).append("(");
+    s.append(signature(p.children[0])).append(",").append(signature(p.children[1])).append(")");
+    return s;
   }
-  std::string s = "P(";
+  s = "P(";
   for (size_t i = 0; i < p.tokens.size(); i++) {
     s += p.tokens[i].key;
     s += p.tokens[i].prefix ? "*" : "";

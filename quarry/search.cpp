@@ -103,6 +103,7 @@ void quarry_look_up(quarry_search &search, const std::string &text, bool prefix_
   setting.noise_path = search.noise_path;
   setting.index_dir = search.index_dir;
   setting.stop = stop;
+  setting.memo = search.memo.get();
   // Path patterns need every document's file, which a plain look-up
   // leaves to the rows on screen.
   setting.naming = globs.empty() ? lookup_naming::none : lookup_naming::all;
@@ -224,6 +225,7 @@ quarry_document quarry_open_document(quarry_search &search, uint32_t number) {
     setting.naming = lookup_naming::none;
     std::vector<uint32_t> one{in_index};
     setting.within = &one;
+    setting.memo = search.memo.get();
     query_answer answer = query_look_up(*index, *search.placed, setting);
     entries = std::move(answer.result.entries);
     if (!answer.result.documents.empty()) hits = std::move(answer.result.documents.front().hits);

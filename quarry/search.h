@@ -19,6 +19,7 @@
 
 #include "finder/index_files.h"
 #include "finder/lookup.h"
+#include "finder/phrase_settle.h"
 #include "finder/query_parse.h"
 #include "finder/set_search.h"
 
@@ -61,6 +62,9 @@ struct quarry_search {
                                      // parenthesis still open, or a query that cannot be read)
   bool dotted_noted = false;          // an index without its dotted-parts file was said so
   std::shared_ptr<query_node> placed;  // the query, when its phrases or NEAR pairs place the hits
+  // The phrases and NEAR pairs settled so far (phrase_settle.h): a key
+  // that leaves them as they were reads no text for them again.
+  std::shared_ptr<query_memo> memo = std::make_shared<query_memo>();
 
   bool marker_known = false;         // the index's separator marker, once read
   std::string marker;

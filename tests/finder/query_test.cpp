@@ -5,6 +5,8 @@
 // wrong and where, and an index without its dotted-parts file.
 #include "finder_test_support.h"
 
+#include "finder/phrase_settle.h"
+#include "finder/query.h"
 #include "finder/query_parse.h"
 #include "tests/support/query_corpus.h"
 
@@ -112,6 +114,80 @@ TEST_F(corpus, or_mode_ors_the_top_level_and_keeps_its_nots) {
   run_output grouped = find({}, "(kernel OR python) -gnu");
   EXPECT_EQ(either.status, 0);
   EXPECT_EQ(either.out, grouped.out);
+}
+
+// A query answered over an index in DIR as quarry's field asks it, with
+// MEMO (or none): "number: position/offset/span ..." per document.
+std::string answered(const std::string &dir, const std::string &query, query_memo *memo,
+                     const std::vector<uint32_t> *within = nullptr) {
+  index_set index;
+  index_open(index, index_file_names(dir, "IDX"));
+  query_setting setting;
+  setting.noise_path = query_noise_path(dir);
+  setting.noise = query_noise_words(setting.noise_path);
+  setting.index_dir = dir;
+  setting.marker = lookup_separator_marker(index);
+  setting.naming = lookup_naming::none;
+  setting.within = within;
+  setting.memo = memo;
+  query_parse_result parsed = query_parse(query);
+  EXPECT_EQ(parsed.problem, query_problem::none) << query;
+  query_answer answer = query_look_up(index, parsed.tree, setting);
+  index_close(index);
+  std::string out;
+  for (const lookup_document &d : answer.result.documents) {
+    out += std::to_string(d.number) + ":";
+    for (const lookup_hit &h : d.hits) {
+      out += " " + std::to_string(h.position) + "/" + std::to_string(h.offset) + "/" + std::to_string(h.span);
+    }
+    out += "\n";
+  }
+  for (const std::string &u : answer.unread) out += "unread " + u + "\n";
+  return out;
+}
+
+// What a memo keeps answers as the texts do: every row asked again (and
+// within one document, as quarry's document view asks) gives the same
+// documents and hits as a look-up without it.
+TEST_F(corpus, a_memo_answers_as_the_texts_do) {
+  std::string dir = scratch_->path();
+  query_memo memo;
+  for (int round = 0; round < 2; round++) {
+    for (const query_corpus::row &row : query_corpus::table()) {
+      std::string plain = answered(dir, row.query, nullptr);
+      EXPECT_EQ(answered(dir, row.query, &memo), plain) << row.query << " round " << round;
+    }
+  }
+  // a phrase settled within some documents, then over all of them
+  query_memo narrow;
+  const std::vector<uint32_t> some{2, 3, 5, 8};
+  for (uint32_t d : some) {
+    std::vector<uint32_t> one{d};
+    EXPECT_EQ(answered(dir, "\"free software\"", &narrow, &one), answered(dir, "\"free software\"", nullptr, &one));
+  }
+  EXPECT_EQ(answered(dir, "\"free software\" -gnu", &narrow), answered(dir, "\"free software\" -gnu", nullptr));
+}
+
+TEST(query_memo, a_text_that_changed_is_read_again) {
+  scratch_dir scratch("query_memo_");
+  std::string dir = scratch.path();
+  finder_test::write_bytes(dir + "/a.txt", "free software here\n");
+  finder_test::write_bytes(dir + "/b.txt", "some free software\n");
+  finder_test::write_bytes(dir + "/texts.lst", "a.txt\nb.txt\n");
+  finder_test::write_bytes(dir + "/noise.wds", "");
+  std::string cmd = "cd '" + dir + "' && '" + QUARRY_BINARY_DIR + "/wordcat' -q texts.lst '###' IDX >/dev/null 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  query_memo memo;
+  EXPECT_EQ(answered(dir, "\"free software\"", &memo), "1: 0/0/13\n2: 0/5/13\n");
+  // the words stay where the index has them, the phrase is gone
+  finder_test::write_bytes(dir + "/a.txt", "free hardware, software here\n");
+  EXPECT_EQ(answered(dir, "\"free software\"", &memo), "2: 0/5/13\n");
+  // a text that can no longer be read is said so each time
+  std::filesystem::remove(dir + "/b.txt");
+  std::filesystem::create_directory(dir + "/b.txt");
+  std::string gone = answered(dir, "\"free software\"", &memo);
+  EXPECT_THAT(gone, HasSubstr("unread " + dir + "/b.txt: cannot read the text file"));
+  EXPECT_EQ(answered(dir, "\"free software\"", &memo), gone);
 }
 
 // Precedence: NOT, then NEAR, then AND, then OR.
