@@ -121,6 +121,25 @@ struct file_workers::shared {
   void write_claimed(pending_run &run, file_numbers first);
   // Without the lock: claims and writes each of RUNS that is still parked.
   void write_parked(std::vector<std::shared_ptr<pending_run>> &runs);
+  // Without the lock: before FILE is begun, waits while its numbers are not
+  // known and the parked runs and the titles not yet issued hold
+  // HELD_BUDGET bytes (its runs would be parked too); the files whose
+  // numbers are known go on, and so free that room. Throws pass_stopping
+  // when the pass stops.
+  void wait_for_room(size_t file) {
+    std::unique_lock<std::mutex> lock(mutex);
+    known.wait(lock, [&] { return stopping || held < HELD_BUDGET || firsts.count(file) != 0; });
+    if (stopping) throw pass_stopping{};
+  }
+  // Without the lock: BYTES held no more (under the lock, so that a
+  // worker waiting for room sees it).
+  void free_held(size_t bytes) {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      held -= bytes;
+    }
+    known.notify_all();
+  }
 };
 
 void file_workers::shared::write_claimed(pending_run &run, file_numbers first) {
@@ -145,9 +164,9 @@ void file_workers::shared::write_claimed(pending_run &run, file_numbers first) {
   {
     std::lock_guard<std::mutex> lock(mutex);
     run.now = pending_run::state::written;
+    held -= run.held;
+    run.held = 0;
   }
-  held -= run.held;
-  run.held = 0;
   known.notify_all();
 }
 
@@ -245,7 +264,7 @@ class job_events final : public split_events {
         }
         claimed = pass_.claim(*run, first);
       } else {
-        run->held = run->lines.body.size();
+        run->held = run->lines.body.size() + run->lines.entries.size() * sizeof(uint32_t);
         pass_.held += run->held;
         pass_.parked[job_.index].push_back(run);
         claimed = false;
@@ -297,6 +316,7 @@ file_workers::file_workers(int32_t first_document, bool separator_entry, int job
   pass.work = std::make_unique<ordered_work<file_job>>(jobs, window, [at] {
     auto scratch = std::make_shared<split_scratch>();  // each worker's own
     return [at, scratch](file_job &job) {
+      at->wait_for_room(job.index);
       job_events events(*at, job);
       // the path stays while the file is not issued
       split_file_apart(job.path.c_str(), at->separator_entry && job.index == 0, events,
@@ -364,7 +384,7 @@ void file_workers::issue(size_t index, FILE *run_list, const char *index_name) {
       }
     }
   }
-  pass.held -= titles * sizeof(split_title);
+  pass.free_held(titles * sizeof(split_title));
   progress_read(static_cast<int>(std::min<long>(job.length, INT32_MAX)));
   if (job.failure) issue.fail(*job.failure);
   if (shown != nullptr) journal_note_worker_close(shown, "textinput");

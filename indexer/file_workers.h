@@ -25,8 +25,20 @@
 // Memory: at most FILE_WINDOW_PER_JOB files per worker are given ahead of
 // the one being issued (their places, paths included, are a ring of that
 // many: nothing is held per listed file), none while the parked runs and
-// unissued titles hold HELD_BUDGET bytes, and a file has at most
-// RUNS_AHEAD runs parked (its worker then waits for their names).
+// unissued titles hold HELD_BUDGET bytes, no file whose numbers are not
+// known is begun while they do (its runs would be parked as well), and a
+// file has at most RUNS_AHEAD runs parked (its worker then waits for their
+// names).
+//
+// The window is wide so that a large file (a few MB take one worker a
+// quarter of a second) does not hold the others up: they go on with the
+// files after it, whose runs are written as soon as it has told its
+// counts, while the budget bounds what they park. On 60,000 of the
+// machine's files (873 MB, 44 files over 1 MB) at 12 workers, 8 files a
+// worker left the issuing thread waiting for the file at the head for 3.4
+// s of the pass's 5.5 (the window was full at nearly every give); 64 took
+// the pass from 5.6 to 4.4 s (medians of four interleaved rounds), in the
+// same peak memory; 256 gained no more.
 //
 // A failure a worker meets that is not its file's (no memory for its
 // work, a thread's own failure) goes back with its file, and ends the build
@@ -43,7 +55,7 @@
 #include <string>
 #include <vector>
 
-constexpr int FILE_WINDOW_PER_JOB = 8;
+constexpr int FILE_WINDOW_PER_JOB = 64;
 constexpr size_t HELD_BUDGET = 4 << 20;
 constexpr int RUNS_AHEAD = 2;
 

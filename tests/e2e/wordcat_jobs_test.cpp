@@ -232,6 +232,23 @@ TEST_F(wordcat_jobs_test, files_of_several_runs_behind_a_long_one_wait_for_their
   EXPECT_EQ(result.status, 0);
 }
 
+TEST_F(wordcat_jobs_test, files_behind_a_long_one_past_what_may_be_parked) {
+  // Behind a long first file, the runs of the files after it, formed
+  // before their numbers are known, hold more than the pass parks (4 MB):
+  // the files not yet begun wait for room, and are begun as the files
+  // before them are numbered.
+  std::mt19937 random(2828);
+  std::vector<std::string> names = {"long.txt"};
+  write_file("long.txt", words(random, 40 * RUN_LINES));
+  for (int f = 0; f < 160; ++f) {
+    names.push_back("s" + std::to_string(f) + ".txt");
+    write_file(names.back(), words(random, 3000) + " SEPX " + words(random, 500));
+  }
+  write_list(names);
+  run_result result = expect_same_builds({"list.lst", "SEPX", "IDX"});
+  EXPECT_EQ(result.status, 0);
+}
+
 TEST_F(wordcat_jobs_test, final_pass_cut_into_parts) {
   // The final pass on workers is cut into key ranges of the words: a few
   // words of thousands of postings each, where the cuts must fall between
