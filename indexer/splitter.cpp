@@ -530,12 +530,14 @@ bool split_run_file_put(int fd, const split_run_file &run, const std::string &li
 }
 
 void split_run_file_write(split_run_file &run, const std::string &lines) {
-  FILE *out = open_regular_stream(run.name.c_str(), "wb");
-  run.created = out != nullptr;
+  // a descriptor, no stream: the workers make thousands of these side by
+  // side, and the C library links and unlinks every stream under one lock
+  int out = open_regular_file(run.name.c_str(), "wb");
+  run.created = out >= 0;
   run.written = false;
-  if (out == nullptr) return;
-  run.written = split_run_file_put(fileno(out), run, lines);  // nothing goes through the buffer
-  std::fclose(out);
+  if (out < 0) return;
+  run.written = split_run_file_put(out, run, lines);
+  close(out);
 }
 
 std::string split_next_run_name(const char *directory, const char *pass_letters) {
