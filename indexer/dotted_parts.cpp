@@ -36,7 +36,9 @@ namespace {
 constexpr size_t READ_BLOCK = 256 << 10;   // bytes of the index a worker reads at a time
 constexpr size_t WRITE_BLOCK = 64 << 10;   // bytes of lines a worker writes at a time
 constexpr size_t FEWEST_RANGE_BYTES = 1 << 20;  // of the index, for one worker's range
+constexpr size_t MOST_RANGE_BYTES = 4 << 20;    // and at most (what a range holds grows in steps)
 constexpr int RANGES_PER_JOB = 2;          // ranges of the index and of the parts, per worker
+constexpr size_t MOST_RANGE_LINES = 64 << 10;  // lines a range of the parts aims at, at most
 constexpr int BYTE_VALUES = 256;
 
 // One line of the file: a part of the entry at ENTRY_AT of its range's text.
@@ -265,8 +267,8 @@ void write_dotted_parts(const char *index_name) {
   const uint64_t size = static_cast<uint64_t>(info.st_size);
 
   // The index in byte ranges: each worker takes the next when it is done.
-  uint64_t range_bytes = std::max<uint64_t>(
-      FEWEST_RANGE_BYTES, size / static_cast<uint64_t>(RANGES_PER_JOB * jobs) + 1);
+  uint64_t range_bytes = std::clamp<uint64_t>(
+      size / static_cast<uint64_t>(RANGES_PER_JOB * jobs) + 1, FEWEST_RANGE_BYTES, MOST_RANGE_BYTES);
   std::vector<index_range> ranges(static_cast<size_t>(size / range_bytes + 1));
   for (size_t r = 0; r < ranges.size(); ++r) {
     ranges[r].begin = r * range_bytes;
@@ -294,7 +296,8 @@ void write_dotted_parts(const char *index_name) {
   FILE *dot = open_index_file_unjournalled(names.dot, "wb");
   if (dot == nullptr) fail_console(reports::DOTTED_WRITE, names.dot.c_str());
   std::vector<part_range> outs =
-      part_ranges(counts, total, static_cast<size_t>(RANGES_PER_JOB * jobs));
+      part_ranges(counts, total, std::max(static_cast<size_t>(RANGES_PER_JOB * jobs),
+                                          total / MOST_RANGE_LINES + 1));
   parallel_for(jobs, outs.size(), [&](size_t o) {
     try {
       write_part_range(ranges, outs[o], fileno(dot));
