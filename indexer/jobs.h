@@ -24,9 +24,13 @@ constexpr int FEWEST_MOST_BUILD_JOBS = 8;
 
 // The most workers the default starts. On the 50 MB benchmark corpus a
 // quiet 15-core machine gains up to this many (-j 6, 8, 10, 12 and 15 side
-// by side: 0.43, 0.37, 0.34, 0.34, 0.35 s): past it the workers wait on one
-// another for the run files they create and delete in one folder (the
-// system time and the context switches grow with each worker added).
+// by side: 0.43, 0.37, 0.34, 0.34, 0.35 s); on the same machine shared with
+// other builds (load 8 to 11, seven interleaved rounds, medians) 0.53,
+// 0.46, 0.51, 0.46 and 0.45 s, and on 60,000 of its own files 12 was ahead
+// of 8 and 15. Past 12 nothing is gained: the work that is left is the
+// system's, which takes the folder's creations and deletions and the
+// process's descriptor table one at a time (its spinning on them grows
+// with each worker added).
 constexpr int DEFAULT_BUILD_JOBS_CAP = 12;
 
 // The workers of this build (1..most_build_jobs()).
