@@ -1,11 +1,11 @@
 // The parts of the dotted entries of the alphabetic index, sorted.
 //
 // The index is read in byte ranges on the build's workers (each takes the
-// lines that begin in its range), which keep the dotted entries and one
-// small reference per part; the lines are then sorted and written in ranges
+// lines that begin in its range), which keep the dotted entries and where
+// each of their parts stands; the lines are then sorted and written in ranges
 // of the parts' first bytes, each range at its own place in the file (the
 // number of lines before it is known from the counts). What is held is the
-// text of the dotted entries and eight bytes a line, not the lines
+// text of the dotted entries and two bytes a line, not the lines
 // themselves: a large index (tens of MB of lines) stays within the build's
 // memory.
 #include "indexer/dotted_parts.h"
@@ -41,25 +41,35 @@ constexpr int RANGES_PER_JOB = 2;          // ranges of the index and of the par
 constexpr size_t MOST_RANGE_LINES = 64 << 10;  // lines a range of the parts aims at, at most
 constexpr int BYTE_VALUES = 256;
 
-// One line of the file: a part of the entry at ENTRY_AT of its range's text.
-struct part_ref {
-  uint32_t entry_at;
-  uint8_t part_at;    // where the part begins in the entry
-  uint8_t part_size;
-  uint8_t first;      // the part's first byte
-};
-
-// The lines of the index that begin in [BEGIN, END), and what they gave.
+// The lines of the index that begin in [BEGIN, END), and what they gave:
+// each dotted entry's size (a byte) and bytes, its number of parts (a
+// byte) and, for each part, where it begins in the entry and its size (a
+// byte each), one entry after another.
 struct index_range {
   uint64_t begin = 0;
   uint64_t end = 0;
-  std::string entries;          // the dotted entries, each its size (a byte) and its bytes
-  std::vector<part_ref> parts;
-  bool read = false;            // every byte needed was read
-  std::exception_ptr fault;     // no memory
+  std::string entries;
+  size_t counts[BYTE_VALUES] = {};  // of the parts by their first bytes
+  bool read = false;                // every byte needed was read
+  std::exception_ptr fault;         // no memory
 
   std::string_view entry(uint32_t at) const {
     return {entries.data() + at + 1, static_cast<unsigned char>(entries[at])};
+  }
+
+  // Calls SEEN(entry's place, part's place in it, part's size) for every
+  // part, in order.
+  template <typename Seen>
+  void each_part(const Seen &seen) const {
+    for (size_t at = 0; at < entries.size();) {
+      size_t size = static_cast<unsigned char>(entries[at]);
+      size_t parts_at = at + 1 + size;
+      size_t count = static_cast<unsigned char>(entries[parts_at]);
+      for (size_t p = 0; p < count; ++p)
+        seen(static_cast<uint32_t>(at), static_cast<uint8_t>(entries[parts_at + 1 + 2 * p]),
+             static_cast<uint8_t>(entries[parts_at + 2 + 2 * p]));
+      at = parts_at + 1 + 2 * count;
+    }
   }
 };
 
@@ -139,22 +149,19 @@ void read_range(int fd, const std::string &separator, index_range &range) {
     if (entry == separator) continue;
     std::vector<std::string> parts = dotted_parts_of(entry);
     if (parts.empty()) continue;
-    uint32_t entry_at = static_cast<uint32_t>(range.entries.size());
-    range.entries.push_back(static_cast<char>(entry.size()));  // at most WORD_CUT_MAX
+    // sizes and places below WORD_CUT_MAX, counts at most half of it
+    range.entries.push_back(static_cast<char>(entry.size()));
     range.entries.append(entry);
+    range.entries.push_back(static_cast<char>(parts.size()));
     for (const std::string &part : parts) {
-      part_ref ref;
-      ref.entry_at = entry_at;
-      ref.part_at = static_cast<uint8_t>(part_place(entry, part));
-      ref.part_size = static_cast<uint8_t>(part.size());
-      ref.first = static_cast<uint8_t>(part[0]);
-      range.parts.push_back(ref);
+      range.entries.push_back(static_cast<char>(part_place(entry, part)));
+      range.entries.push_back(static_cast<char>(part.size()));
+      ++range.counts[static_cast<unsigned char>(part[0])];
     }
   }
   range.read = !lines.failed();
   // what the ranges hold while the others are read: no room to spare
   range.entries.shrink_to_fit();
-  range.parts.shrink_to_fit();
 }
 
 // A line to be sorted: a part of the entry at ENTRY_AT of range RANGE.
@@ -194,10 +201,14 @@ struct part_range {
 void write_part_range(const std::vector<index_range> &ranges, part_range &out, int fd) {
   std::vector<sorted_line> lines;
   lines.reserve(out.lines);
-  for (size_t r = 0; r < ranges.size(); ++r)
-    for (const part_ref &ref : ranges[r].parts)
-      if (ref.first >= out.low && ref.first < out.high)
-        lines.push_back({ref.entry_at, static_cast<uint16_t>(r), ref.part_at, ref.part_size});
+  for (size_t r = 0; r < ranges.size(); ++r) {
+    const index_range &range = ranges[r];
+    range.each_part([&](uint32_t entry_at, uint8_t part_at, uint8_t part_size) {
+      int first = static_cast<unsigned char>(range.entry(entry_at)[part_at]);
+      if (first >= out.low && first < out.high)
+        lines.push_back({entry_at, static_cast<uint16_t>(r), part_at, part_size});
+    });
+  }
   auto entry_of = [&](const sorted_line &line) {
     return ranges[line.range].entry(line.entry_at);
   };
@@ -287,8 +298,10 @@ void write_dotted_parts(const char *index_name) {
   for (index_range &range : ranges) {
     if (range.fault) fail_with_fault(range.fault);
     if (!range.read) fail_console(reports::DOTTED_READ, names.alp.c_str());
-    for (const part_ref &ref : range.parts) ++counts[ref.first];
-    total += range.parts.size();
+    for (int byte = 0; byte < BYTE_VALUES; ++byte) {
+      counts[byte] += range.counts[byte];
+      total += range.counts[byte];
+    }
   }
 
   // The lines by the first bytes of their parts, each range sorted and
