@@ -144,10 +144,11 @@ bool places_hits(output_form form, const options &opts) {
   return false;
 }
 
-// The listing and the JSON form without -n and -r read their titles a part
-// at a time and print each part as it is read, the first part small and
-// handed on at once: the first lines come after the look-up and a few
-// titles, not after every title (the bytes are the same).
+// The listing and the JSON form without -n and -r name their documents
+// (unless --path needs every name first) and read their titles a part at a
+// time, and print each part as it is read, the first part small and handed
+// on at once: the first lines come after the look-up's postings and a few
+// names and titles, not after every one (the bytes are the same).
 constexpr size_t FIRST_TITLE_PART = 8;
 constexpr size_t TITLE_PART = 512;
 
@@ -156,17 +157,45 @@ bool titles_in_parts(output_form form, const options &opts) {
          !opts.show_lines;
 }
 
+// The documents are named a part at a time as well.
+bool names_in_parts(output_form form, const options &opts) {
+  return titles_in_parts(form, opts) && opts.paths.empty();
+}
+
+// What a listing printed a part at a time reads for each part, from the
+// index that stays open meanwhile: the documents' names (when the look-up
+// left them unnamed) and their titles.
+class listing_parts {
+ public:
+  listing_parts(index_set &index, const std::string &dir, const lookup_result &result,
+                bool unnamed)
+      : titles_(index, dir) {
+    if (unnamed) namer_ = std::make_unique<lookup_namer>(index, result.words);
+  }
+
+  // Names and titles DOCUMENTS[FROM, TO). Throws index_error on damage.
+  void read(std::vector<lookup_document> &documents, size_t from, size_t to) {
+    if (namer_) namer_->name(documents, from, to);
+    titles_.read(documents, from, to);
+  }
+
+ private:
+  std::unique_ptr<lookup_namer> namer_;
+  text_title_reader titles_;
+};
+
 // Prints RESULT's documents with PRINT (given a result of some of them),
-// each part once TITLES has read its titles.
+// each part once PARTS has read it. Throws index_error when the index
+// turns out damaged on the way: the parts before stay printed.
 template <typename Print>
-void print_in_parts(std::FILE *out, lookup_result &result, text_title_reader &titles,
+void print_in_parts(std::FILE *out, lookup_result &result, listing_parts &parts,
                     const Print &print) {
   std::vector<lookup_document> &documents = result.documents;
   lookup_result part;
   part.words = result.words;
   for (size_t from = 0; from < documents.size();) {
     size_t to = std::min(documents.size(), from + (from == 0 ? FIRST_TITLE_PART : TITLE_PART));
-    titles.read(documents, from, to);
+    parts.read(documents, from, to);
     part.documents.assign(std::make_move_iterator(documents.begin() + static_cast<ptrdiff_t>(from)),
                           std::make_move_iterator(documents.begin() + static_cast<ptrdiff_t>(to)));
     print(part);
@@ -312,42 +341,39 @@ void print_notes(std::FILE *err, const report_options &report,
   }
 }
 
-// Answers TREE over the plain index OPTS name: RESULT with what FORM
-// shows (titles, the marker and build time REPORT places hits with),
-// NOTHING the parts no document holds and, when RANKED, FOUND the scores
-// of its documents. When the titles are read in parts (titles_in_parts),
-// TITLES reads them instead, after the index is closed. Throws index_error.
-void look_up_index(const options &opts, const query_node &tree, query_setting setting,
-                   output_form form, bool ranked, report_options &report, std::FILE *err,
-                   lookup_result &result, std::vector<std::string> &nothing,
-                   std::vector<double> &found, std::unique_ptr<text_title_reader> &titles) {
-  index_set index;
-  try {
-    index_open(index, index_file_names(opts.dir, opts.operands[0]));
-    if (!dotted_parts_known(index)) print_notes(err, report, {dotted_parts_missing_note(index)});
-    setting.marker = lookup_separator_marker(index);
-    query_answer answer = query_look_up(index, tree, setting);
-    print_notes(err, report, answer.unread);
-    result = std::move(answer.result);
-    nothing = std::move(answer.nothing);
-    path_filter_documents(opts.paths, result.documents);
-    // In document order, which reads the table and the texts in order.
-    if (titles_in_parts(form, opts)) {
-      titles = std::make_unique<text_title_reader>(index, opts.dir, result.documents);
-    } else if (form == output_form::list || form == output_form::json) {
-      text_titles(index, opts.dir, result.documents);
-    }
-    // The hits are placed in their texts as wordcat cut them.
-    if (places_hits(form, opts) && !result.documents.empty()) {
-      report.marker = lookup_separator_marker(index);
-      report.index_time = text_index_time(index);
-    }
-    if (ranked) found = rank_scores(index, result);
-  } catch (const index_error &) {
-    index_close(index);
-    throw;
+// Answers TREE over INDEX, the plain index OPTS name, opened here and left
+// open for the caller to close: RESULT with what FORM shows (titles, the
+// marker and build time REPORT places hits with), NOTHING the parts no
+// document holds and, when RANKED, FOUND the scores of its documents. When
+// the documents are named and titled in parts (names_in_parts,
+// titles_in_parts), PARTS does that instead, from INDEX, while they are
+// printed. Throws index_error.
+void look_up_index(index_set &index, const options &opts, const query_node &tree,
+                   query_setting setting, output_form form, bool ranked, report_options &report,
+                   std::FILE *err, lookup_result &result, std::vector<std::string> &nothing,
+                   std::vector<double> &found, std::unique_ptr<listing_parts> &parts) {
+  index_open(index, index_file_names(opts.dir, opts.operands[0]));
+  if (!dotted_parts_known(index)) print_notes(err, report, {dotted_parts_missing_note(index)});
+  setting.marker = lookup_separator_marker(index);
+  bool unnamed = names_in_parts(form, opts);
+  if (unnamed) setting.naming = lookup_naming::none;
+  query_answer answer = query_look_up(index, tree, setting);
+  print_notes(err, report, answer.unread);
+  result = std::move(answer.result);
+  nothing = std::move(answer.nothing);
+  path_filter_documents(opts.paths, result.documents);
+  // In document order, which reads the table and the texts in order.
+  if (titles_in_parts(form, opts)) {
+    parts = std::make_unique<listing_parts>(index, opts.dir, result, unnamed);
+  } else if (form == output_form::list || form == output_form::json) {
+    text_titles(index, opts.dir, result.documents);
   }
-  index_close(index);
+  // The hits are placed in their texts as wordcat cut them.
+  if (places_hits(form, opts) && !result.documents.empty()) {
+    report.marker = lookup_separator_marker(index);
+    report.index_time = text_index_time(index);
+  }
+  if (ranked) found = rank_scores(index, result);
 }
 
 // The same over SET, the open set OPTS name, read as one index of its
@@ -376,6 +402,44 @@ void look_up_set(set_search &set, const options &opts, const query_node &tree,
     report.sources = set_search_sources(set);
   }
   if (ranked) found = set_search_scores(set, result);
+}
+
+// Prints RESULT in FORM to OUT (notes on ERR), through PARTS when the
+// documents are read in parts. Throws index_error as print_in_parts does.
+void print_listing(std::FILE *out, std::FILE *err, output_form form, lookup_result &result,
+                   const report_options &report, const std::vector<double> &scores,
+                   listing_parts *parts) {
+  switch (form) {
+    case output_form::count:
+      std::fprintf(out, "%zu\n", result.documents.size());
+      break;
+    case output_form::files:
+      report_print_files(out, result, report);
+      break;
+    case output_form::vimgrep:
+      report_print_vimgrep(out, err, result, report);
+      break;
+    case output_form::json:
+      if (parts != nullptr) {
+        print_in_parts(out, result, *parts, [&](const lookup_result &part) {
+          report_print_json(out, err, part, report, scores);
+        });
+      } else {
+        report_print_json(out, err, result, report, scores);
+      }
+      break;
+    case output_form::browse:
+      report_print_browse(out, err, result, report);
+      break;
+    case output_form::list:
+      if (parts != nullptr) {
+        print_in_parts(out, result, *parts,
+                       [&](const lookup_result &part) { report_print(out, err, part, report); });
+      } else {
+        report_print(out, err, result, report);
+      }
+      break;
+  }
 }
 
 // MESSAGE on ERR, made visible for a terminal: the status of a missing or
@@ -446,15 +510,20 @@ int wordfind_run(const std::vector<std::string> &args, std::FILE *out, std::FILE
   std::vector<std::string> nothing;
   std::vector<double> scores;  // with -r, per document listed
   bool ranked = opts.ranked && form != output_form::count;
-  std::unique_ptr<text_title_reader> titles;  // when the titles are read in parts
+  // A plain index stays open while a listing in parts is printed.
+  struct index_guard {
+    index_set index;
+    ~index_guard() { index_close(index); }
+  } plain;
+  std::unique_ptr<listing_parts> parts;  // when the documents are read in parts
   try {
     std::vector<double> found;
     if (is_set) {
       look_up_set(set, opts, parsed.tree, setting, form, ranked, report, err, result, nothing,
                   found);
     } else {
-      look_up_index(opts, parsed.tree, setting, form, ranked, report, err, result, nothing,
-                    found, titles);
+      look_up_index(plain.index, opts, parsed.tree, setting, form, ranked, report, err, result,
+                    nothing, found, parts);
     }
     if (ranked) {
       std::vector<uint32_t> order = rank_order(found);
@@ -471,36 +540,13 @@ int wordfind_run(const std::vector<std::string> &args, std::FILE *out, std::FILE
   }
   set_search_close(set);
 
-  switch (form) {
-    case output_form::count:
-      std::fprintf(out, "%zu\n", result.documents.size());
-      break;
-    case output_form::files:
-      report_print_files(out, result, report);
-      break;
-    case output_form::vimgrep:
-      report_print_vimgrep(out, err, result, report);
-      break;
-    case output_form::json:
-      if (titles) {
-        print_in_parts(out, result, *titles, [&](const lookup_result &part) {
-          report_print_json(out, err, part, report, scores);
-        });
-      } else {
-        report_print_json(out, err, result, report, scores);
-      }
-      break;
-    case output_form::browse:
-      report_print_browse(out, err, result, report);
-      break;
-    case output_form::list:
-      if (titles) {
-        print_in_parts(out, result, *titles,
-                       [&](const lookup_result &part) { report_print(out, err, part, report); });
-      } else {
-        report_print(out, err, result, report);
-      }
-      break;
+  try {
+    print_listing(out, err, form, result, report, scores, parts.get());
+  } catch (const index_error &error) {
+    // Found damaged past the lines printed: they stay, and the run fails
+    // as one that found the damage before them.
+    std::fflush(out);
+    return file_trouble(err, report, error.what());
   }
   if (std::fflush(out) != 0 || std::ferror(out)) {
     std::fprintf(err, "wordfind: cannot write the listing\n");

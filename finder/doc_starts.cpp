@@ -230,20 +230,20 @@ int64_t lookup_document_start(index_set &index, uint32_t document) {
   return doc_starts(index).position(document);
 }
 
+lookup_start doc_start_walk::at(uint32_t document) {
+  lookup_start start;
+  start.position = starts_.position(document);
+  start.first_of_file = files_.file_of(document, path_) &&
+                        files_.place().record.first_document == static_cast<int64_t>(document);
+  return start;
+}
+
 std::vector<lookup_start> lookup_document_starts(index_set &index,
                                                  const std::vector<uint32_t> &documents) {
-  doc_starts found(index);
-  doc_files files(index);
-  std::string path;
+  doc_start_walk walk(index);
   std::vector<lookup_start> starts;
   starts.reserve(documents.size());
-  for (uint32_t document : documents) {
-    lookup_start start;
-    start.position = found.position(document);
-    start.first_of_file = files.file_of(document, path) &&
-                          files.place().record.first_document == static_cast<int64_t>(document);
-    starts.push_back(start);
-  }
+  for (uint32_t document : documents) starts.push_back(walk.at(document));
   return starts;
 }
 

@@ -27,6 +27,7 @@
 // state: a doc_starts keeps what it found of one index_set's region.
 #pragma once
 
+#include "finder/doc_files.h"
 #include "finder/index_files.h"
 
 #include <cstdint>
@@ -101,6 +102,19 @@ struct lookup_start {
 // Throws index_error on damage.
 std::vector<lookup_start> lookup_document_starts(index_set &index,
                                                  const std::vector<uint32_t> &documents);
+
+// The same one document at a time, for a reader that takes them a few at
+// a time in ascending order.
+class doc_start_walk {
+ public:
+  explicit doc_start_walk(index_set &index) : starts_(index), files_(index) {}
+  lookup_start at(uint32_t document);
+
+ private:
+  doc_starts starts_;
+  doc_files files_;
+  std::string path_;
+};
 
 // The 0-based title record of DOCUMENT, or -1 when the index holds no
 // document-start entry for it. Throws index_error on damage.

@@ -370,3 +370,11 @@ void lookup_name(index_set &index, lookup_document &document) {
   doc_files files(index);
   name_document(index, starts, files, document, "");
 }
+
+void lookup_namer::name(std::vector<lookup_document> &documents, size_t from, size_t to) {
+  for (size_t d = from; d < to; d++) {
+    lookup_document &document = documents[d];
+    name_document(index_, starts_, files_, document,
+                  document.hits.empty() ? std::string() : words_[document.hits.front().word]);
+  }
+}

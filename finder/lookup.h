@@ -12,6 +12,7 @@
 // No process-wide state; every call works on the index_set it is given.
 #pragma once
 
+#include "finder/doc_files.h"
 #include "finder/doc_starts.h"
 #include "finder/index_files.h"
 
@@ -131,6 +132,31 @@ std::vector<lookup_hit> lookup_document_hits(index_set &index,
 // Fills DOCUMENT's file and title fields (in_table, path, has_title,
 // title) from its number, as lookup_run does. Throws index_error on damage.
 void lookup_name(index_set &index, lookup_document &document);
+
+// lookup_name for the documents of a listing, a part at a time in
+// ascending order, so that a listing can print its first lines before it
+// has named the rest: one walk of the document starts and of the table
+// serves every part, as it serves lookup_run's naming. The held hits are
+// not numbered (lookup_hit::held_rank stays as it is): for listings that
+// do not place hits in their texts. Throws index_error on damage, with the
+// message lookup_run gives for the same document.
+class lookup_namer {
+ public:
+  // WORDS: the look-up's entries (lookup_result::words), for the messages.
+  lookup_namer(index_set &index, const std::vector<std::string> &words)
+      : index_(index), words_(words), starts_(index), files_(index) {}
+  lookup_namer(const lookup_namer &) = delete;
+  lookup_namer &operator=(const lookup_namer &) = delete;
+
+  // Names DOCUMENTS[FROM, TO). REQUIRES: numbers above those named before.
+  void name(std::vector<lookup_document> &documents, size_t from, size_t to);
+
+ private:
+  index_set &index_;
+  const std::vector<std::string> &words_;
+  doc_starts starts_;
+  doc_files files_;
+};
 
 // The entries QUERY matches, in index order: the entry its key is filed
 // under ("@^@" for DOCSTRT), or every entry starting with it, and "@^@"

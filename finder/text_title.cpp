@@ -179,8 +179,13 @@ std::string text_title_at(std::FILE *text, int64_t start, bool after_marker,
 }
 
 struct text_title_reader::state {
+  explicit state(index_set &index, const std::string &dir) : index(index), dir(dir), walk(index) {}
+
+  index_set &index;
   std::string dir;
-  std::vector<lookup_start> starts;
+  doc_start_walk walk;
+  std::vector<lookup_start> starts;  // those of the part being read
+  bool marker_read = false;
   std::string marker;
   std::string open_path;
   text_file text;    // the text of OPEN_PATH, not open when it cannot be read
@@ -188,29 +193,24 @@ struct text_title_reader::state {
   std::string window;
 };
 
-text_title_reader::text_title_reader(index_set &index, const std::string &dir,
-                                     const std::vector<lookup_document> &documents)
-    : state_(std::make_unique<state>()) {
-  state_->dir = dir;
-  std::vector<uint32_t> numbers;
-  numbers.reserve(documents.size());
-  for (const lookup_document &document : documents) numbers.push_back(document.number);
-  state_->starts = lookup_document_starts(index, numbers);
-  // The marker is read now, when a title may be looked for after it, so
-  // that the parts read no index file.
-  for (size_t i = 0; i < documents.size(); i++) {
-    if (documents[i].in_table && state_->starts[i].position >= 0) {
-      state_->marker = lookup_separator_marker(index);
-      break;
-    }
-  }
-}
+text_title_reader::text_title_reader(index_set &index, const std::string &dir)
+    : state_(std::make_unique<state>(index, dir)) {}
 
 text_title_reader::~text_title_reader() { text_close(state_->text); }
 
 void text_title_reader::read(std::vector<lookup_document> &documents, size_t from, size_t to) {
   state &s = *state_;
-  const std::vector<lookup_start> &starts = s.starts;
+  // The part's starts, indexed from FROM; the marker when a title may be
+  // looked for after it.
+  s.starts.clear();
+  for (size_t i = from; i < to; i++) {
+    s.starts.push_back(s.walk.at(documents[i].number));
+    if (!s.marker_read && documents[i].in_table && s.starts.back().position >= 0) {
+      s.marker = lookup_separator_marker(s.index);
+      s.marker_read = true;
+    }
+  }
+  auto starts = [&](size_t i) -> const lookup_start & { return s.starts[i - from]; };
   for (size_t i = from; i < to; i++) {
     lookup_document &document = documents[i];
     if (!document.in_table) continue;
@@ -222,11 +222,11 @@ void text_title_reader::read(std::vector<lookup_document> &documents, size_t fro
       s.block = text_block{};
     }
     if (s.text.stream == nullptr) continue;
-    int64_t start = starts[i].position;
+    int64_t start = starts(i).position;
     if (start < 0) continue;
     // A document after its file's first one was started by the marker; so
     // is a first one when the marker stands there as the file's first word.
-    bool after_marker = !starts[i].first_of_file;
+    bool after_marker = !starts(i).first_of_file;
     if (after_marker && s.marker.empty()) continue;
     int64_t window_from = window_start(start);
     size_t size = window_size(start);
@@ -234,11 +234,11 @@ void text_title_reader::read(std::vector<lookup_document> &documents, size_t fro
       // This window and those of the next documents of the file close
       // after it, in one read.
       int64_t end = window_from + static_cast<int64_t>(size);
-      for (size_t j = i + 1; j < documents.size(); j++) {
+      for (size_t j = i + 1; j < to; j++) {
         if (!documents[j].in_table || documents[j].path != document.path) break;
-        if (starts[j].position < 0) continue;
-        int64_t next_from = window_start(starts[j].position);
-        int64_t next_end = next_from + static_cast<int64_t>(window_size(starts[j].position));
+        if (starts(j).position < 0) continue;
+        int64_t next_from = window_start(starts(j).position);
+        int64_t next_end = next_from + static_cast<int64_t>(window_size(starts(j).position));
         if (next_from > end + TITLE_GAP || next_end - window_from > TITLE_SPAN) break;
         end = std::max(end, next_end);
       }
@@ -252,6 +252,6 @@ void text_title_reader::read(std::vector<lookup_document> &documents, size_t fro
 
 void text_titles(index_set &index, const std::string &dir,
                  std::vector<lookup_document> &documents) {
-  text_title_reader titles(index, dir, documents);
+  text_title_reader titles(index, dir);
   titles.read(documents, 0, documents.size());
 }

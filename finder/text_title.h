@@ -46,21 +46,18 @@ std::string text_title_at(std::FILE *text, int64_t start, bool after_marker,
 void text_titles(index_set &index, const std::string &dir, std::vector<lookup_document> &documents);
 
 // text_titles a part at a time, for a listing that prints its first lines
-// before it has read every title. Made over DOCUMENTS, it reads from INDEX
-// all it needs (the documents' starts and the separator marker; throws
-// index_error on damage); read then gives DOCUMENTS[FROM, TO) their titles
-// from the texts under DIR, in order, and reads no index file (the index
-// may be closed by then).
+// before it has read every title. read gives DOCUMENTS[FROM, TO) their
+// titles from the texts under DIR, in order, reading from INDEX (which
+// stays open while the parts are read) the documents' starts and, once, the
+// separator marker; a part's documents must be named (lookup_name) and its
+// numbers above those of the parts before. Throws index_error on damage.
 class text_title_reader {
  public:
-  text_title_reader(index_set &index, const std::string &dir,
-                    const std::vector<lookup_document> &documents);
+  text_title_reader(index_set &index, const std::string &dir);
   ~text_title_reader();
   text_title_reader(const text_title_reader &) = delete;
   text_title_reader &operator=(const text_title_reader &) = delete;
 
-  // REQUIRES: DOCUMENTS are those it was made over (moved or not), FROM
-  // at the end of the last part read.
   void read(std::vector<lookup_document> &documents, size_t from, size_t to);
 
  private:
