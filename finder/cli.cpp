@@ -452,7 +452,8 @@ int file_trouble(std::FILE *err, const report_options &report, std::string messa
 
 }  // namespace
 
-int wordfind_run(const std::vector<std::string> &args, std::FILE *out, std::FILE *err) {
+int wordfind_run(const std::vector<std::string> &args, std::FILE *out, std::FILE *err,
+                 bool environment_locale) {
   options opts;
   std::string message;
   switch (parse(args, opts, message)) {
@@ -473,6 +474,12 @@ int wordfind_run(const std::vector<std::string> &args, std::FILE *out, std::FILE
   report.index_dir = opts.dir;
   report.visible_out = is_terminal(out);
   report.visible_err = is_terminal(err);
+  // The character set counts only for what a terminal is shown and for the
+  // --path patterns (fnmatch reads them by it): the locale's tables are
+  // loaded then, not for every look-up written into a pipe.
+  if (environment_locale && (report.visible_out || report.visible_err || !opts.paths.empty())) {
+    std::setlocale(LC_CTYPE, "");
+  }
   report.utf8 = locale_is_utf8();
 
   std::string text;
@@ -562,9 +569,8 @@ int wordfind_run(const std::vector<std::string> &args, std::FILE *out, std::FILE
 }
 
 int wordfind_main(int argc, char **argv) {
-  std::setlocale(LC_CTYPE, "");
   std::vector<std::string> args(argv + 1, argv + argc);
-  int status = wordfind_run(args, stdout, stderr);
+  int status = wordfind_run(args, stdout, stderr, true);
   // What is still buffered, and the close itself, may fail too.
   if (std::fclose(stdout) != 0 && status != WORDFIND_EXIT_TROUBLE) {
     std::fprintf(stderr, "wordfind: cannot write to standard output: %s\n", std::strerror(errno));

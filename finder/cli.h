@@ -13,7 +13,7 @@
 // Reads the index files of NAME (in DIR, else here) and the listed text
 // files for the titles, -n and -b; writes only to the two streams given.
 // No process-wide state beyond getopt's own, which every call starts
-// afresh.
+// afresh, and the locale the program entry takes.
 #pragma once
 
 #include "quarry_version.h"
@@ -37,10 +37,14 @@ constexpr const char WORDFIND_VERSION[] = "wordfind " QUARRY_VERSION;
 // WORDFIND_EXIT_TROUBLE with a message on ERR when OUT refuses it. When OUT
 // (or ERR) is a terminal, control bytes of what is printed there are shown
 // escaped (report_visible), in UTF-8 when the locale's character set is.
-int wordfind_run(const std::vector<std::string> &args, std::FILE *out, std::FILE *err);
+// With ENVIRONMENT_LOCALE the character set is first taken from the
+// environment's locale (setlocale(LC_CTYPE, ""), process-wide), but only
+// when it counts: OUT or ERR is a terminal, or --path patterns are given.
+int wordfind_run(const std::vector<std::string> &args, std::FILE *out, std::FILE *err,
+                 bool environment_locale = false);
 
-// Program entry: takes the character set from the environment's locale,
-// runs wordfind_run over ARGV[1..ARGC-1] with standard output and standard
-// error, then closes standard output: a failed close is status
-// WORDFIND_EXIT_TROUBLE too.
+// Program entry: runs wordfind_run over ARGV[1..ARGC-1] with standard
+// output and standard error, the character set taken from the
+// environment's locale where it counts, then closes standard output: a
+// failed close is status WORDFIND_EXIT_TROUBLE too.
 int wordfind_main(int argc, char **argv);

@@ -38,4 +38,13 @@ done
   "harbour.txt workshop.txt " ] || fail "two --path patterns"
 "$wordfind" --path 'nothing*' S '*' > out.txt; got=$?
 [ "$got" = 1 ] && [ ! -s out.txt ] || fail "--path matching no file: status $got"
+# The patterns are read by the locale's character set, the listing going
+# into a pipe too: '?' is one character in UTF-8 and one byte in C.
+mkdir utf8 && cp harbour.txt "utf8/h$(printf '\303\244')rbour.txt" || fail "utf8 copy"
+(cd utf8 && : > noise.wds && printf 'h\303\244rbour.txt\n' > list.txt && "$wordcat" -q list.txt '###' U </dev/null) ||
+  fail "wordcat of utf8/"
+[ "$(LC_ALL=C.UTF-8 "$wordfind" -d utf8 -c --path 'h?rbour.txt' U harbour)" = 2 ] ||
+  fail "--path 'h?rbour.txt' in UTF-8"
+[ "$(LC_ALL=C "$wordfind" -d utf8 -c --path 'h?rbour.txt' U harbour)" = 0 ] ||
+  fail "--path 'h?rbour.txt' in C"
 exit $status
