@@ -259,6 +259,7 @@ std::vector<uint32_t> combine_terms(const std::vector<std::vector<uint32_t>> &te
 void gather_hits(const matched_entries &matched, const std::vector<uint32_t> &selected,
                  lookup_result &result, const std::function<bool()> &stop, size_t &asked) {
   uint32_t word_number = 0;
+  bool in_order = true;  // every entry's postings ascend
   for (const auto &[word, list] : matched.postings) {
     ask_stop(stop, asked);
     if (list.empty()) continue;  // only the index's own posting
@@ -269,15 +270,28 @@ void gather_hits(const matched_entries &matched, const std::vector<uint32_t> &se
       if (p == 0 || index_posting_document(list[p]) != index_posting_document(list[p - 1])) holding++;
     }
     result.word_documents.push_back(holding);
-    for (uint32_t posting : list) {
-      uint32_t document = index_posting_document(posting);
-      auto at = std::lower_bound(selected.begin(), selected.end(), document);
-      if (at == selected.end() || *at != document) continue;
-      result.documents[at - selected.begin()].hits.push_back(
-          {index_posting_position(posting), word_number});
+    // Both ascend (the postings unless damaged): each run of one document's
+    // postings is met with a cursor over the selected documents, and goes
+    // to its hits at once.
+    bool ascending = std::is_sorted(list.begin(), list.end());
+    in_order = in_order && ascending;
+    auto at = selected.begin();
+    for (size_t p = 0; p < list.size();) {
+      uint32_t document = index_posting_document(list[p]);
+      size_t end = p + 1;
+      while (end < list.size() && index_posting_document(list[end]) == document) end++;
+      at = std::lower_bound(ascending ? at : selected.begin(), selected.end(), document);
+      if (at != selected.end() && *at == document) {
+        std::vector<lookup_hit> &hits = result.documents[at - selected.begin()].hits;
+        if (hits.empty()) hits.reserve(end - p);
+        for (; p < end; p++) hits.push_back({index_posting_position(list[p]), word_number});
+      }
+      p = end;
     }
     word_number++;
   }
+  // One entry's postings of a document ascend by position already.
+  if (word_number < 2 && in_order) return;
   for (lookup_document &document : result.documents) {
     std::sort(document.hits.begin(), document.hits.end());
   }

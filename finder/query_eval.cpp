@@ -209,8 +209,10 @@ class evaluator {
   }
 
   // The look-ups of BASES taken from SHARED, one look-up of all their
-  // alternatives (their postings read once for all of them).
-  void take_from(const lookup_result &shared, const std::vector<lookup_query> &bases) {
+  // alternatives (their postings read once for all of them); their
+  // positions only when a phrase or NEAR pair (PLACED) will ask for them.
+  void take_from(const lookup_result &shared, const std::vector<lookup_query> &bases,
+                 bool placed) {
     for (const lookup_query &q : bases) {
       std::string key = key_of(q);
       if (pieces_.count(key) != 0) continue;
@@ -224,6 +226,11 @@ class evaluator {
         }
       }
       for (const lookup_document &d : shared.documents) {
+        if (!placed) {
+          if (std::any_of(d.hits.begin(), d.hits.end(), [&](const lookup_hit &h) { return mine[h.word]; }))
+            look.held.push_back(d.number);
+          continue;
+        }
         std::vector<uint32_t> at;
         for (const lookup_hit &h : d.hits) {
           if (mine[h.word]) at.push_back(h.position);
@@ -379,12 +386,13 @@ query_answer query_evaluate(index_set &index, const query_node &tree, const quer
   lookup_result result;
   if (shared) {
     result = lookup_run_terms(index, terms, lookup_mode::any, lookup_naming::none, setting.stop);
-    e.take_from(result, bases);
+    e.take_from(result, bases, !placed.empty());
   }
   // With the whole of WITHIN, the look-ups keep to it already.
   documents selected = e.evaluate(top, setting.whole_within ? nullptr : setting.within, true);
   if (shared) {
     std::vector<lookup_document> kept;
+    kept.reserve(selected.size());
     for (lookup_document &d : result.documents) {
       if (std::binary_search(selected.begin(), selected.end(), d.number)) kept.push_back(std::move(d));
     }
@@ -401,12 +409,15 @@ query_answer query_evaluate(index_set &index, const query_node &tree, const quer
                                           setting.stop, &selected);
   }
   // Hits of plain words stay; those of phrase words give way to where
-  // the phrases stand.
+  // the phrases stand. (Without phrases every hit is a plain word's, in
+  // its place already.)
   std::set<std::string> plain_entries;
   for (const lookup_query &q : plain) {
+    if (placed.empty()) break;
     for (const index_entry &entry : lookup_entries(index, q)) plain_entries.insert(entry.word);
   }
   for (lookup_document &d : result.documents) {
+    if (placed.empty()) break;
     std::vector<lookup_hit> hits;
     for (const lookup_hit &h : d.hits) {
       if (plain_entries.count(result.words[h.word]) != 0) hits.push_back(h);
