@@ -167,10 +167,11 @@ bool names_in_parts(output_form form, const options &opts) {
 // left them unnamed) and their titles.
 class listing_parts {
  public:
+  // MARKER: the index's separator marker (lookup_separator_marker).
   listing_parts(index_set &index, const std::string &dir, const lookup_result &result,
-                bool unnamed)
-      : titles_(index, dir) {
-    if (unnamed) namer_ = std::make_unique<lookup_namer>(index, result.words);
+                bool unnamed, const std::string &marker)
+      : walk_(index), titles_(index, dir, walk_, &marker) {
+    if (unnamed) namer_ = std::make_unique<lookup_namer>(index, result.words, walk_);
   }
 
   // Names and titles DOCUMENTS[FROM, TO). Throws index_error on damage.
@@ -180,6 +181,7 @@ class listing_parts {
   }
 
  private:
+  doc_start_walk walk_;  // one walk of the starts and the table for both
   std::unique_ptr<lookup_namer> namer_;
   text_title_reader titles_;
 };
@@ -364,7 +366,7 @@ void look_up_index(index_set &index, const options &opts, const query_node &tree
   path_filter_documents(opts.paths, result.documents);
   // In document order, which reads the table and the texts in order.
   if (titles_in_parts(form, opts)) {
-    parts = std::make_unique<listing_parts>(index, opts.dir, result, unnamed);
+    parts = std::make_unique<listing_parts>(index, opts.dir, result, unnamed, setting.marker);
   } else if (form == output_form::list || form == output_form::json) {
     text_titles(index, opts.dir, result.documents);
   }

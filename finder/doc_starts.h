@@ -104,11 +104,16 @@ std::vector<lookup_start> lookup_document_starts(index_set &index,
                                                  const std::vector<uint32_t> &documents);
 
 // The same one document at a time, for a reader that takes them a few at
-// a time in ascending order.
+// a time in ascending order. Its two walkers may serve another reader of
+// the same documents in the same order (lookup_namer), so that the region
+// and the table are found once.
 class doc_start_walk {
  public:
   explicit doc_start_walk(index_set &index) : starts_(index), files_(index) {}
   lookup_start at(uint32_t document);
+
+  doc_starts &starts() { return starts_; }
+  doc_files &files() { return files_; }
 
  private:
   doc_starts starts_;

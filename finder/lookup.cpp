@@ -388,7 +388,7 @@ void lookup_name(index_set &index, lookup_document &document) {
 void lookup_namer::name(std::vector<lookup_document> &documents, size_t from, size_t to) {
   for (size_t d = from; d < to; d++) {
     lookup_document &document = documents[d];
-    name_document(index_, starts_, files_, document,
+    name_document(index_, walk_.starts(), walk_.files(), document,
                   document.hits.empty() ? std::string() : words_[document.hits.front().word]);
   }
 }

@@ -142,9 +142,11 @@ void lookup_name(index_set &index, lookup_document &document);
 // message lookup_run gives for the same document.
 class lookup_namer {
  public:
-  // WORDS: the look-up's entries (lookup_result::words), for the messages.
-  lookup_namer(index_set &index, const std::vector<std::string> &words)
-      : index_(index), words_(words), starts_(index), files_(index) {}
+  // WORDS: the look-up's entries (lookup_result::words), for the messages;
+  // WALK's walkers are used (a reader of the same documents' starts may
+  // share them).
+  lookup_namer(index_set &index, const std::vector<std::string> &words, doc_start_walk &walk)
+      : index_(index), words_(words), walk_(walk) {}
   lookup_namer(const lookup_namer &) = delete;
   lookup_namer &operator=(const lookup_namer &) = delete;
 
@@ -154,8 +156,7 @@ class lookup_namer {
  private:
   index_set &index_;
   const std::vector<std::string> &words_;
-  doc_starts starts_;
-  doc_files files_;
+  doc_start_walk &walk_;
 };
 
 // The entries QUERY matches, in index order: the entry its key is filed

@@ -179,11 +179,12 @@ std::string text_title_at(std::FILE *text, int64_t start, bool after_marker,
 }
 
 struct text_title_reader::state {
-  explicit state(index_set &index, const std::string &dir) : index(index), dir(dir), walk(index) {}
+  state(index_set &index, const std::string &dir, doc_start_walk &walk)
+      : index(index), dir(dir), walk(walk) {}
 
   index_set &index;
   std::string dir;
-  doc_start_walk walk;
+  doc_start_walk &walk;
   std::vector<lookup_start> starts;  // those of the part being read
   bool marker_read = false;
   std::string marker;
@@ -193,8 +194,14 @@ struct text_title_reader::state {
   std::string window;
 };
 
-text_title_reader::text_title_reader(index_set &index, const std::string &dir)
-    : state_(std::make_unique<state>(index, dir)) {}
+text_title_reader::text_title_reader(index_set &index, const std::string &dir,
+                                     doc_start_walk &walk, const std::string *marker)
+    : state_(std::make_unique<state>(index, dir, walk)) {
+  if (marker != nullptr) {
+    state_->marker = *marker;
+    state_->marker_read = true;
+  }
+}
 
 text_title_reader::~text_title_reader() { text_close(state_->text); }
 
@@ -252,6 +259,7 @@ void text_title_reader::read(std::vector<lookup_document> &documents, size_t fro
 
 void text_titles(index_set &index, const std::string &dir,
                  std::vector<lookup_document> &documents) {
-  text_title_reader titles(index, dir);
+  doc_start_walk walk(index);
+  text_title_reader titles(index, dir, walk);
   titles.read(documents, 0, documents.size());
 }

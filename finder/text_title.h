@@ -48,12 +48,15 @@ void text_titles(index_set &index, const std::string &dir, std::vector<lookup_do
 // text_titles a part at a time, for a listing that prints its first lines
 // before it has read every title. read gives DOCUMENTS[FROM, TO) their
 // titles from the texts under DIR, in order, reading from INDEX (which
-// stays open while the parts are read) the documents' starts and, once, the
-// separator marker; a part's documents must be named (lookup_name) and its
-// numbers above those of the parts before. Throws index_error on damage.
+// stays open while the parts are read) the documents' starts through WALK
+// and, once, the separator marker unless MARKER gives it
+// (lookup_separator_marker); a part's documents must be named
+// (lookup_name) and its numbers above those of the parts before. Throws
+// index_error on damage.
 class text_title_reader {
  public:
-  text_title_reader(index_set &index, const std::string &dir);
+  text_title_reader(index_set &index, const std::string &dir, doc_start_walk &walk,
+                    const std::string *marker = nullptr);
   ~text_title_reader();
   text_title_reader(const text_title_reader &) = delete;
   text_title_reader &operator=(const text_title_reader &) = delete;
