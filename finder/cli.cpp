@@ -146,10 +146,10 @@ bool places_hits(output_form form, const options &opts) {
 
 // The listing and the JSON form without -n and -r name their documents
 // (unless --path needs every name first) and read their titles a part at a
-// time, and print each part as it is read, the first part small and handed
-// on at once: the first lines come after the look-up's postings and a few
-// names and titles, not after every one (the bytes are the same).
-constexpr size_t FIRST_TITLE_PART = 8;
+// time, and print each part as it is read, the first part one document
+// handed on at once: the first line comes after the look-up's postings and
+// one name and title, not after every one (the bytes are the same).
+constexpr size_t FIRST_TITLE_PART = 1;
 constexpr size_t TITLE_PART = 512;
 
 bool titles_in_parts(output_form form, const options &opts) {

@@ -391,12 +391,14 @@ query_answer query_evaluate(index_set &index, const query_node &tree, const quer
   // With the whole of WITHIN, the look-ups keep to it already.
   documents selected = e.evaluate(top, setting.whole_within ? nullptr : setting.within, true);
   if (shared) {
-    std::vector<lookup_document> kept;
-    kept.reserve(selected.size());
-    for (lookup_document &d : result.documents) {
-      if (std::binary_search(selected.begin(), selected.end(), d.number)) kept.push_back(std::move(d));
+    if (selected.size() != result.documents.size()) {  // else it selected them all
+      std::vector<lookup_document> kept;
+      kept.reserve(selected.size());
+      for (lookup_document &d : result.documents) {
+        if (std::binary_search(selected.begin(), selected.end(), d.number)) kept.push_back(std::move(d));
+      }
+      result.documents = std::move(kept);
     }
-    result.documents = std::move(kept);
   } else {
     query_setting final_setting = setting;
     final_setting.within = &selected;
