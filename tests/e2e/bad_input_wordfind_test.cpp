@@ -198,6 +198,16 @@ void hostile_file(const fs::path &dir) {
   fs::remove(dir / "cat.txt");
 }
 
+// The last title record (document 5's, the fourth) without its tail: only
+// naming document 5 reads it.
+void damage_last_title_tail(const fs::path &dir) {
+  std::string tib = slurp(dir / "THREE.TIB");
+  tib.back() = 'X';
+  spill(dir / "THREE.TIB", tib);
+}
+const std::string last_title_damage =
+    "wordfind: THREE.TIB: damaged title file: record 4 does not end as a title record does\n";
+
 struct wordfind_case {
   const char *name;
   std::function<void(const fs::path &dir)> change;  // made to the copied index
@@ -290,6 +300,22 @@ const wordfind_case wordfind_cases[] = {
      },
      wordfind({"THREE", "cat"}),
      2, "", "THREE.tbl: damaged table file: its lines end in LF alone, not in CR LF"},
+    // Damage met after the first lines went out: they stay, and the run
+    // ends with the message and the status of one that met it first.
+    // (Record 4, document 5's, loses its tail; -c names no document.)
+    {"title_record_damaged_past_the_first_line",
+     damage_last_title_tail,
+     wordfind({"THREE", "*"}),
+     2, "1\tannual.txt\t2\tAnnual report.\n", last_title_damage},
+    {"title_record_damaged_past_the_first_json_line",
+     damage_last_title_tail,
+     wordfind({"--json", "THREE", "*"}),
+     2, "{\"number\":1,\"file\":\"annual.txt\",\"hits\":2,\"title\":\"Annual report.\"}\n",
+     last_title_damage},
+    {"title_record_damaged_past_the_count",
+     damage_last_title_tail,
+     wordfind({"-c", "THREE", "*"}),
+     2, "", last_title_damage},
     {"fifo_as_the_title_file",
      [](const fs::path &dir) {
        fs::remove(dir / "THREE.TIB");
