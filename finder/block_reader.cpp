@@ -154,16 +154,20 @@ int64_t block_resync(block_file &file, int64_t offset, int64_t max) {
   if (offset <= 0) return 0;
   int64_t at = offset - 1;  // the byte before OFFSET may itself be the LF
   const int64_t limit = at + max;  // an LF must come by then: no line is longer
-  std::string bytes;
+  // Looked for in the cached blocks themselves, a block at a time.
   while (at < file.size) {
     if (at > limit) return -1;
-    if (!block_read(file, at, std::min(BLOCK_SIZE - at % BLOCK_SIZE, limit + 1 - at), bytes)) {
-      return -1;
-    }
-    if (bytes.empty()) break;
-    size_t lf = bytes.find('\n');
-    if (lf != std::string::npos) return at + static_cast<int64_t>(lf) + 1;
-    at += static_cast<int64_t>(bytes.size());
+    if (file.stream == nullptr) return -1;
+    const block_slot *block = load_block(file, at);
+    if (block == nullptr) return -1;
+    int64_t in_block = at - block->start;
+    int64_t available = static_cast<int64_t>(block->bytes.size()) - in_block;
+    if (available <= 0) break;  // the file shrank under us
+    int64_t take = std::min(available, limit + 1 - at);
+    const char *bytes = block->bytes.data() + in_block;
+    const char *lf = static_cast<const char *>(std::memchr(bytes, '\n', static_cast<size_t>(take)));
+    if (lf != nullptr) return at + (lf - bytes) + 1;
+    at += take;
   }
   return file.size;
 }
@@ -171,19 +175,21 @@ int64_t block_resync(block_file &file, int64_t offset, int64_t max) {
 int64_t block_line_before(block_file &file, int64_t start, int64_t max) {
   if (start <= 0) return -1;
   // The LF at START - 1 ends the line; the one before it ends the line
-  // before that. Looked for a block at a time, backwards.
+  // before that. Looked for a block at a time, backwards, in the cached
+  // blocks themselves.
   const int64_t limit = start - 1 - max;  // the line may begin no earlier
   int64_t to = start - 1;                 // bytes before TO are yet to be looked at
-  std::string bytes;
   while (to > 0) {
     if (to <= limit) return -1;
     int64_t from = std::max<int64_t>({to - 1 - (to - 1) % BLOCK_SIZE, limit, 0});
-    if (!block_read(file, from, to - from, bytes) ||
-        static_cast<int64_t>(bytes.size()) != to - from) {
-      return -1;
-    }
-    size_t lf = bytes.rfind('\n');
-    if (lf != std::string::npos) return from + static_cast<int64_t>(lf) + 1;
+    if (file.stream == nullptr) return -1;
+    const block_slot *block = load_block(file, from);
+    if (block == nullptr) return -1;
+    int64_t in_block = from - block->start;
+    if (static_cast<int64_t>(block->bytes.size()) < in_block + (to - from)) return -1;
+    const char *bytes = block->bytes.data() + in_block;
+    const char *lf = static_cast<const char *>(memrchr(bytes, '\n', static_cast<size_t>(to - from)));
+    if (lf != nullptr) return from + (lf - bytes) + 1;
     to = from;
   }
   return 0;
