@@ -203,7 +203,8 @@ std::vector<uint32_t> piece_documents(index_set &index, const lookup_query &quer
       if (documents.empty() || documents.back() != document) documents.push_back(document);
     }
   }
-  std::sort(documents.begin(), documents.end());
+  // (one entry's come ascending already)
+  if (!std::is_sorted(documents.begin(), documents.end())) std::sort(documents.begin(), documents.end());
   documents.erase(std::unique(documents.begin(), documents.end()), documents.end());
   return documents;
 }
