@@ -144,17 +144,17 @@ bool places_hits(output_form form, const options &opts) {
   return false;
 }
 
-// The listing and the JSON form without -n and -r name their documents
-// (unless --path needs every name first) and read their titles a part at a
-// time, and print each part as it is read, the first part one document
-// handed on at once: the first line comes after the look-up's postings and
-// one name and title, not after every one (the bytes are the same).
+// The listing and the JSON form without -r name their documents (unless
+// --path needs every name first) and read their titles a part at a time,
+// and print each part as it is read (with -n its hits' lines, the texts
+// kept open from one part to the next), the first part one document handed
+// on at once: the first line comes after the look-up's postings and one
+// name and title, not after every one (the bytes are the same).
 constexpr size_t FIRST_TITLE_PART = 1;
 constexpr size_t TITLE_PART = 512;
 
 bool titles_in_parts(output_form form, const options &opts) {
-  return (form == output_form::list || form == output_form::json) && !opts.ranked &&
-         !opts.show_lines;
+  return (form == output_form::list || form == output_form::json) && !opts.ranked;
 }
 
 // The documents are named a part at a time as well.
@@ -168,10 +168,15 @@ bool names_in_parts(output_form form, const options &opts) {
 class listing_parts {
  public:
   // MARKER: the index's separator marker (lookup_separator_marker).
+  // With HELD the held hits are numbered as they are named, for their
+  // lines.
   listing_parts(index_set &index, const std::string &dir, const lookup_result &result,
-                bool unnamed, const std::string &marker)
+                bool unnamed, bool held, const std::string &marker)
       : walk_(index), titles_(index, dir, walk_, &marker) {
-    if (unnamed) namer_ = std::make_unique<lookup_namer>(index, result.words, walk_);
+    if (unnamed) {
+      namer_ = std::make_unique<lookup_namer>(index, result.words, walk_,
+                                              held ? &result.entries : nullptr);
+    }
   }
 
   // Names and titles DOCUMENTS[FROM, TO). Throws index_error on damage.
@@ -366,7 +371,8 @@ void look_up_index(index_set &index, const options &opts, const query_node &tree
   path_filter_documents(opts.paths, result.documents);
   // In document order, which reads the table and the texts in order.
   if (titles_in_parts(form, opts)) {
-    parts = std::make_unique<listing_parts>(index, opts.dir, result, unnamed, setting.marker);
+    parts = std::make_unique<listing_parts>(index, opts.dir, result, unnamed,
+                                            places_hits(form, opts), setting.marker);
   } else if (form == output_form::list || form == output_form::json) {
     text_titles(index, opts.dir, result.documents);
   }
@@ -423,8 +429,9 @@ void print_listing(std::FILE *out, std::FILE *err, output_form form, lookup_resu
       break;
     case output_form::json:
       if (parts != nullptr) {
+        report_listing listing(result, report);
         print_in_parts(out, result, *parts, [&](const lookup_result &part) {
-          report_print_json(out, err, part, report, scores);
+          report_print_json(out, err, part, report, listing);
         });
       } else {
         report_print_json(out, err, result, report, scores);
@@ -435,8 +442,9 @@ void print_listing(std::FILE *out, std::FILE *err, output_form form, lookup_resu
       break;
     case output_form::list:
       if (parts != nullptr) {
+        report_listing listing(result, report);
         print_in_parts(out, result, *parts,
-                       [&](const lookup_result &part) { report_print(out, err, part, report); });
+                       [&](const lookup_result &part) { listing.print(out, err, part); });
       } else {
         report_print(out, err, result, report);
       }

@@ -39,13 +39,14 @@ void name_document(index_set &index, doc_starts &starts, doc_files &files,
 // Numbers the held hits of HITS (lookup_hit::held_rank; HITS sorted, so an
 // entry's held hits come together): the first of entry W's takes
 // BEFORE(W), the held postings of W in the earlier documents of the file
-// (postings_held_before), and each next one the number after.
+// (postings_held_before), and each next one the number after. A hit the
+// look-up placed in its text (a phrase's) is no posting and keeps its own.
 template <class Before>
 void number_held_hits(std::vector<lookup_hit> &hits, Before &&before) {
   uint32_t rank = 0;
   uint32_t word = UINT32_MAX;
   for (lookup_hit &hit : hits) {
-    if (hit.position != INDEX_POSITION_HELD) continue;
+    if (hit.position != INDEX_POSITION_HELD || hit.offset >= 0) continue;
     if (hit.word != word) {
       word = hit.word;
       rank = before(word);
@@ -391,5 +392,11 @@ void lookup_namer::name(std::vector<lookup_document> &documents, size_t from, si
     lookup_document &document = documents[d];
     name_document(index_, walk_.starts(), walk_.files(), document,
                   document.hits.empty() ? std::string() : words_[document.hits.front().word]);
+    if (entries_ == nullptr || !document.in_table) continue;
+    auto file_first = static_cast<uint32_t>(walk_.files().place().record.first_document);
+    number_held_hits(document.hits, [&](uint32_t word) {
+      postings_reader list(index_, (*entries_)[word]);
+      return postings_held_before(list, file_first, document.number);
+    });
   }
 }

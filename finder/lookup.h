@@ -136,17 +136,19 @@ void lookup_name(index_set &index, lookup_document &document);
 // lookup_name for the documents of a listing, a part at a time in
 // ascending order, so that a listing can print its first lines before it
 // has named the rest: one walk of the document starts and of the table
-// serves every part, as it serves lookup_run's naming. The held hits are
-// not numbered (lookup_hit::held_rank stays as it is): for listings that
-// do not place hits in their texts. Throws index_error on damage, with the
-// message lookup_run gives for the same document.
+// serves every part, as it serves lookup_run's naming. Throws index_error
+// on damage, with the message lookup_run gives for the same document.
 class lookup_namer {
  public:
   // WORDS: the look-up's entries (lookup_result::words), for the messages;
   // WALK's walkers are used (a reader of the same documents' starts may
-  // share them).
-  lookup_namer(index_set &index, const std::vector<std::string> &words, doc_start_walk &walk)
-      : index_(index), words_(words), walk_(walk) {}
+  // share them). With ENTRIES (lookup_result::entries) the held hits of a
+  // document whose file the table names are numbered too
+  // (lookup_hit::held_rank, as lookup_run numbers them; hits placed by the
+  // look-up, offset >= 0, keep theirs); else they stay as they are.
+  lookup_namer(index_set &index, const std::vector<std::string> &words, doc_start_walk &walk,
+               const std::vector<index_entry> *entries = nullptr)
+      : index_(index), words_(words), walk_(walk), entries_(entries) {}
   lookup_namer(const lookup_namer &) = delete;
   lookup_namer &operator=(const lookup_namer &) = delete;
 
@@ -157,6 +159,7 @@ class lookup_namer {
   index_set &index_;
   const std::vector<std::string> &words_;
   doc_start_walk &walk_;
+  const std::vector<index_entry> *entries_;
 };
 
 // The entries QUERY matches, in index order: the entry its key is filed

@@ -173,28 +173,53 @@ void report_print_browse(std::FILE *out, std::FILE *err, const lookup_result &re
   }
 }
 
-void report_print(std::FILE *out, std::FILE *err, const lookup_result &result,
-                  const report_options &options) {
-  text_cache texts(result, options);
-  for (const lookup_document &document : result.documents) {
+struct report_listing::state {
+  state(const lookup_result &result, const report_options &options)
+      : result(result), options(options), texts(result, options) {}
+
+  const lookup_result &result;
+  const report_options &options;
+  text_cache texts;
+};
+
+report_listing::report_listing(const lookup_result &result, const report_options &options)
+    : state_(std::make_unique<state>(result, options)) {}
+
+report_listing::~report_listing() = default;
+
+void report_listing::print(std::FILE *out, std::FILE *err, const lookup_result &part) {
+  const report_options &options = state_->options;
+  for (const lookup_document &document : part.documents) {
     std::string path = document.in_table ? text_path(options.index_dir, document.path)
                                          : std::string(UNKNOWN_PATH);
     std::fprintf(out, "%u\t%s\t%zu\t%s\n", document.number,
                  shown(path, options.visible_out, options).c_str(), document.hits.size(),
                  shown(document.title, options.visible_out, options).c_str());
-    if (options.show_lines) print_hits(out, err, result, document, options, texts);
+    if (options.show_lines) print_hits(out, err, state_->result, document, options, state_->texts);
   }
+}
+
+void report_listing::each_document(std::FILE *err, const lookup_result &part,
+                                   const report_document_visit &visit) {
+  const report_options &options = state_->options;
+  std::vector<report_hit_line> lines;
+  for (const lookup_document &document : part.documents) {
+    bool read = false;
+    if (options.show_lines) {
+      read = document_lines(err, state_->result, document, state_->texts, lines);
+    }
+    visit(document, options.show_lines ? &lines : nullptr, read);
+  }
+}
+
+void report_print(std::FILE *out, std::FILE *err, const lookup_result &result,
+                  const report_options &options) {
+  report_listing(result, options).print(out, err, result);
 }
 
 void report_each_document(std::FILE *err, const lookup_result &result,
                           const report_options &options, const report_document_visit &visit) {
-  text_cache texts(result, options);
-  std::vector<report_hit_line> lines;
-  for (const lookup_document &document : result.documents) {
-    bool read = false;
-    if (options.show_lines) read = document_lines(err, result, document, texts, lines);
-    visit(document, options.show_lines ? &lines : nullptr, read);
-  }
+  report_listing(result, options).each_document(err, result, visit);
 }
 
 void report_print_files(std::FILE *out, const lookup_result &result,

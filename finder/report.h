@@ -46,6 +46,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -120,6 +121,27 @@ using report_document_visit = std::function<void(
 // form, with its notes on ERR.
 void report_each_document(std::FILE *err, const lookup_result &result,
                           const report_options &options, const report_document_visit &visit);
+
+// report_print and report_each_document a part of RESULT at a time, for a
+// listing that prints its first lines before it has named every document:
+// the text of the documents printed last stays open from one part to the
+// next, and a changed text is noted once however many parts show it. Each
+// part holds documents of RESULT (moved or not), with RESULT's words, in
+// order; RESULT's words must outlive it.
+class report_listing {
+ public:
+  report_listing(const lookup_result &result, const report_options &options);
+  ~report_listing();
+  report_listing(const report_listing &) = delete;
+  report_listing &operator=(const report_listing &) = delete;
+
+  void print(std::FILE *out, std::FILE *err, const lookup_result &part);
+  void each_document(std::FILE *err, const lookup_result &part, const report_document_visit &visit);
+
+ private:
+  struct state;
+  std::unique_ptr<state> state_;
+};
 
 // Prints the browse form of RESULT to OUT, as described above; notes on
 // ERR each document whose file the table does not name (no line for it)

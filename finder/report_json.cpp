@@ -15,12 +15,15 @@ json known(int64_t value) { return value > 0 ? json(value) : json(nullptr); }
 
 }  // namespace
 
-void report_print_json(std::FILE *out, std::FILE *err, const lookup_result &result,
-                       const report_options &options, const std::vector<double> &scores) {
+namespace {
+
+void print_json(std::FILE *out, std::FILE *err, const lookup_result &result,
+                const report_options &options, const std::vector<double> &scores,
+                report_listing &listing) {
   size_t index = 0;
-  report_each_document(err, result, options, [&](const lookup_document &document,
-                                                 const std::vector<report_hit_line> *lines,
-                                                 bool read) {
+  listing.each_document(err, result, [&](const lookup_document &document,
+                                         const std::vector<report_hit_line> *lines,
+                                         bool read) {
     json object;
     object["number"] = document.number;
     object["file"] = document.in_table
@@ -45,4 +48,17 @@ void report_print_json(std::FILE *out, std::FILE *err, const lookup_result &resu
     text += '\n';
     std::fwrite(text.data(), 1, text.size(), out);
   });
+}
+
+}  // namespace
+
+void report_print_json(std::FILE *out, std::FILE *err, const lookup_result &result,
+                       const report_options &options, const std::vector<double> &scores) {
+  report_listing listing(result, options);
+  print_json(out, err, result, options, scores, listing);
+}
+
+void report_print_json(std::FILE *out, std::FILE *err, const lookup_result &part,
+                       const report_options &options, report_listing &listing) {
+  print_json(out, err, part, options, {}, listing);
 }

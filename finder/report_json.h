@@ -24,3 +24,8 @@
 // the line form notes there. Write errors show in OUT's error flag.
 void report_print_json(std::FILE *out, std::FILE *err, const lookup_result &result,
                        const report_options &options, const std::vector<double> &scores);
+
+// The same for PART, a part of a listing printed through LISTING (made over
+// the whole result with OPTIONS), without scores.
+void report_print_json(std::FILE *out, std::FILE *err, const lookup_result &part,
+                       const report_options &options, report_listing &listing);

@@ -98,10 +98,14 @@ printf 'First doc\nfindme one\nxxsep\nSecond doc\nfindme two\n' >two.txt
 index TWO XXSEP two.txt
 [ "$("$wordfind" -c TWO findme)" = 2 ] || fail "two documents: not two"
 { echo 'a line put at the top'; printf 'First doc\nfindme one\nxxsep\nSecond doc\nfindme two\n'; } >two.txt
+# (Without -r the listing and --json print the two documents in parts of
+# their own.)
 for option in -n -b --vimgrep --json; do
-  # shellcheck disable=SC2086
-  "$wordfind" $option -n -r TWO findme >out.txt 2>err.txt || fail "two $option: status $?"
-  [ "$(cat err.txt)" = "wordfind: two.txt: $NOTE" ] || fail "two $option: notes '$(cat err.txt)'"
+  for order in -r ''; do
+    # shellcheck disable=SC2086
+    "$wordfind" $option -n $order TWO findme >out.txt 2>err.txt || fail "two $option $order: status $?"
+    [ "$(cat err.txt)" = "wordfind: two.txt: $NOTE" ] || fail "two $option $order: notes '$(cat err.txt)'"
+  done
 done
 
 # ---- texts that are no longer regular files ----------------------------------------
