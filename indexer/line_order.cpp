@@ -55,9 +55,22 @@ void insertion_sort(line_key *keys, int count) {
   }
 }
 
+// The blank between a word line's word and its posting.
+constexpr unsigned WORD_END_BYTE = ' ';
+
+// Whether the COUNT KEYS stand in order already.
+bool in_order(const line_key *keys, int count) {
+  for (int i = 1; i < count; ++i) {
+    if (line_key_less(keys[i], keys[i - 1])) return false;
+  }
+  return true;
+}
+
 // The first byte value at which the COUNT KEYS differ from DEPTH on: DEPTH
-// moves past the bytes they all share. False when they are all the same
-// line (all ended at DEPTH).
+// moves past the bytes they all share. False when nothing is left to do:
+// they are all the same line (all ended at DEPTH), or they all are one word
+// (a blank at DEPTH) whose lines stand in order already, as the lines of one
+// word come from the scanner.
 bool find_dividing_byte(const line_key *keys, int count, size_t &depth, int sizes[]) {
   for (;;) {
     std::fill(sizes, sizes + BYTE_VALUES, 0);
@@ -65,6 +78,7 @@ bool find_dividing_byte(const line_key *keys, int count, size_t &depth, int size
     unsigned first = byte_at(keys[0], depth);
     if (sizes[first] != count) return true;
     if (first == 0) return false;
+    if (first == WORD_END_BYTE && in_order(keys, count)) return false;
     if (++depth >= DISTRIBUTION_DEPTH) return true;
   }
 }
@@ -97,7 +111,10 @@ void distribute(line_key *keys, line_key *scratch, int count, size_t depth) {
   std::copy(scratch, scratch + count, keys);
   for (int b = 1; b < BYTE_VALUES; ++b) {
     int size = starts[b + 1] - starts[b];
-    if (size > 1) distribute(keys + starts[b], scratch, size, depth + 1);
+    if (size <= 1) continue;
+    // the lines of one word, a blank at DEPTH: most often in order already
+    if (b == WORD_END_BYTE && in_order(keys + starts[b], size)) continue;
+    distribute(keys + starts[b], scratch, size, depth + 1);
   }
 }
 

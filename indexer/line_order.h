@@ -125,6 +125,10 @@ class line_sorter {
   // bytes after the text to the slot's end.
   void sort_slots(char **lines, size_t count, size_t slot_size);
 
+  // The keys of the lines of the last sort, in their sorted order (valid
+  // until the next sort): each line's length is at hand there.
+  const line_key *sorted_keys() const { return keys_.data(); }
+
  private:
   void sort_keys(char **lines, size_t count);
 

@@ -12,7 +12,9 @@
 // files.
 #pragma once
 
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -63,16 +65,43 @@ class block_line_reader {
   // next read or start; LINE_READ_SLACK readable bytes follow it). Returns
   // false at end of input or on a read error, and again on every later call.
   bool read(std::string_view &line) {
-    const void *lf =
-        buffer_ == nullptr ? nullptr : std::memchr(buffer_ + begin_, '\n', end_ - begin_);
-    if (lf == nullptr) return read_on(line);
-    size_t stop = static_cast<size_t>(static_cast<const char *>(lf) - buffer_) + 1;
-    line = std::string_view(buffer_ + begin_, stop - begin_);
-    begin_ = stop;
+    if (buffer_ == nullptr) return read_on(line);
+    // a short line (a word line is at most 32 bytes) is found a word at a
+    // time here, a longer one by memchr
+    size_t length = short_line_length(buffer_ + begin_, end_ - begin_);
+    if (length == 0) {
+      const void *lf = std::memchr(buffer_ + begin_, '\n', end_ - begin_);
+      if (lf == nullptr) return read_on(line);
+      length = static_cast<size_t>(static_cast<const char *>(lf) - (buffer_ + begin_)) + 1;
+    }
+    line = std::string_view(buffer_ + begin_, length);
+    begin_ += length;
     return true;
   }
 
  private:
+  // Bytes looked at a word at a time for a line end.
+  static constexpr size_t SHORT_LINE = 32;
+
+  // The length, LF included, of the line at FROM when its LF stands within
+  // its first SHORT_LINE bytes and AVAILABLE holds them all; else 0.
+  static size_t short_line_length(const char *from, size_t available) {
+    if constexpr (std::endian::native != std::endian::little) return 0;
+    if (available < SHORT_LINE) return 0;
+    constexpr uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
+    constexpr uint64_t line_feeds = ones * '\n';
+    for (size_t at = 0; at < SHORT_LINE; at += sizeof(uint64_t)) {
+      uint64_t word;
+      std::memcpy(&word, from + at, sizeof word);
+      word ^= line_feeds;  // a zero byte where an LF stood
+      // the high bit of each zero byte (and perhaps of bytes after the
+      // first): the lowest one is the first LF
+      uint64_t found = (word - ones) & ~word & highs;
+      if (found != 0) return at + static_cast<size_t>(__builtin_ctzll(found)) / 8 + 1;
+    }
+    return 0;
+  }
+
   // read, when the buffer holds no whole line.
   bool read_on(std::string_view &line);
 

@@ -72,11 +72,13 @@ line_sorter run_sorter(RUN_LINES);
 
 // Order check and checksum check of the COUNT sorted LINES against the
 // CHECKSUM summed while they were formed: errors 10 and 28, through SPLIT.
+// KEYS are the lines' sort keys (line_order.h), in the same order.
 template <typename Split>
-void check_run(char **lines, int count, double checksum, const char *file_name, Split &split) {
+void check_run(char **lines, const line_key *keys, int count, double checksum,
+               const char *file_name, Split &split) {
   double sorted_sum = 0;
   for (int i = 0; i < count; ++i) {
-    if (i + 1 < count && std::strcmp(lines[i], lines[i + 1]) > 0) {
+    if (i + 1 < count && line_key_less(keys[i + 1], keys[i])) {
       std::string pair = format_text("\nlines %s,%s", lines[i], lines[i + 1]);
       split.fail(reports::BAD_SORT, pair.c_str(), "");
     }
@@ -89,11 +91,14 @@ void check_run(char **lines, int count, double checksum, const char *file_name, 
   }
 }
 
-// The COUNT LINES, each with CR LF, from P on; returns the end.
-char *put_run_lines(char *p, char *const *lines, int count) {
+// The COUNT lines of KEYS (each in a slot of WORD_LINE_SIZE bytes), each
+// with CR LF, from P on; returns the end. Each slot is copied whole, so
+// WORD_LINE_SIZE bytes of room must follow the last line's end; the next
+// line is written over what lies past a line's CR LF.
+char *put_run_lines(char *p, const line_key *keys, int count) {
   for (int i = 0; i < count; ++i) {
-    size_t length = strnlen(lines[i], WORD_LINE_SIZE - 1);
-    std::memcpy(p, lines[i], length);
+    size_t length = keys[i].line.size();
+    std::memcpy(p, keys[i].line.data(), WORD_LINE_SIZE);
     p[length] = '\r';
     p[length + 1] = '\n';
     p += length + 2;
@@ -196,9 +201,10 @@ void split_runs(text_split &text, Split &split, char **lines, line_sorter &sorte
     run.end_offset = scanner_stream_position(text.text);
     if (!more) split.scan_ended(run.end_offset);
     split.run_formed(lines, run.count);
-    if (run.count > 1) sorter.sort_slots(lines, static_cast<size_t>(run.count), WORD_LINE_SIZE);
-    check_run(lines, run.count, run.checksum, text.file_name, split);
-    split.run_sorted(run, lines);
+    // (one line is sorted too: its key gives its length)
+    if (run.count > 0) sorter.sort_slots(lines, static_cast<size_t>(run.count), WORD_LINE_SIZE);
+    check_run(lines, sorter.sorted_keys(), run.count, run.checksum, text.file_name, split);
+    split.run_sorted(run, lines, sorter.sorted_keys());
   }
 }
 
@@ -320,7 +326,7 @@ class file_split {
     }
     entries_.clear();
   }
-  void run_sorted(const run_totals &run, char **lines) {
+  void run_sorted(const run_totals &run, char **lines, const line_key *keys) {
     formed_.numbered = numbered_;
     formed_.entries.clear();
     if (!entry_lines_.empty()) {
@@ -328,11 +334,12 @@ class file_split {
       for (int i = 0; i < run.count; ++i) {
         if (std::binary_search(entry_lines_.begin(), entry_lines_.end(), lines[i]))
           formed_.entries.push_back(static_cast<uint32_t>(at));
-        at += strnlen(lines[i], WORD_LINE_SIZE - 1) + 2;
+        at += keys[i].line.size() + 2;
       }
     }
+    formed_.body.resize(run.bytes + WORD_LINE_SIZE);  // the room put_run_lines copies into
+    put_run_lines(formed_.body.data(), keys, run.count);
     formed_.body.resize(run.bytes);
-    put_run_lines(formed_.body.data(), lines, run.count);
     tell_noise();
     ++runs_;
     events_.run(run, formed_);

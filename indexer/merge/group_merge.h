@@ -109,6 +109,8 @@ merge_outcome merge_heads(Source *const *sources, int count, Sink &sink) {
     std::string_view &line = head.key.line;
     if constexpr (requires { sink.put_keyed(head.key); }) {
       sink.put_keyed(head.key);  // a sink that looks at the order takes the key made already
+    } else if constexpr (Source::LINES_HAVE_SLACK && requires { sink.put_line_slack(line); }) {
+      sink.put_line_slack(line);
     } else {
       sink.put_line(line);
     }
@@ -135,7 +137,7 @@ merge_outcome merge_heads(Source *const *sources, int count, Sink &sink) {
 // pieces. A refused write shows in the stream's error flag.
 class run_file_sink final : public merge_sink {
  public:
-  run_file_sink() : buffer_(new char[RUN_OUTPUT_BLOCK]) {}
+  run_file_sink() : buffer_(new char[RUN_OUTPUT_BLOCK + SHORT_LINE]) {}
   ~run_file_sink() override { delete[] buffer_; }
   run_file_sink(const run_file_sink &) = delete;
   run_file_sink &operator=(const run_file_sink &) = delete;
@@ -159,6 +161,21 @@ class run_file_sink final : public merge_sink {
     used_ += line.size();
   }
 
+  // put_line for a line followed by at least LINE_READ_SLACK readable
+  // bytes: a short one is copied in two fixed pieces of 16 bytes.
+  void put_line_slack(std::string_view line) {
+    static_assert(LINE_READ_SLACK >= SHORT_LINE / 2, "the pieces stay within the slack");
+    size_t length = line.size();
+    if (length == 0 || length > SHORT_LINE || length > RUN_OUTPUT_BLOCK - used_) {
+      put_line(line);
+      return;
+    }
+    char *to = buffer_ + used_;
+    std::memcpy(to, line.data(), SHORT_LINE / 2);
+    if (length > SHORT_LINE / 2) std::memcpy(to + SHORT_LINE / 2, line.data() + SHORT_LINE / 2, SHORT_LINE / 2);
+    used_ += length;
+  }
+
   // Hands the gathered bytes to the stream.
   void flush() {
     if (used_ > 0) std::fwrite(buffer_, 1, used_, out_);
@@ -167,7 +184,8 @@ class run_file_sink final : public merge_sink {
 
  private:
   static constexpr size_t RUN_OUTPUT_BLOCK = 64 * 1024;
-  char *buffer_;            // RUN_OUTPUT_BLOCK bytes
+  static constexpr size_t SHORT_LINE = 32;  // copied in fixed pieces (word lines are shorter)
+  char *buffer_;            // RUN_OUTPUT_BLOCK bytes and SHORT_LINE of room for those pieces
   size_t used_ = 0;         // bytes gathered, not yet handed to out_
   FILE *out_ = nullptr;
 };
