@@ -1,12 +1,15 @@
 // The line order: the key comparison against the byte-wise order (both ways
 // of making a key, lengths around the key's two words), and the run sorter
 // against a sorted model (shared prefixes, duplicates, lines past the
-// distribution's depth, both line forms).
+// distribution's depth, blanks, the lines of one word in order and not,
+// both line forms).
 #include "indexer/line_order.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -68,11 +71,32 @@ TEST(line_key_less, orders_as_the_bytes_do) {
 
 // Random word lines over few letters, so that many share long prefixes or
 // are the same, some longer than the distribution goes.
-std::vector<std::string> random_lines(std::mt19937 &random, size_t count, size_t longest) {
+// With BLANKS some bytes are blanks, as between a word and its posting.
+std::vector<std::string> random_lines(std::mt19937 &random, size_t count, size_t longest,
+                                      bool blanks = false) {
   std::vector<std::string> lines;
   for (size_t i = 0; i < count; ++i) {
     std::string line(random() % (longest + 1), 'A');
-    for (char &c : line) c = static_cast<char>("AB\x7f\x80\xff"[random() % 5]);
+    for (char &c : line) c = static_cast<char>("AB\x7f\x80\xff "[random() % (blanks ? 6 : 5)]);
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// Word lines as a run holds them: the lines of one word in ascending order
+// of their postings, as the scanner gives them, or not (a posting's
+// document half that went past its 16 bits), and words of which one
+// begins another.
+std::vector<std::string> word_lines(std::mt19937 &random, size_t count, bool in_order) {
+  const char *words[] = {"THE", "THEN", "THE_", "TH", "ZEBRA", "A1"};
+  std::vector<std::string> lines;
+  unsigned posting[6] = {};
+  for (size_t i = 0; i < count; ++i) {
+    size_t w = random() % 6;
+    posting[w] += 1 + random() % 3;
+    unsigned value = in_order ? posting[w] : static_cast<unsigned>(random() % 0x10000);
+    char line[32];
+    std::snprintf(line, sizeof line, "%s %08x", words[w], value);
     lines.push_back(line);
   }
   return lines;
@@ -83,8 +107,12 @@ TEST(line_sorter, sorts_as_the_model_does) {
   std::mt19937 random(20261225);
   line_sorter sorter(8000);
   for (size_t count : {0u, 1u, 2u, 63u, 64u, 65u, 500u, 8000u}) {
-    for (size_t longest : {size_t{3}, size_t{20}, SLOT - 1}) {
-      std::vector<std::string> lines = random_lines(random, count, longest);
+    // forms 0-2: random bytes up to 3, 20 and SLOT - 1; 3: with blanks;
+    // 4 and 5: word lines, one word's in order and not
+    for (int form = 0; form < 6; ++form) {
+      const size_t longest = form < 3 ? std::array<size_t, 3>{3, 20, SLOT - 1}[form] : 20;
+      std::vector<std::string> lines = form < 4 ? random_lines(random, count, longest, form == 3)
+                                                : word_lines(random, count, form == 4);
       std::vector<std::string> model = lines;
       std::sort(model.begin(), model.end());
 

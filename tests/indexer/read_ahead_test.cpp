@@ -113,6 +113,9 @@ TEST_F(read_ahead_test, titles_past_the_end_of_the_read_ahead_and_of_the_text) {
 TEST_F(read_ahead_test, run_lines_across_blocks_long_lines_and_zero_bytes) {
   std::vector<std::string> lines;
   for (int i = 0; i < 5000; ++i) lines.push_back("WORD" + std::to_string(i) + " 0001abcd\r\n");
+  // the line end at every place a short line's search looks, and past it
+  for (size_t length = 1; length <= 40; ++length)
+    lines.push_back(std::string(length - 1, static_cast<char>('a' + length % 26)) + "\n");
   lines.push_back(std::string(3 * LINE_BLOCK_SIZE / 2, 'L') + "\n");  // longer than a block
   lines.push_back(std::string("ZERO\0BYTE 00010000\r\n", 20));
   for (int i = 0; i < 3000; ++i) lines.push_back("AFTER" + std::to_string(i) + "\n");
