@@ -19,6 +19,10 @@
 #include <cstring>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 class line_reader {
  public:
   line_reader() = default;
@@ -66,8 +70,8 @@ class block_line_reader {
   // false at end of input or on a read error, and again on every later call.
   bool read(std::string_view &line) {
     if (buffer_ == nullptr) return read_on(line);
-    // a short line (a word line is at most 32 bytes) is found a word at a
-    // time here, a longer one by memchr
+    // a short line (a word line is at most 32 bytes) is found here in a
+    // few steps, a longer one by memchr
     size_t length = short_line_length(buffer_ + begin_, end_ - begin_);
     if (length == 0) {
       const void *lf = std::memchr(buffer_ + begin_, '\n', end_ - begin_);
@@ -86,8 +90,19 @@ class block_line_reader {
   // The length, LF included, of the line at FROM when its LF stands within
   // its first SHORT_LINE bytes and AVAILABLE holds them all; else 0.
   static size_t short_line_length(const char *from, size_t available) {
-    if constexpr (std::endian::native != std::endian::little) return 0;
     if (available < SHORT_LINE) return 0;
+#if defined(__SSE2__)
+    // sixteen bytes at a compare, the places of the LFs as the bits of a mask
+    const __m128i line_feed = _mm_set1_epi8('\n');
+    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(
+                        _mm_loadu_si128(reinterpret_cast<const __m128i *>(from)), line_feed))) |
+                    static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(
+                        _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + 16)), line_feed)))
+                        << 16;
+    static_assert(SHORT_LINE == 32, "two compares of sixteen bytes");
+    return mask == 0 ? 0 : static_cast<size_t>(__builtin_ctz(mask)) + 1;
+#else
+    if constexpr (std::endian::native != std::endian::little) return 0;
     constexpr uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
     constexpr uint64_t line_feeds = ones * '\n';
     for (size_t at = 0; at < SHORT_LINE; at += sizeof(uint64_t)) {
@@ -100,6 +115,7 @@ class block_line_reader {
       if (found != 0) return at + static_cast<size_t>(__builtin_ctzll(found)) / 8 + 1;
     }
     return 0;
+#endif
   }
 
   // read, when the buffer holds no whole line.

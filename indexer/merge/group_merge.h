@@ -18,27 +18,19 @@
 #include <string_view>
 #include <vector>
 
-// The end mark, followed by zero bytes up to a whole key.
-inline constexpr char MERGE_END_MARK_BYTES[] = "\xff\0\0\0\0\0\0\0\0\0\0\0\0\0\0";
-inline constexpr std::string_view MERGE_END_MARK(MERGE_END_MARK_BYTES, 1);
-
-// One head of the group merge: the key of its current line (the end mark
-// once the run is used up).
+// One head of the group merge: the key of its current line.
 struct merge_key_head {
   line_key key;
-  bool used_up;
 };
 
-// The order of the group merge: the line order, a used-up run after every
-// line (also after a word line that itself begins with the end mark's byte
-// 255: a marker of high bytes can make one), and between heads of the same
-// line the lower index first, so that the smallest head is the one a scan
-// from the first head would find.
+// The order of the group merge: the line order, and between heads of the
+// same line the lower index first, so that the smallest head is the one a
+// scan from the first head would find. A used-up run leaves the order: it
+// would sort after every line (the end mark, also after a word line that
+// itself begins with the end mark's byte 255, as a marker of high bytes can
+// make one), so the heads still in it come out as they would with it.
 inline bool merge_goes_before(const merge_key_head *heads, int a, int b) {
-  const merge_key_head &x = heads[a];
-  const merge_key_head &y = heads[b];
-  if (x.used_up || y.used_up) return !x.used_up || (y.used_up && a < b);
-  return line_key_before(x.key, y.key, a < b);
+  return line_key_before(heads[a].key, heads[b].key, a < b);
 }
 
 // The heads of a group in merge order: entry 0 names the smallest. When the
@@ -58,6 +50,7 @@ class head_order {
     }
   }
 
+  bool empty() const { return count_ == 0; }
   int smallest() const { return order_[0]; }
 
   // The smallest head has a new line: puts the heads in order again.
@@ -79,9 +72,15 @@ class head_order {
     order_[low - 1] = moved;
   }
 
+  // The smallest head's run is used up: it leaves the order.
+  void drop_smallest() {
+    --count_;
+    std::memmove(order_, order_ + 1, static_cast<size_t>(count_) * sizeof order_[0]);
+  }
+
  private:
   const merge_key_head *heads_;
-  int count_;                   // 1..MERGE_FAN_IN
+  int count_;                   // 0..MERGE_FAN_IN
   int order_[MERGE_FAN_IN] = {};
 };
 
@@ -92,7 +91,6 @@ template <typename Source, typename Sink>
 merge_outcome merge_heads(Source *const *sources, int count, Sink &sink) {
   merge_key_head heads[MERGE_FAN_IN];
   for (int i = 0; i < count; ++i) {
-    heads[i].used_up = false;
     std::string_view &line = heads[i].key.line;
     if (!sources[i]->next_line(line)) line = {};
     heads[i].key = line_key_of(line);
@@ -102,10 +100,9 @@ merge_outcome merge_heads(Source *const *sources, int count, Sink &sink) {
   // Sums of whole numbers: an integer holds the same value as the double.
   uint64_t checksum = 0;
   head_order order(heads, count);
-  for (;;) {
+  while (!order.empty()) {
     int least = order.smallest();
     merge_key_head &head = heads[least];
-    if (head.used_up) break;
     std::string_view &line = head.key.line;
     if constexpr (requires { sink.put_keyed(head.key); }) {
       sink.put_keyed(head.key);  // a sink that looks at the order takes the key made already
@@ -116,10 +113,10 @@ merge_outcome merge_heads(Source *const *sources, int count, Sink &sink) {
     }
     if (!line.empty()) checksum += static_cast<unsigned char>(line[0]);
     if (!sources[least]->next_line(line)) {
-      line = MERGE_END_MARK;
-      head.used_up = true;
       sources[least]->used_up();
       outcome.last_used_up = least;
+      order.drop_smallest();
+      continue;
     }
     if constexpr (Source::LINES_HAVE_SLACK) {
       head.key = line_key_of_slack(line);
