@@ -293,6 +293,7 @@ int16_t run_indexer(const char *list_name, const char *separator, const char *in
   end_build_cleanly(index_name);
 
   process_file_list(list_name, FIRST_RUN_LIST, RUN_DIRECTORY, INDEXING_LETTERS, index_name);
+  splitter_release_room();  // the merges and the index need none of it
   merge_all(index_names_of(index_name));
   finish_build(index_name);
   build_end_reached();

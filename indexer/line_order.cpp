@@ -120,7 +120,10 @@ void distribute(line_key *keys, line_key *scratch, int count, size_t depth) {
 
 }  // namespace
 
-line_sorter::line_sorter(size_t capacity) : keys_(capacity), spare_(capacity) {}
+void line_sorter::release() {
+  std::vector<line_key>().swap(keys_);
+  std::vector<line_key>().swap(spare_);
+}
 
 void line_sorter::sort_keys(char **lines, size_t count) {
   distribute(keys_.data(), spare_.data(), static_cast<int>(count), 0);
@@ -128,11 +131,13 @@ void line_sorter::sort_keys(char **lines, size_t count) {
 }
 
 void line_sorter::sort(char **lines, size_t count) {
+  hold_room();
   for (size_t i = 0; i < count; ++i) keys_[i] = line_key_of(lines[i]);
   sort_keys(lines, count);
 }
 
 void line_sorter::sort_slots(char **lines, size_t count, size_t slot_size) {
+  hold_room();
   for (size_t i = 0; i < count; ++i)
     keys_[i] = line_key_of_padded({lines[i], slot_text_length(lines[i], slot_size)});
   sort_keys(lines, count);

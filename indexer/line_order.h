@@ -112,8 +112,11 @@ inline bool line_key_less(const line_key &a, const line_key &b) {
 // another (the key's bytes first), small groups finished by insertion.
 class line_sorter {
  public:
-  // Room for sorts of up to CAPACITY lines.
-  explicit line_sorter(size_t capacity);
+  // Room for sorts of up to CAPACITY lines (taken by the first sort).
+  explicit line_sorter(size_t capacity) : capacity_(capacity) {}
+
+  // Gives the room back; the next sort takes it again.
+  void release();
 
   // Sorts the COUNT (at most the capacity) zero-terminated LINES, of any
   // length and without zero bytes inside (references move, the texts do
@@ -131,7 +134,15 @@ class line_sorter {
 
  private:
   void sort_keys(char **lines, size_t count);
+  // The room for CAPACITY_ keys, taken when it is not held.
+  void hold_room() {
+    if (keys_.size() < capacity_) {
+      keys_.resize(capacity_);
+      spare_.resize(capacity_);
+    }
+  }
 
+  size_t capacity_;
   std::vector<line_key> keys_;
   std::vector<line_key> spare_;  // where a distribution puts its groups
 };

@@ -567,6 +567,8 @@ bool split_path_may_begin_with(char c) { return is_ascii_alnum(c) || c == '\\' |
 
 void splitter_reset() { splitter = {0, true}; }
 
+void splitter_release_room() { run_sorter.release(); }
+
 void splitter_set_runs_written(int32_t runs) { splitter.runs_written = runs; }
 
 int32_t splitter_runs_written() { return splitter.runs_written; }

@@ -65,6 +65,11 @@ void hackfile(const char *file_name, int32_t reserved, const char *pass_letters,
 // For tests.
 void splitter_reset();
 
+// Gives back the room the build's own run sorts keep from file to file
+// (about half a megabyte), once the indexing pass is over; a later hackfile
+// takes it again.
+void splitter_release_room();
+
 // Whether a listed path may begin with C: a letter, a digit, '\\' or '/'
 // (hackfile refuses any other with error 9, "bad filename").
 bool split_path_may_begin_with(char c);

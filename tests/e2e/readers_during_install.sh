@@ -30,7 +30,7 @@ of_a=$(answer)
 case "$of_a$of_b" in *"status 0"*"status 0"*) ;; *) fail "no answers: $of_a / $of_b" ;; esac
 
 # ---- readers looping during rebuilds that alternate the two lists -------
-slow_build() { SLOW_RENAME_MS=15 LD_PRELOAD=$slow "$wordcat" -q "$1" '###' IDX >/dev/null 2>&1; }
+slow_build() { SLOW_RENAME_MS=15 LD_PRELOAD=$slow "$slowable_wordcat" -q "$1" '###' IDX >/dev/null 2>&1; }
 readers_during 12 slow_build
 answers=0 mixed=0
 for f in answer.*; do
@@ -48,7 +48,7 @@ rm -f answer.* stop
 
 # ---- a reader during a live install waits for it --------------------------
 # The index is a's; the slow build installs b's.
-SLOW_RENAME_MS=300 LD_PRELOAD=$slow "$wordcat" -q b.lst '###' IDX >/dev/null 2>&1 &
+SLOW_RENAME_MS=300 LD_PRELOAD=$slow "$slowable_wordcat" -q b.lst '###' IDX >/dev/null 2>&1 &
 builder=$!
 pids+=($builder)
 for _ in $(seq 1 500); do [ -e IDX.tmp ] && break; sleep 0.01; done
@@ -64,7 +64,7 @@ pids=()
 # The index is b's; the build installs a's and is killed, with its
 # installer, once the first file is in place.
 tbl_before=$(stat -c %i IDX.tbl)
-setsid env SLOW_RENAME_MS=300 LD_PRELOAD="$slow" "$wordcat" -q a.lst '###' IDX >/dev/null 2>&1 &
+setsid env SLOW_RENAME_MS=300 LD_PRELOAD="$slow" "$slowable_wordcat" -q a.lst '###' IDX >/dev/null 2>&1 &
 builder=$!
 pids+=($builder)
 for _ in $(seq 1 500); do

@@ -5,6 +5,10 @@
 # Background processes are kept in pids and killed at exit.
 slow=$build/libslow_rename.so
 [ -f "$slow" ] || { echo "FAIL: $slow is not built"; exit 1; }
+# The writer whose renames it slows: wordcat linked to the shared libraries
+# (the program itself may be linked statically, and then loads none).
+slowable_wordcat=$build/wordcat_preloadable
+[ -x "$slowable_wordcat" ] || { echo "FAIL: $slowable_wordcat is not built"; exit 1; }
 # A sanitizer build's programs tolerate the preloaded library.
 export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0:detect_leaks=0
 pids=()

@@ -32,7 +32,7 @@ of_a=$(answer)
 [ "$of_a" != "$of_b" ] || fail "the two lists give one answer"
 case "$of_a$of_b" in *"status 0"*"status 0"*) ;; *) fail "no answers: $of_a / $of_b" ;; esac
 
-slow_update() { SLOW_RENAME_MS=10 LD_PRELOAD=$slow "$wordcat" -q --update "$1" '###' S >/dev/null 2>&1; }
+slow_update() { SLOW_RENAME_MS=10 LD_PRELOAD=$slow "$slowable_wordcat" -q --update "$1" '###' S >/dev/null 2>&1; }
 readers_during 12 slow_update
 answers=0 mixed=0
 for f in answer.*; do
