@@ -84,7 +84,7 @@ class block_line_reader {
   }
 
  private:
-  // Bytes looked at a word at a time for a line end.
+  // Bytes short_line_length looks at for a line end.
   static constexpr size_t SHORT_LINE = 32;
 
   // The length, LF included, of the line at FROM when its LF stands within

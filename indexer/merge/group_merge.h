@@ -25,10 +25,10 @@ struct merge_key_head {
 
 // The order of the group merge: the line order, and between heads of the
 // same line the lower index first, so that the smallest head is the one a
-// scan from the first head would find. A used-up run leaves the order: it
-// would sort after every line (the end mark, also after a word line that
-// itself begins with the end mark's byte 255, as a marker of high bytes can
-// make one), so the heads still in it come out as they would with it.
+// scan from the first head would find. A used-up run leaves the order (it
+// would stand after every line, also after one that begins with the byte
+// 255, as a marker of high bytes can make one), so the heads left come out
+// in the order they had with it.
 inline bool merge_goes_before(const merge_key_head *heads, int a, int b) {
   return line_key_before(heads[a].key, heads[b].key, a < b);
 }
