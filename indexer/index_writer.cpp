@@ -198,10 +198,40 @@ bool index_line_fields(std::string_view line, std::string_view &word, uint32_t &
 
 namespace {
 
+// POSTING into the binary index's block, counted for the open entry.
+void put_posting(uint32_t posting) {
+  index_block *block = writer.binary_out;
+  if (INDEX_POSTING_BYTES > INDEX_BLOCK - block->used && !hand_over(block, writer.binary))
+    die_writing(reports::BINARY_WRITE);
+  unsigned char *bytes = reinterpret_cast<unsigned char *>(block->bytes + block->used);
+  index_put_posting(posting, bytes);
+  block->used += INDEX_POSTING_BYTES;
+  ++writer.posting_count;
+  writer.next_offset += INDEX_POSTING_BYTES;
+}
+
+// Whether LINE is one of the open entry's: its word's bytes and then a
+// blank, as index_line_fields would read it (the word holds no byte that
+// ends a word or is white space, so it is read from the line's start up to
+// that blank), and a first byte the writer takes.
+bool of_open_entry(std::string_view line) {
+  size_t length = writer.word.size();
+  if (writer.first_line || line.size() <= length || line[length] != ' ') return false;
+  unsigned char first = static_cast<unsigned char>(line[0]);
+  return first >= LINE_FIRST_MIN && first <= LINE_FIRST_MAX &&
+         std::memcmp(line.data(), writer.word.data(), length) == 0;
+}
+
 int16_t write_line(std::string_view line) {
   if (writer.alpha == nullptr) return -1;
-  std::string_view word_field;
   uint32_t posting = 0;
+  // most lines are of the entry open already: their word need not be cut
+  if (of_open_entry(line)) {
+    if (!read_posting(line.substr(writer.word.size()), &posting)) return -1;
+    put_posting(posting);
+    return 1;
+  }
+  std::string_view word_field;
   if (!index_line_fields(line, word_field, posting)) return -1;
   const char *word = word_field.data();
   size_t length = word_field.size();
@@ -213,15 +243,7 @@ int16_t write_line(std::string_view line) {
     end_entry();
     start_entry(word, length);
   }
-
-  index_block *block = writer.binary_out;
-  if (INDEX_POSTING_BYTES > INDEX_BLOCK - block->used && !hand_over(block, writer.binary))
-    die_writing(reports::BINARY_WRITE);
-  unsigned char *bytes = reinterpret_cast<unsigned char *>(block->bytes + block->used);
-  index_put_posting(posting, bytes);
-  block->used += INDEX_POSTING_BYTES;
-  ++writer.posting_count;
-  writer.next_offset += INDEX_POSTING_BYTES;
+  put_posting(posting);
   return 1;
 }
 

@@ -72,6 +72,27 @@ TEST_F(index_writer_test, refused_lines_leave_the_entry_open) {
   EXPECT_EQ(read_file("IDX.BIN"), bytes({1, 0, 0, 0, 2, 0, 0, 0}));
 }
 
+// Lines that begin with the open entry's word: of the entry when the word
+// ends there (a blank, or other white space, or after leading white space),
+// a new entry when it goes on (APPLES), refused as any line when their first
+// byte is (a word read after a leading blank that begins with a high byte),
+// and one without a posting refused.
+TEST_F(index_writer_test, lines_of_the_open_entry_and_lines_that_only_begin_like_it) {
+  std::vector<int16_t> results =
+      write_index({"APPLE 00000001\r\n", "APPLE\t00000002\r\n", " APPLE 00000003\r\n",
+                   "APPLE \r\n", "APPLES 00000004\r\n", "APPLE 00000005\r\n",
+                   " \xc1" "AB 00000006\r\n", "\xc1" "AB 00000007\r\n", "\xc1" "AB\t00000008\r\n",
+                   " \xc1" "AB 00000009\r\n"});
+  EXPECT_EQ(results, (std::vector<int16_t>{1, 1, 1, -1, 1, 1, 1, -1, -1, 1}));
+  EXPECT_EQ(read_file("IDX.ALP"),
+            "APPLE               0         3         \r\n"
+            "APPLES              12        1         \r\n"
+            "APPLE               16        1         \r\n"
+            "\xc1" "AB                 20        2         \r\n");
+  EXPECT_EQ(read_file("IDX.BIN"), bytes({1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 4, 0, 0, 0,
+                                         5, 0, 0, 0, 6, 0, 0, 0, 9, 0, 0, 0}));
+}
+
 TEST_F(index_writer_test, long_words_fill_the_field_and_stay_whole) {
   const std::string long_word = "XQX" + std::string(60, '#');
   write_index({"XQX12345678901234567 00010000\r\n", long_word + " 00010000\r\n"});
