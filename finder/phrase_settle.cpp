@@ -5,6 +5,7 @@
 #include "finder/doc_files.h"
 #include "finder/query_words.h"
 #include "finder/text_hits.h"
+#include "finder/text_skim.h"
 #include "format/word_cut.h"
 
 #include <algorithm>
@@ -129,35 +130,66 @@ bool windows_of(const plan &p, phrase_postings &postings, uint32_t document, std
   return true;
 }
 
+// Words an occurrence of P spans at most, from its first to its last.
+size_t span_of(const plan &p) {
+  if (p.kind == query_kind::near) {
+    return span_of(p.children[0]) + span_of(p.children[1]) + static_cast<size_t>(p.distance);
+  }
+  return p.tokens.size();
+}
+
 // The occurrences of P's leaves in the documents HERE of one text file
 // (whose first document is FIRST_DOCUMENT), cut whole from its start:
-// its documents counted by the separators as wordcat counts them.
+// its documents counted by the separators as wordcat counts them. Every
+// occurrence begins with its first leaf's first word, so the words more
+// than an occurrence's span past the last word that may begin one (or a
+// separator) matter only up to the next place where one may stand: the
+// reading passes over them (text_skim), and what comes after is counted
+// apart from what came before.
 void read_whole(std::FILE *text, int64_t first_document, const documents &here, const plan &p,
                 const settle_reading &reading,
                 std::map<uint32_t, std::map<const plan *, std::vector<occurrence>>> &per_document) {
   std::vector<const plan *> leaf_plans;
   leaves(p, leaf_plans);
   std::vector<phrase_match> matches;
+  std::vector<std::string> keys;
   for (const plan *l : leaf_plans) {
     phrase_match m;
     m.p = l;
     matches.push_back(std::move(m));
+    keys.push_back(l->tokens.front().key);
   }
-  text_words words(text, reading.marker);
   std::string marker = reading.marker.substr(0, WORD_CUT_MAX);
+  text_skim words(text, reading.marker, keys);
+  const bool skim = text_skim::worth_it(keys);
+  const size_t span = span_of(p);
+  size_t since = span;  // words since the last one that may begin an occurrence, or a separator
   int64_t document = first_document;
   bool first_accepted = true;
   size_t target = 0;
   std::string word;
   int64_t position = 0, start = 0, count = 0;
   int64_t reached = 0;
-  while (words.next(word, position, start)) {
+  for (;;) {
+    if (skim && !first_accepted && since >= span) {
+      text_skim::passed passed = words.pass_over();
+      if (passed == text_skim::passed::the_end) break;
+      if (passed == text_skim::passed::some) {
+        count += int64_t{1} << 32;
+        for (phrase_match &m : matches) m.reset();
+      }
+    }
+    if (!words.next(word, position, start)) break;
     if (words.reached() - reached >= (1 << 20)) {
       reached = words.reached();
       ask_stop(reading);
     }
     // (only a separator, and the file's first word, ask the rules)
     bool separator = !marker.empty() && word == marker;
+    bool begins = separator || std::any_of(keys.begin(), keys.end(), [&](const std::string &k) {
+                    return word.compare(0, k.size(), k) == 0;
+                  });
+    since = begins ? 0 : since + 1;
     bool accepted = (separator || first_accepted) && !noise_word(word, reading.noise);
     if (separator && accepted) {
       // a separator starts the next document (the file's first word

@@ -31,21 +31,14 @@ bool white_or_control(unsigned char c) {
   return (word_class_of(c) & (WORD_CLASS_WHITE | WORD_CLASS_CONTROL)) != 0;
 }
 
-// A byte after which the scanner is between words whatever it was doing,
-// when the byte before it is neither white space nor a control byte (a
-// hyphen at a line end joins a word across white space and control bytes):
-// a blank or a punctuation mark that no word goes on over ('.', '-', '_'
-// and '!' do), and none of the marker's bytes. Not a byte above 127, which
-// may belong to a letter of a UTF-8 text; after an ASCII byte the text's
-// characters are read as from its start.
-bool ends_any_word(unsigned char c, std::string_view marker) {
+}  // namespace
+
+bool text_ends_any_word(unsigned char c, std::string_view marker) {
   if (marker.find(static_cast<char>(c)) != std::string_view::npos) return false;
   if (c == ' ') return true;
   return (word_class_of(c) & WORD_CLASS_PUNCT) != 0 && (word_class_of(c) & WORD_CLASS_WORD) == 0 &&
          c != '.' && c != '-';
 }
-
-}  // namespace
 
 bool text_open(const std::string &path, text_file &file, std::string &error) {
   text_close(file);
@@ -111,7 +104,7 @@ struct text_bytes {
     size_t start = 0;
     for (size_t i = at; i > 0; i--) {
       bool before_known = i >= 2 || base + static_cast<int64_t>(i) == 1;
-      if (before_known && ends_any_word(static_cast<unsigned char>(bytes[i - 1]), marker) &&
+      if (before_known && text_ends_any_word(static_cast<unsigned char>(bytes[i - 1]), marker) &&
           (i < 2 || !white_or_control(static_cast<unsigned char>(bytes[i - 2])))) {
         start = i;
         break;
@@ -419,4 +412,12 @@ bool text_words::next(std::string &word, int64_t &position, int64_t &start) {
 
 int64_t text_words::reached() const {
   return reader_->bytes.base + static_cast<int64_t>(reader_->bytes.count);
+}
+
+bool text_words::between_characters() const {
+  return reader_->reading.replay == 0 && reader_->reading.queue_next == reader_->reading.queue_count;
+}
+
+int64_t text_words::next_offset() const {
+  return reader_->bytes.base + static_cast<int64_t>(reader_->bytes.next);
 }

@@ -127,6 +127,16 @@ class text_hits {
   std::vector<std::vector<int64_t>> held_;  // per entry: where its held occurrences begin
 };
 
+// A byte after which the scanner is between words whatever it was doing,
+// when the byte before it is neither white space nor a control byte (a
+// hyphen at a line end joins a word across white space and control bytes):
+// a blank or a punctuation mark that no word goes on over ('.', '-', '_'
+// and '!' do), and none of MARKER's bytes. Not a byte above 127, which may
+// belong to a letter of a UTF-8 text; after an ASCII byte the text's
+// characters are read as from its start. Every scan that starts within a
+// text starts after such a byte.
+bool text_ends_any_word(unsigned char c, std::string_view marker);
+
 // Bytes of a text line shown on either side of a hit, at most.
 constexpr int64_t TEXT_LINE_REACH = 200;
 
@@ -240,6 +250,10 @@ class text_words {
   bool next(std::string &word, int64_t &position, int64_t &start);
   // Bytes read so far from the text.
   int64_t reached() const;
+  // Nothing read ahead of the next character or given back is waiting:
+  // the next word is cut from the byte at next_offset() on.
+  bool between_characters() const;
+  int64_t next_offset() const;
 
  private:
   struct reader;

@@ -1,0 +1,169 @@
+// A text's words from its start, passing over stretches where none of a
+// few words may begin.
+#include "finder/text_skim.h"
+
+#include "finder/text_hits.h"
+#include "format/word_cut.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+// Bytes the search for a place reads at a time, at first and at most.
+constexpr size_t LOOK_FIRST = 4096;
+constexpr size_t LOOK_MOST = 262144;
+// A place to start again at less than this far ahead is read on to.
+constexpr int64_t PASS_LEAST = 512;
+
+ssize_t read_at(int fd, unsigned char *into, size_t size, int64_t offset) {
+  for (;;) {
+    ssize_t got = ::pread(fd, into, size, static_cast<off_t>(offset));
+    if (got >= 0 || errno != EINTR) return got;
+  }
+}
+
+unsigned char upper(unsigned char c) { return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 'a' + 'A') : c; }
+
+}  // namespace
+
+text_skim::text_skim(std::FILE *text, std::string_view marker, const std::vector<std::string> &keys)
+    : text_(text), marker_(marker.substr(0, WORD_CUT_MAX)), keys_(keys) {
+  if (!marker_.empty()) {
+    unsigned char first = static_cast<unsigned char>(marker_[0]);
+    // a marker of letters is cut as a word; one that begins with a mark
+    // is checked from that mark on
+    if (word_class_of(first) & WORD_CLASS_ALNUM) {
+      std::string as_word;
+      for (char c : marker_) as_word.push_back(static_cast<char>(upper(static_cast<unsigned char>(c))));
+      if (as_word == marker_) keys_.push_back(as_word);
+    } else {
+      marker_mark_ = true;
+      starts_[first] = true;
+    }
+  }
+  for (int b = 0x80; b < 256; b++) starts_[b] = true;
+  starts_[static_cast<unsigned char>('-')] = true;
+  for (const std::string &key : keys_) {
+    if (key.empty()) continue;
+    unsigned char first = static_cast<unsigned char>(key[0]);
+    starts_[first] = true;
+    if (first >= 'A' && first <= 'Z') starts_[first - 'A' + 'a'] = true;
+  }
+  for (int b = 0; b < 256; b++) {
+    ends_word_[b] = text_ends_any_word(static_cast<unsigned char>(b), marker_);
+    white_[b] = (word_class_of(b) & (WORD_CLASS_WHITE | WORD_CLASS_CONTROL)) != 0;
+  }
+  words_ = std::make_unique<text_words>(text_, marker_);
+}
+
+text_skim::~text_skim() = default;
+
+bool text_skim::worth_it(const std::vector<std::string> &keys) {
+  return !keys.empty() && std::all_of(keys.begin(), keys.end(), [](const std::string &k) { return k.size() >= 3; });
+}
+
+bool text_skim::next(std::string &word, int64_t &position, int64_t &start) {
+  return words_->next(word, position, start);
+}
+
+int64_t text_skim::reached() const { return std::max(passed_to_, words_->reached()); }
+
+bool text_skim::hot_at(const unsigned char *p, size_t available, bool at_end) const {
+  unsigned char b = p[0];
+  if (b >= 0x80) {
+    // a character read as letters, or a mark a word goes on across; not
+    // one read as a blank or as a letter of no ASCII reading, nor a byte
+    // that starts no character (each drops the word it meets)
+    uint32_t cp = 0;
+    int length = word_cut_utf8_sequence(p, static_cast<int>(std::min<size_t>(available, 4)), &cp);
+    if (length < 0) return !at_end;  // cannot tell yet: looked at as if it were
+    if (length == 0) return false;
+    uint32_t reading = word_cut_char_reading(cp);
+    int bytes = static_cast<int>(reading >> 24);
+    if (bytes == 0) return true;
+    for (int k = 0; k < bytes; k++) {
+      if (word_class_of(static_cast<unsigned char>(reading >> (8 * k))) & WORD_CLASS_WORD) return true;
+    }
+    return false;
+  }
+  if (b == '-') {
+    // (the end right after it joins nothing)
+    return available >= 2 ? (word_class_of(p[1]) & WORD_CLASS_CONTROL) != 0 : !at_end;
+  }
+  if (marker_mark_ && b == static_cast<unsigned char>(marker_[0])) return true;
+  for (const std::string &key : keys_) {
+    if (key.empty() || upper(b) != static_cast<unsigned char>(key[0])) continue;
+    if (available < key.size()) {
+      if (!at_end) return true;  // cannot tell: looked at as if it were
+      continue;
+    }
+    bool same = true;
+    for (size_t i = 1; i < key.size() && same; i++) same = upper(p[i]) == static_cast<unsigned char>(key[i]);
+    if (same) return true;
+  }
+  return false;
+}
+
+void text_skim::find_place(int64_t from) {
+  // bytes past each one looked at that tell whether it is a place (a key,
+  // a character of four bytes)
+  size_t tail = 4;
+  for (const std::string &key : keys_) tail = std::max(tail, key.size());
+  hot_ = INT64_MAX;
+  restart_ = -1;
+  int64_t at = from;
+  size_t look = LOOK_FIRST;
+  for (;;) {
+    // the bytes read before serve while they reach TAIL past AT
+    int64_t held_to = look_base_ + static_cast<int64_t>(look_held_);
+    bool held = at >= look_base_ && (look_end_ ? at <= held_to : at + static_cast<int64_t>(tail) < held_to);
+    if (!held) {
+      if (look_.size() < look + tail) look_.resize(look + tail);
+      ssize_t got = read_at(fileno(text_), look_.data(), look + tail, at);
+      look_base_ = at;
+      look_held_ = got > 0 ? static_cast<size_t>(got) : 0;
+      look_end_ = look_held_ < look + tail;
+      look = std::min(look * 2, LOOK_MOST);
+    }
+    bool at_end = look_end_;
+    size_t upto = at_end ? look_held_ : look_held_ - tail;
+    const unsigned char *bytes = look_.data();
+    size_t first = static_cast<size_t>(at - look_base_);
+    for (size_t i = first; i < upto; i++) {
+      if (!starts_[bytes[i]] || !hot_at(bytes + i, look_held_ - i, at_end)) continue;
+      hot_ = look_base_ + static_cast<int64_t>(i);
+      passed_to_ = std::max(passed_to_, hot_);
+      // the last byte before it that ends any word, after an ASCII byte
+      // that is no white space or control byte, both from FROM on (a
+      // byte not looked for is ASCII)
+      size_t lowest = static_cast<size_t>(std::max(from, look_base_) - look_base_);
+      for (size_t j = i; j > lowest + 1; j--) {
+        unsigned char before = bytes[j - 2];
+        if (ends_word_[bytes[j - 1]] && before < 0x80 && !white_[before]) {
+          restart_ = look_base_ + static_cast<int64_t>(j);
+          break;
+        }
+      }
+      return;
+    }
+    at = look_base_ + static_cast<int64_t>(upto);
+    passed_to_ = std::max(passed_to_, at);
+    if (at_end) return;
+  }
+}
+
+text_skim::passed text_skim::pass_over() {
+  if (!words_->between_characters()) return passed::none;
+  int64_t from = words_->next_offset();
+  if (hot_ < from) find_place(from);
+  if (hot_ == INT64_MAX) return passed::the_end;
+  if (restart_ < from + PASS_LEAST) return passed::none;
+  // (a blank or a mark before it, after a byte that is neither: the
+  // words' reader starts right there)
+  words_ = std::make_unique<text_words>(text_, marker_, restart_);
+  return passed::some;
+}
