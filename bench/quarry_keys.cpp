@@ -10,7 +10,10 @@
 // character) and Backspace alternate COUNT times each, and only KEY's
 // answers count: with KEY a blank, the words of FIELD are looked up as
 // they stand, with a letter, the last word plus KEY as a prefix. Prints
-// "MEDIAN_MS WORST_MS DOCUMENTS" on one line.
+// "MEDIAN_MS WORST_MS DOCUMENTS FIRST_MS" on one line, FIRST_MS the time
+// from the screen's start to its first answer (FIELD looked up as typed,
+// the cursor at its end: what a key that completes it costs when nothing
+// of it was asked before).
 #include "ui/kit/backend.h"
 #include "ui/kit/terminal_map.h"
 #include "finder/text_hits.h"
@@ -35,6 +38,7 @@ class timing_backend : public kit_backend {
   void wait_ticks(int) override {}
   uint16_t key_read() override {
     auto now = clock_type::now();
+    if (first < 0) first = std::chrono::duration<double, std::milli>(now - started).count();
     if (timing_) {
       std::chrono::duration<double, std::milli> took = now - handed_;
       samples.push_back(took.count());
@@ -56,6 +60,8 @@ class timing_backend : public kit_backend {
     return next;
   }
   std::vector<double> samples;
+  clock_type::time_point started = clock_type::now();
+  double first = -1;
 
  private:
   int left_;
@@ -88,6 +94,7 @@ int main(int argc, char **argv) {
   std::string message;
   // The answer to the last timed key is what the list shows before Esc;
   // look it up once more to report its size.
+  backend.started = clock_type::now();
   quarry_end end = quarry_screen(search, argv[4], message);
   kit_attach(nullptr);
   if (end != quarry_end::done) {
@@ -99,7 +106,7 @@ int main(int argc, char **argv) {
   if (s.empty()) return 2;
   std::sort(s.begin(), s.end());
   double median = s.size() % 2 ? s[s.size() / 2] : (s[s.size() / 2 - 1] + s[s.size() / 2]) / 2;
-  std::printf("%.2f %.2f %zu\n", median, s.back(), search.rows.size());
+  std::printf("%.2f %.2f %zu %.2f\n", median, s.back(), search.rows.size(), backend.first);
   index_close(index);
   return 0;
 }

@@ -8,7 +8,11 @@
 # index builder and corpus, default 5), BENCH_TREE_RUNS (runs of wordcat
 # -j 1 and -j 8 on the machine's text files, default 3), BENCH_PTY_RUNS
 # (browser sessions per program and step, default 11), BENCH_MICRO=0 to
-# leave out the microbenchmarks.
+# leave out the microbenchmarks, BENCH_PARTS to run only some of the steps
+# below and print only their tables (names separated by blanks or commas:
+# build for 4, tree 4b, setupdate 4c, browse 5 and 5a, quarry 5b, sets 5c,
+# query 5d, lookups 5e, micro 6; default all of them), as in
+# BENCH_PARTS=quarry,query bash bench/run_bench.sh while working on queries.
 #
 # Steps:
 #  1. tools: GNU time (/usr/bin/time, Debian package "time"), libvterm (the
@@ -92,6 +96,11 @@ for n in 12 "$jobs"; do
   case " $job_counts " in *" $n "*) ;; *) [ "$n" -gt 8 ] && [ "$n" -le "$jobs" ] && job_counts="$job_counts $n" ;; esac
 done
 lookup_rounds=${BENCH_LOOKUP_ROUNDS:-1}
+parts=${BENCH_PARTS:-build tree setupdate browse quarry sets query lookups micro}
+parts=" ${parts//,/ } "
+# part NAME: the step NAME is to be run (BENCH_PARTS)
+part() { case "$parts" in *" $1 "*) return 0 ;; esac; return 1; }
+part micro || micro=0
 
 corpora=$build/bench-corpus
 work=$build/bench-work
@@ -115,17 +124,17 @@ if [ ! -x /usr/bin/time ]; then
   say "/usr/bin/time (GNU time, for the peak memory) is missing: installing Debian's package \"time\" with apt-get ..."
   apt_install time || die "could not install the package \"time\"; install it (apt-get install time) and run again"
 fi
-if [ ! -e /usr/include/vterm.h ]; then
+if part browse && [ ! -e /usr/include/vterm.h ]; then
   say "libvterm (the terminal screen of the pty driver that times browse and less) is missing: installing Debian's package \"libvterm-dev\" with apt-get ..."
   apt_install libvterm-dev || die "could not install the package \"libvterm-dev\"; install it (apt-get install libvterm-dev) and run again"
 fi
 have_less=1
-if ! command -v less > /dev/null; then
+if part browse && ! command -v less > /dev/null; then
   say "less is missing: installing it with apt-get ..."
   apt_install less || { have_less=0; note "less could not be installed: the browse rows have no less column"; }
 fi
 have_scriptindex=1
-if ! command -v scriptindex > /dev/null; then
+if part build && ! command -v scriptindex > /dev/null; then
   # Debian ships scriptindex in xapian-omega; xapian-tools has the other tools
   say "scriptindex is missing: installing xapian-tools and xapian-omega with apt-get ..."
   apt_install xapian-tools || true
@@ -156,12 +165,14 @@ set_lookups=$build/bench/set_lookups
 
 # ---- 3. corpora --------------------------------------------------------------
 bash "$root/bench/make_corpus.sh" "$corpora/c50" 50
-bash "$root/bench/make_corpus.sh" "$corpora/c10" 10
-bash "$root/bench/make_corpus.sh" --tree "$corpora/tree" "$tree_files"
-bash "$root/bench/make_utf8_corpus.sh" "$corpora/c10" "$corpora/c10utf8"
+if part build; then
+  bash "$root/bench/make_corpus.sh" "$corpora/c10" 10
+  bash "$root/bench/make_utf8_corpus.sh" "$corpora/c10" "$corpora/c10utf8"
+fi
+part tree && bash "$root/bench/make_corpus.sh" --tree "$corpora/tree" "$tree_files"
 
 si_input=$corpora/c50.scriptindex
-if [ ! -f "$si_input" ] || [ "$si_input" -ot "$corpora/c50/stamp" ]; then
+if part build && { [ ! -f "$si_input" ] || [ "$si_input" -ot "$corpora/c50/stamp" ]; }; then
   say "writing the scriptindex input of the 50 MB corpus ..."
   (cd "$corpora/c50" && awk '
     FNR == 1 { if (records++) print ""; print "path=" FILENAME; prefix = "text=" }
@@ -189,9 +200,11 @@ browse_text() {
   mv "$file.tmp" "$file"
 }
 browse_file=$corpora/browse-15000.txt
-browse_text "$browse_file" 15000
 browse_file40=$corpora/browse-40000.txt
-browse_text "$browse_file40" 40000
+if part browse; then
+  browse_text "$browse_file" 15000
+  browse_text "$browse_file40" 40000
+fi
 
 # The one-line text: ONELINE_WORD, then 15,000,000 bytes of the 50 MB
 # corpus with CR, LF and Ctrl-Z as blanks, then ONELINE_WORD again (past
@@ -199,7 +212,8 @@ browse_text "$browse_file40" 40000
 # when the corpus is newer.
 oneline_word=qzonelinez
 oneline_file=$corpora/oneline-15mb.txt
-if [ ! -f "$oneline_file" ] || [ "$oneline_file" -ot "$corpora/c50/stamp" ]; then
+if { part quarry || part query; } &&
+   { [ ! -f "$oneline_file" ] || [ "$oneline_file" -ot "$corpora/c50/stamp" ]; }; then
   say "writing the 15 MB one-line text for quarry ..."
   { printf '%s ' "$oneline_word"
     head -c 15000000 < <(cd "$corpora/c50" && cat $(sed 's|^corpus/||' list.txt) | tr '\r\n\032' '   ')
@@ -209,11 +223,16 @@ fi
 
 files50=$(wc -l < "$corpora/c50/list.txt")
 bytes50=$(cd "$corpora/c50" && cat $(sed 's|^corpus/||' list.txt) | wc -c)
-files10=$(wc -l < "$corpora/c10/list.txt")
-filestree=$(wc -l < "$corpora/tree/list.txt")
-bytestree=$(cat "$corpora/tree/bytes")
-bytes10=$(cd "$corpora/c10" && cat $(sed 's|^corpus/||' list.txt) | wc -c)
-bytes10utf8=$(cd "$corpora/c10utf8" && cat $(sed 's|^corpus/||' list.txt) | wc -c)
+files10=0 bytes10=0 bytes10utf8=0 filestree=0 bytestree=0
+if part build; then
+  files10=$(wc -l < "$corpora/c10/list.txt")
+  bytes10=$(cd "$corpora/c10" && cat $(sed 's|^corpus/||' list.txt) | wc -c)
+  bytes10utf8=$(cd "$corpora/c10utf8" && cat $(sed 's|^corpus/||' list.txt) | wc -c)
+fi
+if part tree; then
+  filestree=$(wc -l < "$corpora/tree/list.txt")
+  bytestree=$(cat "$corpora/tree/bytes")
+fi
 
 # ---- measuring helpers -------------------------------------------------------
 rm -rf "$work"
@@ -295,9 +314,9 @@ same_build() {
 jobs_same=""
 
 # ---- 4. index building -------------------------------------------------------
-cat "$corpora"/c50/*.txt "$corpora"/c10/*.txt "$si_input" > /dev/null  # warm the page cache
 floor_same=unchecked
-for round in $(seq 1 "$runs"); do
+part build && cat "$corpora"/c50/*.txt "$corpora"/c10/*.txt "$si_input" > /dev/null  # warm the page cache
+part build && for round in $(seq 1 "$runs"); do
   say "index building, round $round of $runs ..."
   d=$(fresh_dir wordcat50 c50)
   timed wordcat50 "$d" "$wordcat" corpus/list.txt "$marker" BENCH
@@ -356,7 +375,7 @@ done
 # ---- 4b. the machine's own text files -----------------------------------------
 # The 60,000-file list: -j 1 and the default, in rounds; each build's
 # folder is removed after it (its run files and index take a few hundred MB).
-for round in $(seq 1 "$tree_runs"); do
+part tree && for round in $(seq 1 "$tree_runs"); do
   say "wordcat on $filestree of the machine's text files, round $round of $tree_runs ..."
   for n in 1 "$default_jobs"; do
     t=$(fresh_dir "wordcattreej$n" tree)
@@ -367,8 +386,10 @@ for round in $(seq 1 "$tree_runs"); do
 done
 
 # ---- 4c. an index set of the machine's own text files -------------------------
-say "wordcat --update on the machine's text files (bench/set_update.sh) ..."
-bash "$root/bench/set_update.sh" "$build" > "$work/set_update.txt"
+if part setupdate; then
+  say "wordcat --update on the machine's text files (bench/set_update.sh) ..."
+  bash "$root/bench/set_update.sh" "$build" > "$work/set_update.txt"
+fi
 
 # ---- 5. browse and less -----------------------------------------------------
 # session NAME SEARCH-KEYS PROGRAM... : two sessions (start then End; start
@@ -396,17 +417,17 @@ session() {
   echo $(( rss_a > $3 ? rss_a : $3 )) >> "$results/$name.rss"
 }
 
-say "browse and less -i in an 80x25 pty, $pty_runs sessions each ..."
-for round in $(seq 1 "$pty_runs"); do
+part browse && say "browse and less -i in an 80x25 pty, $pty_runs sessions each ..."
+part browse && for round in $(seq 1 "$pty_runs"); do
   session browse "S$search_word\\r" "$browse" "$browse_file"
   if [ "$have_less" = 1 ]; then
     session less "/$search_word\\r" less -i "$browse_file"
   fi
 done
-say "browse -u -a and less -i on 40,000 lines, $pty_runs sessions each ..."
+part browse && say "browse -u -a and less -i on 40,000 lines, $pty_runs sessions each ..."
 last_line=ln40000
 hit_line=ln39001
-for round in $(seq 1 "$pty_runs"); do
+part browse && for round in $(seq 1 "$pty_runs"); do
   session browse40 "S$search_word\\r" "$browse" -u -a "$browse_file40"
   if [ "$have_less" = 1 ]; then
     session less40 "/$search_word\\r" less -i "$browse_file40"
@@ -417,8 +438,8 @@ done
 # yes | browse -a - in the pty: the first page, then End to the last lines
 # copied so far (with the note that more is coming), and the peak memory of
 # the session (the largest of the shell, yes and browse with its copier).
-say "yes | browse -a - in an 80x25 pty, $pty_runs sessions ..."
-for round in $(seq 1 "$pty_runs"); do
+part browse && say "yes | browse -a - in an 80x25 pty, $pty_runs sessions ..."
+part browse && for round in $(seq 1 "$pty_runs"); do
   a=$("$pty" --term "$term" --show 'Line: 1' --keys "$end_key" --show 'More input is coming' \
         -- sh -c "yes | exec '$browse' -a -") || die "yes | browse -a -: the first page or End did not show"
   set -- $a
@@ -443,14 +464,17 @@ quarry_queries=("1 word|license| |license"
                 "phrase|\"free software\"| |\"free software\""
                 "phrase and NOT|\"free software\" -gpl| |\"free software\" -gpl"
                 "NEAR pair|free NEAR/3 software| |free NEAR/3 software")
-say "quarry: the index of the 50 MB corpus and the one-line text ..."
-qdir=$(fresh_dir quarry50 c50)
-ln -s "$oneline_file" "$qdir/oneline.txt"
-{ cat "$corpora/c50/list.txt"; echo oneline.txt; } > "$qdir/list.txt"
-(cd "$qdir" && "$wordcat" -q list.txt "$marker" BENCH < /dev/null) || die "wordcat failed on $qdir"
-say "quarry: 100 keys per query, and wordfind 100 times each ..."
+qdir=$work/quarry50
+if part quarry || part query; then
+  say "quarry: the index of the 50 MB corpus and the one-line text ..."
+  qdir=$(fresh_dir quarry50 c50)
+  ln -s "$oneline_file" "$qdir/oneline.txt"
+  { cat "$corpora/c50/list.txt"; echo oneline.txt; } > "$qdir/list.txt"
+  (cd "$qdir" && "$wordcat" -q list.txt "$marker" BENCH < /dev/null) || die "wordcat failed on $qdir"
+fi
+part quarry && say "quarry: 100 keys per query, and wordfind 100 times each ..."
 q=0
-for entry in "${quarry_queries[@]}"; do
+part quarry && for entry in "${quarry_queries[@]}"; do
   IFS='|' read -r label field key words <<< "$entry"
   q=$((q + 1))
   "$quarry_keys" "$qdir" BENCH 100 "$field" "$key" > "$results/quarry$q.keys" ||
@@ -459,7 +483,7 @@ for entry in "${quarry_queries[@]}"; do
     start=$(date +%s%N)
     # shellcheck disable=SC2086
     # (status 1: nothing found, as a phrase may find)
-    (cd "$qdir" && "$wordfind" BENCH $words > /dev/null) || [ $? -eq 1 ] ||
+    (cd "$qdir" && "$wordfind" BENCH $words > /dev/null 2>&1) || [ $? -eq 1 ] ||
       die "wordfind failed on '$words'"
     end=$(date +%s%N)
     awk -v s="$start" -v e="$end" 'BEGIN { printf "%.3f\n", (e - s) / 1e6 }' >> "$results/wordfind$q.ms"
@@ -468,6 +492,7 @@ done
 
 # ---- 5c. a look-up over a set of members ---------------------------------------
 set_counts=(1 4 16 64)
+if part sets; then
 say "index sets: members of the 50 MB corpus, and look-ups over them ..."
 sdir=$(fresh_dir sets50 c50)
 (cd "$sdir" && "$wordcat" -q corpus/list.txt "$marker" BENCH < /dev/null) || die "wordcat failed on $sdir"
@@ -483,10 +508,13 @@ for n in "${set_counts[@]}"; do
   done
 done
 "$set_lookups" "$sdir" BENCH "${set_counts[@]}" > "$results/set_lookups.txt" || die "set_lookups failed"
+fi
 # ---- 5e. wordfind and look -------------------------------------------------------
-say "wordfind and look on the index's words, $lookup_rounds round(s) of 1,000 words ..."
-LOOKUP_ROUNDS=$lookup_rounds bash "$root/bench/wordfind_lookups.sh" "$build" 50 > "$work/lookups.txt" ||
-  die "bench/wordfind_lookups.sh failed (see $work/lookups.txt)"
+if part lookups; then
+  say "wordfind and look on the index's words, $lookup_rounds round(s) of 1,000 words ..."
+  LOOKUP_ROUNDS=$lookup_rounds bash "$root/bench/wordfind_lookups.sh" "$build" 50 > "$work/lookups.txt" ||
+    die "bench/wordfind_lookups.sh failed (see $work/lookups.txt)"
+fi
 lookups_dir=$build/bench-lookups/corpus-50
 
 # ---- 5d. wordfind: a phrase and a NOT beside the AND of the same words ----
@@ -494,9 +522,9 @@ lookups_dir=$build/bench-lookups/corpus-50
 query_pairs=("free software|free software" "free software|\"free software\""
              "license software|license software" "license software|\"license software\""
              "license software|license -software")
-say "wordfind: phrases and NOTs beside their ANDs, 100 runs each ..."
+part query && say "wordfind: phrases and NOTs beside their ANDs, 100 runs each ..."
 q=0
-for entry in "${query_pairs[@]}"; do
+part query && for entry in "${query_pairs[@]}"; do
   IFS='|' read -r base query <<< "$entry"
   q=$((q + 1))
   for form in list count; do
@@ -532,6 +560,7 @@ table() {
   si50=$(median "$results/scriptindex50.wall")
   wc10=$(median "$results/wordcat10.wall")
   echo "Quarry benchmark, $(date -u +%Y-%m-%d) on $(nproc) CPUs ($(uname -m)); Release build"
+  if part build; then
   echo
   printf 'Index building: 50 MB corpus (%d files, %d bytes), medians of %d runs\n' "$files50" "$bytes50" "$runs"
   printf '  %-34s %10s %10s\n' program "wall s" "peak MB"
@@ -580,6 +609,8 @@ table() {
     "$(awk -v t="$fl50" -v b="$bytes50" 'BEGIN { printf "%.5f", t * 1e6 / b }')" 0.2
   printf '  peak memory at 8 workers: %s MB, at the default: %s MB (target: at most 32 MB)\n' \
     "$(mb "$(median "$results/wordcat50j8.rss")")" "$(mb "$(median "$results/wordcat50.rss")")"
+  fi
+  if part build || part tree; then
   echo
   printf 'wordcat by the number of files: the 50 MB corpus and %d of the machine'"'"'s text files\n' "$filestree"
   printf '(under /usr/include, /usr/lib, /usr/share), medians of %d and %d runs\n' "$runs" "$tree_runs"
@@ -594,14 +625,20 @@ table() {
     "$(median "$results/wordcattreej$default_jobs.wall")" "$(mb "$(median "$results/wordcattreej$default_jobs.rss")")"
   printf '  (targets on the machine'"'"'s files: at most 16 MB at -j 1 and 40 MB at the default, flat in the\n'
   printf '  number of files)\n'
+  fi
+  if part setupdate; then
   echo
   sed '1{/^$/d}' "$work/set_update.txt"
+  fi
+  if part build; then
   echo
   printf 'wordcat peak memory (target: at most 10 MB, the same for both corpora, for the\n'
   printf 'sequential build: -j 1 on the 50 MB corpus %s MB; the default below)\n' \
     "$(mb "$(median "$results/wordcat50j1.rss")")"
   printf '  10 MB corpus (%d files): %s MB in %s s;  50 MB corpus: %s MB in %s s\n' "$files10" \
     "$(mb "$(median "$results/wordcat10.rss")")" "$wc10" "$(mb "$(median "$results/wordcat50.rss")")" "$wc50"
+  fi
+  if part browse; then
   echo
   printf 'browse vs less -i: 15,000-line file in an 80x25 pty (TERM=%s), medians of %d sessions\n' "$term" "$pty_runs"
   printf '  %-34s %10s %10s %8s  %-8s %s\n' step "browse ms" "less ms" ratio target holds
@@ -621,20 +658,26 @@ table() {
   printf '  %-34s %10s\n' "start to a stable first page (ms)" "$(median "$results/endless.start")"
   printf '  %-34s %10s\n' "End to the last lines copied (ms)" "$(median "$results/endless.end")"
   printf '  %-34s %10s\n' "peak memory (MB)" "$(mb "$(median "$results/endless.rss")")"
+  fi
+  if part quarry; then
   echo
   printf 'quarry: a key to the updated list on the 50 MB index with a 15 MB one-line text (%d documents), ms: median\n' "$((files50 + 1))"
-  printf '  and worst of 100 keys (look-up, list and preview drawn, one core); wordfind: the same query, 100 runs (process start included)\n'
-  printf '  %-38s %9s %9s %9s %9s %9s  %s\n' query documents "median" "worst" "wordfind" "worst" "quarry's worst < 50 ms"
-  local q=0 entry label field key words med worst docs wmed wworst
+  printf '  and worst of 100 keys (look-up, list and preview drawn, one core; a phrase or NEAR pair settled once is kept\n'
+  printf '  between keys), and the screen'"'"'s first answer to the field (nothing of it asked before); wordfind: the same\n'
+  printf '  query, 100 runs (process start included)\n'
+  printf '  %-38s %9s %9s %9s %9s %9s %9s  %s\n' query documents "median" "worst" "first" "wordfind" "worst" "quarry's worst < 50 ms"
+  local q=0 entry label field key words med worst docs first wmed wworst
   for entry in "${quarry_queries[@]}"; do
     IFS='|' read -r label field key words <<< "$entry"
     q=$((q + 1))
-    read -r med worst docs < "$results/quarry$q.keys"
+    read -r med worst docs first < "$results/quarry$q.keys"
     wmed=$(median "$results/wordfind$q.ms")
     wworst=$(sort -g "$results/wordfind$q.ms" | tail -n 1)
-    awk -v l="$label ($words)" -v d="$docs" -v m="$med" -v w="$worst" -v fm="$wmed" -v fw="$wworst" \
-      'BEGIN { printf "  %-38s %9s %9.2f %9.2f %9.2f %9.2f  %s\n", l, d, m, w, fm, fw, (w < 50 ? "yes" : "NO") }'
+    awk -v l="$label ($words)" -v d="$docs" -v m="$med" -v w="$worst" -v f="$first" -v fm="$wmed" -v fw="$wworst" \
+      'BEGIN { printf "  %-38s %9s %9.2f %9.2f %9.2f %9.2f %9.2f  %s\n", l, d, m, w, f, fm, fw, (w < 50 ? "yes" : "NO") }'
   done
+  fi
+  if part sets; then
   echo
   printf 'a look-up over an index set of N members vs one index of the same texts (the 50 MB corpus),\n'
   printf '  ms per look-up (open, look up, name, titles, close), mean of 600\n'
@@ -644,6 +687,8 @@ table() {
     awk -v n="$n" -v s="$set_ms" -v i="$index_ms" -v b="$bound" -v same="$same" 'BEGIN {
       printf "  %-34s %10.3f %10.3f %10.3f %7.2fx  %s (%s)\n", n, s, i, b, s / i, (s <= b ? "yes" : "NO"), same }'
   done < "$results/set_lookups.txt"
+  fi
+  if part query; then
   echo
   printf 'wordfind: the query language on the same index, ms, medians of 100 runs (process start included)\n'
   printf '  %-34s %10s %10s %8s  %-8s %s\n' query "query ms" "AND ms" ratio target holds
@@ -666,12 +711,15 @@ table() {
     row "$query" "$(median "$results/query$q.list.ms")" "$(median "$results/query$and.list.ms")" "$targets"
     row "$query (-c)" "$(median "$results/query$q.count.ms")" "$(median "$results/query$and.count.ms")" "$targets"
   done
+  fi
+  if part lookups; then
   echo
   printf 'wordfind beside look(1) on the sorted list of the index'"'"'s words (bench/wordfind_lookups.sh):\n'
   sed -n '/look-up words/,$p' "$work/lookups.txt"
   printf '  %-34s %10s %10s %8s  %-8s %s\n' ratio "a" "b" "a/b" target holds
   row "wordfind / look, ms to first line" "$(median_column "$lookups_dir/wordfind.ms" 1)" \
     "$(median_column "$lookups_dir/look.ms" 1)" 1.0
+  fi
   for n in "${notes[@]+"${notes[@]}"}"; do echo "note: $n"; done
 }
 

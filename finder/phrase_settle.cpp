@@ -77,14 +77,23 @@ bool noise_word(const std::string &word, const std::vector<std::string> &noise) 
   return query_piece_rule_of({word, false}, noise) != query_piece_rule::indexed;
 }
 
+// DOCUMENT's text is to be read whole for P: the postings of its first
+// indexed word cannot say where it stands (a held position: past 1 MiB).
+bool read_whole_for(const plan &p, phrase_postings &postings, uint32_t document) {
+  size_t first = 0;
+  const lookup_query *anchor = anchor_of(p, first);
+  if (anchor == nullptr) return true;
+  const std::vector<uint32_t> &at = postings.positions(*anchor, document);
+  return !at.empty() && at.back() == INDEX_POSITION_HELD;
+}
+
 // The stretches of DOCUMENT's text that P may stand in, by the postings
-// of its first indexed word; false when the text is to be read whole (a
-// held position: past 1 MiB the postings cannot say where).
-bool windows_of(const plan &p, phrase_postings &postings, uint32_t document, std::vector<window> &out) {
+// of its first indexed word (one that read_whole_for does not read whole).
+void windows_of(const plan &p, phrase_postings &postings, uint32_t document, std::vector<window> &out) {
   const plan *leaf = &p;
   while (leaf->kind == query_kind::near) leaf = &leaf->children.front();
   size_t first = 0;
-  if (anchor_of(p, first) == nullptr) return false;
+  anchor_of(p, first);
   int64_t before = reach(*leaf, 0, first), after = reach(*leaf, first, leaf->tokens.size());
   if (p.kind == query_kind::near) {
     before = after = static_cast<int64_t>(static_cast<size_t>(p.distance) + tokens_in(p) + 1) *
@@ -118,7 +127,6 @@ bool windows_of(const plan &p, phrase_postings &postings, uint32_t document, std
     return true;
   };
   for (uint32_t at : postings.positions(leaf->tokens[first], document)) {
-    if (at == INDEX_POSITION_HELD) return false;
     if (!near_enough(at)) continue;
     int64_t from = std::max<int64_t>(0, at - before), to = at + after;
     if (!out.empty() && from <= out.back().to) {
@@ -127,7 +135,6 @@ bool windows_of(const plan &p, phrase_postings &postings, uint32_t document, std
       out.push_back({from, at, to});
     }
   }
-  return true;
 }
 
 // Words an occurrence of P spans at most, from its first to its last.
@@ -305,29 +312,26 @@ documents settle(index_set &index, const plan &p, const documents &candidate, ph
     std::string path = text_path(reading.index_dir, place.record.path);
     // Where the postings say where to look, only there; else the whole
     // text from its start.
-    bool whole = false;
-    std::vector<std::vector<window>> windows(here.size());
-    for (size_t k = 0; k < here.size() && !whole; k++) whole = !windows_of(p, postings, here[k], windows[k]);
+    bool whole = std::any_of(here.begin(), here.end(), [&](uint32_t d) { return read_whole_for(p, postings, d); });
     if (memo != nullptr) {
       // the documents settled before in this very file are not read again
       struct stat st;
       bool same_file = ::stat(path.c_str(), &st) == 0;
       query_memo::identity now = same_file ? identity_of(st) : query_memo::identity{};
       documents unsettled;
-      std::vector<std::vector<window>> unsettled_windows;
-      for (size_t k = 0; k < here.size(); k++) {
-        auto before = memo->find({here[k], whole});
+      for (uint32_t d : here) {
+        auto before = memo->find({d, whole});
         if (same_file && before != memo->end() && before->second.file == now) {
-          keep(here[k], before->second.found);
+          keep(d, before->second.found);
           continue;
         }
-        unsettled.push_back(here[k]);
-        if (!whole) unsettled_windows.push_back(std::move(windows[k]));
+        unsettled.push_back(d);
       }
       if (unsettled.empty()) continue;
       here = std::move(unsettled);
-      windows = std::move(unsettled_windows);
     }
+    std::vector<std::vector<window>> windows(here.size());
+    for (size_t k = 0; k < here.size() && !whole; k++) windows_of(p, postings, here[k], windows[k]);
     text_file text;
     std::string error;
     if (!text_open(path, text, error)) {
