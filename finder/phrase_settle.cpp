@@ -331,7 +331,24 @@ documents settle(index_set &index, const plan &p, const documents &candidate, ph
       here = std::move(unsettled);
     }
     std::vector<std::vector<window>> windows(here.size());
-    for (size_t k = 0; k < here.size() && !whole; k++) windows_of(p, postings, here[k], windows[k]);
+    if (!whole) {
+      // a document where no place of the postings allows it holds nothing to read
+      documents placed;
+      std::vector<std::vector<window>> placed_windows;
+      for (size_t k = 0; k < here.size(); k++) {
+        windows_of(p, postings, here[k], windows[k]);
+        if (windows[k].empty()) continue;
+        placed.push_back(here[k]);
+        placed_windows.push_back(std::move(windows[k]));
+      }
+      struct stat st;
+      // (a file that cannot be read is opened all the same, to say why)
+      if (placed.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) continue;
+      if (!placed.empty()) {
+        here = std::move(placed);
+        windows = std::move(placed_windows);
+      }
+    }
     text_file text;
     std::string error;
     if (!text_open(path, text, error)) {

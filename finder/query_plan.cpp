@@ -40,10 +40,17 @@ std::vector<occurrence> combine(const plan &p,
   std::vector<occurrence> out;
   std::set<std::pair<int64_t, int64_t>> spans;
   auto pair_up = [&](const std::vector<occurrence> &from, const std::vector<occurrence> &with) {
+    // (WITH in the order of its first words: those that end more than the
+    // distance before X are passed over)
+    int64_t longest = 0;
+    for (const occurrence &y : with) longest = std::max(longest, y.last - y.first);
     for (const occurrence &x : from) {
       const occurrence *best = nullptr;
       int64_t best_apart = 0;
-      for (const occurrence &y : with) {
+      auto begin = std::lower_bound(with.begin(), with.end(), x.first - p.distance - longest,
+                                    [](const occurrence &y, int64_t at) { return y.first < at; });
+      for (auto y_at = begin; y_at != with.end(); ++y_at) {
+        const occurrence &y = *y_at;
         if (y.first > x.last + p.distance) break;
         int64_t apart = y.first > x.last ? y.first - x.last : x.first > y.last ? x.first - y.last : 0;
         if (apart < 1 || apart > p.distance) continue;

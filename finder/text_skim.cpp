@@ -53,6 +53,29 @@ text_skim::text_skim(std::FILE *text, std::string_view marker, const std::vector
     starts_[first] = true;
     if (first >= 'A' && first <= 'Z') starts_[first - 'A' + 'a'] = true;
   }
+  // the pairs of bytes a place may begin with, for the search's first look
+  auto both = [](unsigned char c) {
+    std::vector<unsigned char> cases{c};
+    if (c >= 'A' && c <= 'Z') cases.push_back(static_cast<unsigned char>(c - 'A' + 'a'));
+    return cases;
+  };
+  for (int b0 = 0; b0 < 256; b0++) {
+    for (int b1 = 0; b1 < 256; b1++) {
+      bool may = b0 >= 0x80 || (b0 == '-' && (word_class_of(b1) & WORD_CLASS_CONTROL) != 0) ||
+                 (marker_mark_ && b0 == static_cast<unsigned char>(marker_[0]));
+      if (may) mark_pair(b0 << 8 | b1);
+    }
+  }
+  for (const std::string &key : keys_) {
+    if (key.empty()) continue;
+    for (unsigned char b0 : both(static_cast<unsigned char>(key[0]))) {
+      for (int b1 = 0; b1 < 256; b1++) {
+        if (key.size() < 2 || upper(static_cast<unsigned char>(b1)) == static_cast<unsigned char>(key[1])) {
+          mark_pair(b0 << 8 | b1);
+        }
+      }
+    }
+  }
   for (int b = 0; b < 256; b++) {
     ends_word_[b] = text_ends_any_word(static_cast<unsigned char>(b), marker_);
     white_[b] = (word_class_of(b) & (WORD_CLASS_WHITE | WORD_CLASS_CONTROL)) != 0;
@@ -134,7 +157,9 @@ void text_skim::find_place(int64_t from) {
     const unsigned char *bytes = look_.data();
     size_t first = static_cast<size_t>(at - look_base_);
     for (size_t i = first; i < upto; i++) {
-      if (!starts_[bytes[i]] || !hot_at(bytes + i, look_held_ - i, at_end)) continue;
+      // (every byte but the last of the text has one after it)
+      if (i + 1 < look_held_ ? !pair_marked(bytes[i] << 8 | bytes[i + 1]) : !starts_[bytes[i]]) continue;
+      if (!hot_at(bytes + i, look_held_ - i, at_end)) continue;
       hot_ = look_base_ + static_cast<int64_t>(i);
       passed_to_ = std::max(passed_to_, hot_);
       // the last byte before it that ends any word, after an ASCII byte

@@ -70,6 +70,9 @@ class text_skim {
   std::vector<std::string> keys_;
   bool marker_mark_ = false;       // the marker's first byte is no letter or digit
   bool starts_[256] = {};          // bytes at which a place looked for may begin
+  uint64_t pairs_[1024] = {};      // ... and the pairs of bytes (bit first << 8 | second)
+  void mark_pair(int pair) { pairs_[pair >> 6] |= uint64_t{1} << (pair & 63); }
+  bool pair_marked(int pair) const { return (pairs_[pair >> 6] >> (pair & 63)) & 1; }
   bool ends_word_[256] = {};       // text_ends_any_word of each byte
   bool white_[256] = {};           // white space and control bytes
   std::unique_ptr<text_words> words_;
