@@ -356,7 +356,8 @@ documents settle(index_set &index, const plan &p, const documents &candidate, ph
       continue;
     }
     struct stat st;
-    query_memo::identity read_as = fstat(fileno(text.stream), &st) == 0 ? identity_of(st) : query_memo::identity{};
+    query_memo::identity read_as;
+    if (memo != nullptr && fstat(fileno(text.stream), &st) == 0) read_as = identity_of(st);
     std::map<uint32_t, std::map<const plan *, std::vector<occurrence>>> per_document;
     for (uint32_t d : here) {
       for (const plan *l : leaf_plans) per_document[d][l];
