@@ -17,7 +17,7 @@ namespace {
 constexpr size_t LOOK_FIRST = 4096;
 constexpr size_t LOOK_MOST = 262144;
 // A place to start again at less than this far ahead is read on to.
-constexpr int64_t PASS_LEAST = 512;
+constexpr int64_t PASS_LEAST = 128;
 
 ssize_t read_at(int fd, unsigned char *into, size_t size, int64_t offset) {
   for (;;) {

@@ -36,7 +36,7 @@ std::string generated(unsigned seed, const std::string &marker) {
       "free", "FrEe", "software", "fr-\nee", "soft-\r\n  ware", "free-software", "soft-w",
       "free.software", "xxxxxxxxxxxxxxxxxxfree", "xxxxxxxxxxxxxxxxxfreedom", "Z\xc3\xbcrich",
       "zu\xcc\x88rich", "\xef\xbc\xa6\xef\xbd\x92\xef\xbd\x85\xef\xbd\x85",  // fullwidth Free
-      "\xef\xac\x81ne", "it\xe2\x80\x99s", "\xce\xb1\xce\xb2\xce\xb3" "free", "free\xce\xb1", "\xff",
+      "\xef\xac\x81ne", "it\xe2\x80\x99s", "\xce\xb1\xce\xb2\xce\xb3\x66ree", "free\xce\xb1", "\xff",
       "\xc3", "\xe2\x80", "\x01", "\x1a", "-", "--\n", "##", "#x#", "U.S.A", "free!", "_free"};
   static const char *const between[] = {" ", " ", "\n", ", ", ". ", "; ", "(", ") ", "\r\n",
                                         "   \n\n ", "\t", "-", "/"};
