@@ -137,14 +137,6 @@ void windows_of(const plan &p, phrase_postings &postings, uint32_t document, std
   }
 }
 
-// Words an occurrence of P spans at most, from its first to its last.
-size_t span_of(const plan &p) {
-  if (p.kind == query_kind::near) {
-    return span_of(p.children[0]) + span_of(p.children[1]) + static_cast<size_t>(p.distance);
-  }
-  return p.tokens.size();
-}
-
 // The occurrences of P's leaves in the documents HERE of one text file
 // (whose first document is FIRST_DOCUMENT), cut whole from its start:
 // its documents counted by the separators as wordcat counts them. Every
@@ -167,7 +159,8 @@ void read_whole(std::FILE *text, int64_t first_document, const documents &here, 
     keys.push_back(l->tokens.front().key);
   }
   std::string marker = reading.marker.substr(0, WORD_CUT_MAX);
-  text_skim words(text, reading.marker, keys);
+  const text_skim::places looked_for(reading.marker, keys);
+  text_skim words(text, looked_for);
   const bool skim = text_skim::worth_it(keys);
   const size_t span = span_of(p);
   size_t since = span;  // words since the last one that may begin an occurrence, or a separator

@@ -3,13 +3,22 @@
 
 #include "finder/query_words.h"
 #include "finder/text_hits.h"
+#include "finder/text_skim.h"
 #include "format/word_cut.h"
 
 #include <algorithm>
+#include <optional>
 #include <set>
 #include <utility>
 
 namespace query_text {
+
+namespace {
+
+// The shortest window worth skimming (text_skim).
+constexpr int64_t SKIM_LEAST = 512;
+
+}  // namespace
 
 // Bytes at most from the start of one word to the start of a later one
 // in a phrase: the words between at two bytes a letter (a letter read
@@ -77,6 +86,13 @@ std::vector<occurrence> combine(const plan &p,
 }
 
 
+size_t span_of(const plan &p) {
+  if (p.kind == query_kind::near) {
+    return span_of(p.children[0]) + span_of(p.children[1]) + static_cast<size_t>(p.distance);
+  }
+  return p.tokens.size();
+}
+
 size_t tokens_in(const plan &p) {
   size_t n = p.tokens.size();
   for (const plan &c : p.children) n += tokens_in(c);
@@ -103,6 +119,16 @@ void read_windows(std::FILE *text, const std::vector<window> &windows, const pla
   std::vector<const plan *> leaf_plans;
   leaves(p, leaf_plans);
   const std::string marker = separator.substr(0, WORD_CUT_MAX);
+  // the words that may begin an occurrence, and the window's own word: the
+  // stretches more than an occurrence's span past them are passed over
+  // (text_skim), as in a text read whole
+  std::vector<std::string> keys{anchor.key};
+  for (const plan *l : leaf_plans) keys.push_back(l->tokens.front().key);
+  const bool skim = text_skim::worth_it(keys);
+  std::optional<text_skim::places> looked_for;  // made for the first window worth skimming
+  const size_t span = span_of(p);
+  size_t longest = 0;
+  for (const std::string &k : keys) longest = std::max(longest, k.size());
   int64_t base = 0;
   for (const window &w : windows) {
     base += int64_t{1} << 32;
@@ -117,12 +143,34 @@ void read_windows(std::FILE *text, const std::vector<window> &windows, const pla
     }
     // the window and a word's length past it, then on in small blocks
     constexpr int64_t past = 2 * WORD_CUT_MAX + 64;
-    text_words words(text, separator, w.from, static_cast<size_t>(w.to - w.from + past));
+    // (a word that may begin an occurrence and starts in the window has a
+    // place the skim looks for within its key's length)
+    // (a short stretch is read on through: a new start would cost more)
+    const bool skim_here = skim && w.to - w.from >= SKIM_LEAST;
+    if (skim_here && !looked_for) looked_for.emplace(separator, keys);
+    text_skim words(text, separator, skim_here ? &*looked_for : nullptr, w.from,
+                    static_cast<size_t>(w.to - w.from + past), w.to + static_cast<int64_t>(longest) + 1);
     std::string word;
     int64_t position = 0, start = 0, count = base;
     bool core_seen = false;  // the word whose posting made the window
-    while (words.next(word, position, start) && start <= w.to) {
-      if (!marker.empty() && word == marker &&
+    size_t since = span;     // words since the last one that may begin an occurrence
+    for (;;) {
+      if (skim_here && since >= span) {
+        text_skim::passed passed = words.pass_over();
+        if (passed == text_skim::passed::the_end) break;
+        if (passed == text_skim::passed::some) {
+          count += int64_t{1} << 24;
+          for (phrase_match &m : matches) m.reset();
+        }
+      }
+      if (!words.next(word, position, start) || start > w.to) break;
+      bool separator_word = !marker.empty() && word == marker;
+      since = separator_word || std::any_of(keys.begin(), keys.end(), [&](const std::string &k) {
+                return word.compare(0, k.size(), k) == 0;
+              })
+                  ? 0
+                  : since + 1;
+      if (separator_word &&
         query_piece_rule_of({word, false}, noise) == query_piece_rule::indexed) {
         // a separator: before the window's word, what came before it is
         // the document before; after it, the next document begins

@@ -100,6 +100,9 @@ std::vector<occurrence> combine(const plan &p,
 // The tokens of P and of all it joins.
 size_t tokens_in(const plan &p);
 
+// Words an occurrence of P spans at most, from its first to its last.
+size_t span_of(const plan &p);
+
 // VISIT(piece) for each indexed piece of P (a word's pieces, a phrase's
 // indexed tokens) and of all it joins, in order.
 template <class Visit>

@@ -16,6 +16,8 @@ namespace {
 // Bytes the search for a place reads at a time, at first and at most.
 constexpr size_t LOOK_FIRST = 4096;
 constexpr size_t LOOK_MOST = 262144;
+// Bytes past a stretch's end a new start in it reads at first.
+constexpr size_t STRETCH_PAST = 128;
 // A place to start again at less than this far ahead is read on to.
 constexpr int64_t PASS_LEAST = 128;
 
@@ -30,8 +32,19 @@ unsigned char upper(unsigned char c) { return c >= 'a' && c <= 'z' ? static_cast
 
 }  // namespace
 
-text_skim::text_skim(std::FILE *text, std::string_view marker, const std::vector<std::string> &keys)
-    : text_(text), marker_(marker.substr(0, WORD_CUT_MAX)), keys_(keys) {
+text_skim::text_skim(std::FILE *text, const places &looked_for)
+    : text_(text), places_(&looked_for) {
+  words_ = std::make_unique<text_words>(text_, places_->marker_);
+}
+
+text_skim::text_skim(std::FILE *text, std::string_view marker, const places *looked_for, int64_t from,
+                     size_t read, int64_t until)
+    : text_(text), places_(looked_for), until_(until), read_(read) {
+  words_ = std::make_unique<text_words>(text_, marker, from, read);
+}
+
+text_skim::places::places(std::string_view marker, const std::vector<std::string> &keys)
+    : marker_(marker.substr(0, WORD_CUT_MAX)), keys_(keys) {
   if (!marker_.empty()) {
     unsigned char first = static_cast<unsigned char>(marker_[0]);
     // a marker of letters is cut as a word; one that begins with a mark
@@ -59,13 +72,16 @@ text_skim::text_skim(std::FILE *text, std::string_view marker, const std::vector
     if (c >= 'A' && c <= 'Z') cases.push_back(static_cast<unsigned char>(c - 'A' + 'a'));
     return cases;
   };
-  for (int b0 = 0; b0 < 256; b0++) {
-    for (int b1 = 0; b1 < 256; b1++) {
-      bool may = b0 >= 0x80 || (b0 == '-' && (word_class_of(b1) & WORD_CLASS_CONTROL) != 0) ||
-                 (marker_mark_ && b0 == static_cast<unsigned char>(marker_[0]));
-      if (may) mark_pair(b0 << 8 | b1);
-    }
+  // (each first byte's 256 pairs are four words of the table)
+  for (int b0 = 0x80; b0 < 256; b0++) std::fill(pairs_ + b0 * 4, pairs_ + b0 * 4 + 4, ~uint64_t{0});
+  if (marker_mark_) {
+    int b0 = static_cast<unsigned char>(marker_[0]);
+    std::fill(pairs_ + b0 * 4, pairs_ + b0 * 4 + 4, ~uint64_t{0});
   }
+  for (int b1 = 0; b1 < 256; b1++) {
+    if (word_class_of(b1) & WORD_CLASS_CONTROL) mark_pair('-' << 8 | b1);
+  }
+  for (const std::string &key : keys_) tail_ = std::max(tail_, key.size());
   for (const std::string &key : keys_) {
     if (key.empty()) continue;
     for (unsigned char b0 : both(static_cast<unsigned char>(key[0]))) {
@@ -80,7 +96,6 @@ text_skim::text_skim(std::FILE *text, std::string_view marker, const std::vector
     ends_word_[b] = text_ends_any_word(static_cast<unsigned char>(b), marker_);
     white_[b] = (word_class_of(b) & (WORD_CLASS_WHITE | WORD_CLASS_CONTROL)) != 0;
   }
-  words_ = std::make_unique<text_words>(text_, marker_);
 }
 
 text_skim::~text_skim() = default;
@@ -95,7 +110,7 @@ bool text_skim::next(std::string &word, int64_t &position, int64_t &start) {
 
 int64_t text_skim::reached() const { return std::max(passed_to_, words_->reached()); }
 
-bool text_skim::hot_at(const unsigned char *p, size_t available, bool at_end) const {
+bool text_skim::places::hot_at(const unsigned char *p, size_t available, bool at_end) const {
   unsigned char b = p[0];
   if (b >= 0x80) {
     // a character read as letters, or a mark a word goes on across; not
@@ -134,8 +149,8 @@ bool text_skim::hot_at(const unsigned char *p, size_t available, bool at_end) co
 void text_skim::find_place(int64_t from) {
   // bytes past each one looked at that tell whether it is a place (a key,
   // a character of four bytes)
-  size_t tail = 4;
-  for (const std::string &key : keys_) tail = std::max(tail, key.size());
+  const places &k = *places_;
+  const size_t tail = k.tail_;
   hot_ = INT64_MAX;
   restart_ = -1;
   int64_t at = from;
@@ -145,6 +160,8 @@ void text_skim::find_place(int64_t from) {
     int64_t held_to = look_base_ + static_cast<int64_t>(look_held_);
     bool held = at >= look_base_ && (look_end_ ? at <= held_to : at + static_cast<int64_t>(tail) < held_to);
     if (!held) {
+      // (within a stretch, no further than its end)
+      if (until_ != INT64_MAX) look = std::min<size_t>(look, static_cast<size_t>(std::max<int64_t>(until_ - at, 1)));
       if (look_.size() < look + tail) look_.resize(look + tail);
       ssize_t got = read_at(fileno(text_), look_.data(), look + tail, at);
       look_base_ = at;
@@ -158,8 +175,9 @@ void text_skim::find_place(int64_t from) {
     size_t first = static_cast<size_t>(at - look_base_);
     for (size_t i = first; i < upto; i++) {
       // (every byte but the last of the text has one after it)
-      if (i + 1 < look_held_ ? !pair_marked(bytes[i] << 8 | bytes[i + 1]) : !starts_[bytes[i]]) continue;
-      if (!hot_at(bytes + i, look_held_ - i, at_end)) continue;
+      if (i + 1 < look_held_ ? !k.pair_marked(bytes[i] << 8 | bytes[i + 1]) : !k.starts_[bytes[i]]) continue;
+      if (!k.hot_at(bytes + i, look_held_ - i, at_end)) continue;
+      if (look_base_ + static_cast<int64_t>(i) >= until_) return;
       hot_ = look_base_ + static_cast<int64_t>(i);
       passed_to_ = std::max(passed_to_, hot_);
       // the last byte before it that ends any word, after an ASCII byte
@@ -168,7 +186,7 @@ void text_skim::find_place(int64_t from) {
       size_t lowest = static_cast<size_t>(std::max(from, look_base_) - look_base_);
       for (size_t j = i; j > lowest + 1; j--) {
         unsigned char before = bytes[j - 2];
-        if (ends_word_[bytes[j - 1]] && before < 0x80 && !white_[before]) {
+        if (k.ends_word_[bytes[j - 1]] && before < 0x80 && !k.white_[before]) {
           restart_ = look_base_ + static_cast<int64_t>(j);
           break;
         }
@@ -177,18 +195,20 @@ void text_skim::find_place(int64_t from) {
     }
     at = look_base_ + static_cast<int64_t>(upto);
     passed_to_ = std::max(passed_to_, at);
-    if (at_end) return;
+    if (at_end || at >= until_) return;
   }
 }
 
 text_skim::passed text_skim::pass_over() {
-  if (!words_->between_characters()) return passed::none;
+  if (places_ == nullptr || !words_->between_characters()) return passed::none;
   int64_t from = words_->next_offset();
   if (hot_ < from) find_place(from);
   if (hot_ == INT64_MAX) return passed::the_end;
   if (restart_ < from + PASS_LEAST) return passed::none;
   // (a blank or a mark before it, after a byte that is neither: the
   // words' reader starts right there)
-  words_ = std::make_unique<text_words>(text_, marker_, restart_);
+  // (in a stretch, its rest and a word past it at a time)
+  size_t read = read_ == 0 ? 0 : static_cast<size_t>(std::max<int64_t>(until_ - restart_, 0)) + STRETCH_PAST;
+  words_ = std::make_unique<text_words>(text_, places_->marker_, restart_, read);
   return passed::some;
 }

@@ -34,10 +34,38 @@
 
 class text_skim {
  public:
-  // TEXT (an open stream, read in place; not owned) cut with MARKER, the
-  // index's separator marker; KEYS are the words (upper case, as the
-  // scanner gives them) whose beginnings are looked for.
-  text_skim(std::FILE *text, std::string_view marker, const std::vector<std::string> &keys);
+  // What a skim looks for, made once for any number of texts and
+  // stretches: the places where a word beginning with one of KEYS (upper
+  // case, as the scanner gives them) may begin, cut with MARKER, the
+  // index's separator marker.
+  class places {
+   public:
+    places(std::string_view marker, const std::vector<std::string> &keys);
+
+   private:
+    friend class text_skim;
+    std::string marker_;
+    std::vector<std::string> keys_;
+    size_t tail_ = 4;                // bytes past a byte that tell whether it is a place
+    bool marker_mark_ = false;       // the marker's first byte is no letter or digit
+    bool starts_[256] = {};          // bytes at which a place may begin
+    uint64_t pairs_[1024] = {};      // ... and the pairs of bytes (bit first << 8 | second)
+    bool ends_word_[256] = {};       // text_ends_any_word of each byte
+    bool white_[256] = {};           // white space and control bytes
+    void mark_pair(int pair) { pairs_[pair >> 6] |= uint64_t{1} << (pair & 63); }
+    bool pair_marked(int pair) const { return (pairs_[pair >> 6] >> (pair & 63)) & 1; }
+    bool hot_at(const unsigned char *p, size_t available, bool at_end) const;
+  };
+
+  // TEXT (an open stream, read in place; not owned) from its start, looking
+  // for PLACES (kept by the caller while the skim lives).
+  text_skim(std::FILE *text, const places &looked_for);
+  // The same for a stretch: the words from FROM on as text_words(TEXT,
+  // MARKER, FROM, READ) gives them, a place counted only when it lies
+  // before UNTIL (the rest is the end); with no LOOKED_FOR (nullptr) it
+  // never passes over.
+  text_skim(std::FILE *text, std::string_view marker, const places *looked_for, int64_t from,
+            size_t read, int64_t until);
   ~text_skim();
   text_skim(const text_skim &) = delete;
   text_skim &operator=(const text_skim &) = delete;
@@ -66,16 +94,10 @@ class text_skim {
 
  private:
   std::FILE *text_;
-  std::string marker_;
-  std::vector<std::string> keys_;
-  bool marker_mark_ = false;       // the marker's first byte is no letter or digit
-  bool starts_[256] = {};          // bytes at which a place looked for may begin
-  uint64_t pairs_[1024] = {};      // ... and the pairs of bytes (bit first << 8 | second)
-  void mark_pair(int pair) { pairs_[pair >> 6] |= uint64_t{1} << (pair & 63); }
-  bool pair_marked(int pair) const { return (pairs_[pair >> 6] >> (pair & 63)) & 1; }
-  bool ends_word_[256] = {};       // text_ends_any_word of each byte
-  bool white_[256] = {};           // white space and control bytes
+  const places *places_;            // nullptr: never passes over
   std::unique_ptr<text_words> words_;
+  int64_t until_ = INT64_MAX;      // places from here on are past the end
+  size_t read_ = 0;                // bytes a new start reads at a time (0: text_words' own)
   int64_t passed_to_ = 0;          // the furthest offset the search for a place reached
   int64_t hot_ = -1;               // the next place found, from where it was looked for
   int64_t restart_ = -1;           // ... and the offset to start again at before it (-1: none)
@@ -84,6 +106,5 @@ class text_skim {
   size_t look_held_ = 0;             // ... so many
   bool look_end_ = false;            // ... up to the end of the text
 
-  bool hot_at(const unsigned char *p, size_t available, bool at_end) const;
   void find_place(int64_t from);
 };

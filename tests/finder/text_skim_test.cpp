@@ -7,7 +7,8 @@
 // every word it gives is the one text_words gives at that place; where it
 // says it read on, the next word is text_words' next one; and no word it
 // passed over (nor one after it said the end) begins with a key or is the
-// separator.
+// separator. The same for stretches of the texts, read as a phrase's
+// windows are.
 #include "finder/text_skim.h"
 
 #include "finder/text_hits.h"
@@ -89,7 +90,8 @@ TEST(text_skim, passes_over_only_words_that_do_not_matter) {
         }
         return false;
       };
-      text_skim skim(text, marker, keys);
+      const text_skim::places looked_for(marker, keys);
+      text_skim skim(text, looked_for);
       std::vector<bool> given(all.size(), false);
       size_t last = SIZE_MAX, passes = 0, kept = 0;
       bool read_on = false;
@@ -124,6 +126,40 @@ TEST(text_skim, passes_over_only_words_that_do_not_matter) {
       // it did pass over most of the text
       EXPECT_GE(passes, 3u) << seed;
       EXPECT_LT(kept * 4, all.size()) << seed;
+      // stretches of it, as a phrase's windows are read: the same within
+      // each, up to its end
+      std::mt19937 random(seed);
+      for (int k = 0; k < 200; k++) {
+        int64_t from = static_cast<int64_t>(random() % bytes.size()), to = from + 200 + random() % 3000;
+        std::vector<cut> within;
+        {
+          text_words words(text, marker, from, 512);
+          while (words.next(c.word, c.position, c.start) && c.start <= to) within.push_back(c);
+        }
+        text_skim part(text, marker, &looked_for, from, 512, to + 9);
+        std::vector<cut> skimmed;
+        bool on = false;
+        size_t next = 0;
+        while (true) {
+          text_skim::passed passed = part.pass_over();
+          if (passed == text_skim::passed::the_end) break;
+          on = passed == text_skim::passed::none;
+          if (!part.next(c.word, c.position, c.start) || c.start > to) break;
+          size_t i = next;
+          while (i < within.size() && within[i].start != c.start) {
+            ASSERT_FALSE(on) << "seed " << seed << " read on past " << within[i].start;
+            EXPECT_FALSE(matters(within[i].word)) << "seed " << seed << ": passed over " << within[i].word;
+            i++;
+          }
+          ASSERT_LT(i, within.size()) << "seed " << seed << ": a word at " << c.start;
+          ASSERT_EQ(c.word, within[i].word);
+          ASSERT_EQ(c.position, within[i].position);
+          next = i + 1;
+        }
+        for (size_t i = next; i < within.size(); i++) {
+          EXPECT_FALSE(matters(within[i].word)) << "seed " << seed << ": left " << within[i].word;
+        }
+      }
       std::fclose(text);
     }
   }
