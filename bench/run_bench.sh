@@ -64,7 +64,8 @@
 #     files, a member built by wordcat from each run): bench/set_lookups,
 #     the mean of 600 look-ups (open, look up, name, titles, close) each way,
 #     against the bound 1.5x the one index's time + 1 ms per member.
-#  5d. wordfind's query language side by side on the same index, 100 runs
+#  5d. wordfind's query language side by side on the 50 MB corpus's index and on
+#     quarry's (with the one-line text), 100 runs
 #     each (process start included): a two-word phrase against the AND of
 #     its words, and a NOT against the AND of the same words, listed and
 #     counted (-c, which reads no titles).
@@ -522,21 +523,34 @@ lookups_dir=$build/bench-lookups/corpus-50
 query_pairs=("free software|free software" "free software|\"free software\""
              "license software|license software" "license software|\"license software\""
              "license software|license -software")
-part query && say "wordfind: phrases and NOTs beside their ANDs, 100 runs each ..."
-q=0
-part query && for entry in "${query_pairs[@]}"; do
-  IFS='|' read -r base query <<< "$entry"
-  q=$((q + 1))
-  for form in list count; do
-    option=""
-    [ "$form" = count ] && option=-c
-    for _ in $(seq 1 100); do
-      start=$(date +%s%N)
-      # shellcheck disable=SC2086
-      (cd "$qdir" && "$wordfind" $option BENCH $query > /dev/null 2>&1) || [ $? -eq 1 ] ||
-        die "wordfind failed on '$query'"
-      end=$(date +%s%N)
-      awk -v s="$start" -v e="$end" 'BEGIN { printf "%.3f\n", (e - s) / 1e6 }' >> "$results/query$q.$form.ms"
+# On the index of the 50 MB corpus (plain) and on quarry's, which adds the
+# one-line text: a phrase of words that text holds reads it whole, past the
+# 1 MiB where the index keeps positions.
+query_indexes=(plain oneline)
+if part query; then
+  say "wordfind: the index of the 50 MB corpus alone ..."
+  pdir=$(fresh_dir query50 c50)
+  (cd "$pdir" && "$wordcat" -q corpus/list.txt "$marker" BENCH < /dev/null) || die "wordcat failed on $pdir"
+  say "wordfind: phrases and NOTs beside their ANDs, 100 runs each on both indexes ..."
+fi
+part query && for where in "${query_indexes[@]}"; do
+  dir=$pdir
+  [ "$where" = oneline ] && dir=$qdir
+  q=0
+  for entry in "${query_pairs[@]}"; do
+    IFS='|' read -r base query <<< "$entry"
+    q=$((q + 1))
+    for form in list count; do
+      option=""
+      [ "$form" = count ] && option=-c
+      for _ in $(seq 1 100); do
+        start=$(date +%s%N)
+        # shellcheck disable=SC2086
+        (cd "$dir" && "$wordfind" $option BENCH $query > /dev/null 2>&1) || [ $? -eq 1 ] ||
+          die "wordfind failed on '$query'"
+        end=$(date +%s%N)
+        awk -v s="$start" -v e="$end" 'BEGIN { printf "%.3f\n", (e - s) / 1e6 }' >> "$results/query$where$q.$form.ms"
+      done
     done
   done
 done
@@ -690,9 +704,15 @@ table() {
   fi
   if part query; then
   echo
-  printf 'wordfind: the query language on the same index, ms, medians of 100 runs (process start included)\n'
+  local base query targets where
+  for where in "${query_indexes[@]}"; do
+  if [ "$where" = plain ]; then
+    printf 'wordfind: the query language on the index of the 50 MB corpus, ms, medians of 100 runs (process start included)\n'
+  else
+    echo
+    printf 'the same on quarry'"'"'s index (the 50 MB corpus and the 15 MB one-line text, which holds both words of each phrase)\n'
+  fi
   printf '  %-34s %10s %10s %8s  %-8s %s\n' query "query ms" "AND ms" ratio target holds
-  local base query targets
   q=0
   for entry in "${query_pairs[@]}"; do
     IFS='|' read -r base query <<< "$entry"
@@ -708,8 +728,9 @@ table() {
       j=$((j + 1))
       [ "${other#*|}" = "$base" ] && and=$j
     done
-    row "$query" "$(median "$results/query$q.list.ms")" "$(median "$results/query$and.list.ms")" "$targets"
-    row "$query (-c)" "$(median "$results/query$q.count.ms")" "$(median "$results/query$and.count.ms")" "$targets"
+    row "$query" "$(median "$results/query$where$q.list.ms")" "$(median "$results/query$where$and.list.ms")" "$targets"
+    row "$query (-c)" "$(median "$results/query$where$q.count.ms")" "$(median "$results/query$where$and.count.ms")" "$targets"
+  done
   done
   fi
   if part lookups; then
