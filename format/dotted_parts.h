@@ -21,6 +21,7 @@
 
 #include "format/word_cut.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -29,21 +30,31 @@
 constexpr size_t DOTTED_FIELD_WIDTH = 20;
 constexpr size_t DOTTED_LINE_BYTES = 2 * DOTTED_FIELD_WIDTH + 2;
 
+// Calls SEEN(part) for each part of ENTRY that goes into the file, in the
+// order they stand in it (a view into ENTRY; none when it holds no dot).
+template <typename Seen>
+inline void dotted_parts_each(std::string_view entry, const Seen &seen) {
+  if (entry.find('.') == std::string_view::npos || entry.size() > static_cast<size_t>(WORD_CUT_MAX))
+    return;
+  for (size_t from = 0; from <= entry.size();) {
+    size_t dot = std::min(entry.find('.', from), entry.size());
+    std::string_view part = entry.substr(from, dot - from);
+    // a part that stood before was seen there
+    bool kept = !part.empty() && !word_cut_too_short(part.data(), static_cast<int>(part.size()));
+    for (size_t before = 0; kept && before < from;) {
+      size_t end = entry.find('.', before);
+      kept = entry.substr(before, end - before) != part;
+      before = end + 1;
+    }
+    if (kept) seen(part);
+    from = dot + 1;
+  }
+}
+
 // The parts of ENTRY that go into the file (none when it holds no dot).
 inline std::vector<std::string> dotted_parts_of(std::string_view entry) {
   std::vector<std::string> parts;
-  if (entry.find('.') == std::string_view::npos || entry.size() > static_cast<size_t>(WORD_CUT_MAX))
-    return parts;
-  size_t from = 0;
-  for (;;) {
-    size_t dot = entry.find('.', from);
-    std::string part(entry.substr(from, dot == std::string_view::npos ? dot : dot - from));
-    bool kept = !part.empty() && !word_cut_too_short(part.c_str(), static_cast<int>(part.size()));
-    for (const std::string &p : parts) kept = kept && p != part;
-    if (kept) parts.push_back(std::move(part));
-    if (dot == std::string_view::npos) break;
-    from = dot + 1;
-  }
+  dotted_parts_each(entry, [&](std::string_view part) { parts.emplace_back(part); });
   return parts;
 }
 

@@ -4,7 +4,10 @@
 // (an index of several MB, so that it is read in several ranges; parts that
 // are prefixes of others, a part twice in one entry, short parts, the
 // separator entry, entries too long to have parts, a last line without its
-// line end); an index without dotted entries gives an empty file.
+// line end), and whatever the bytes held at a time (a small budget makes
+// many groups, and a part that tens of thousands of entries share makes
+// buckets that go into the entries' bytes); an index without dotted
+// entries gives an empty file.
 #include "indexer/dotted_parts.h"
 
 #include "format/dotted_parts.h"
@@ -63,6 +66,7 @@ TEST_F(dotted_parts_test, same_bytes_as_sorted_lines_on_one_worker_and_on_severa
                                       "LONGPIECE0123.45678X", "XQX##", "PLAIN", "ABC",
                                       "3.14", "U.S.A", "AB.ABC", "ABCD.ABC"};
   for (int i = 0; i < 160000; ++i) entries.push_back(random_entry(random));
+  for (int i = 0; i < 30000; ++i) entries.push_back("HOST" + std::to_string(i) + ".ORG");
   std::sort(entries.begin(), entries.end());
   entries.erase(std::unique(entries.begin(), entries.end()), entries.end());
   std::string alp;
@@ -72,11 +76,25 @@ TEST_F(dotted_parts_test, same_bytes_as_sorted_lines_on_one_worker_and_on_severa
   write_file("IDX.ALP", alp);
   const std::string expected = expected_from(alp, "XQX##");
   ASSERT_GT(expected.size(), 0u);
-  for (int jobs : {1, 3, 8}) {
-    SCOPED_TRACE(jobs);
-    set_build_jobs(jobs);
-    write_dotted_parts("IDX");
+  struct {
+    int jobs;
+    size_t held;
+    size_t fewest_groups;
+    size_t least_depth;  // of the deepest bucket
+  } cases[] = {
+      {1, DOTTED_PARTS_HELD, 1, 2},  {3, DOTTED_PARTS_HELD, 1, 2},  {8, DOTTED_PARTS_HELD, 1, 2},
+      {1, 256 << 10, 16, DOTTED_FIELD_WIDTH + 1}, {3, 256 << 10, 16, DOTTED_FIELD_WIDTH + 1},
+      {8, 256 << 10, 16, DOTTED_FIELD_WIDTH + 1},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.jobs << " workers, " << c.held << " bytes held");
+    set_build_jobs(c.jobs);
+    write_file("IDX.DOT", "left from before");
+    dotted_parts_shape shape;
+    write_dotted_parts("IDX", c.held, &shape);
     EXPECT_TRUE(read_file("IDX.DOT") == expected);
+    EXPECT_GE(shape.groups, c.fewest_groups);
+    EXPECT_GE(shape.deepest, c.least_depth);
   }
 }
 
