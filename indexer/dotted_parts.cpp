@@ -4,8 +4,9 @@
 // size of the index. The lines' order is that of their bytes, so each line
 // falls into a bucket by the first bytes of its line (the part, blank
 // padded, then the entry). Passes over the index count the lines and what
-// they would hold in each bucket: first by two bytes, then, for a bucket
-// that alone holds more than the budget, by one byte more, and so on.
+// they would hold in each bucket: first by the first byte, then, for a
+// bucket that alone holds more than the budget, by one byte more, and so
+// on (the counts of the next byte are kept only for such buckets).
 // The buckets, in order, are then grouped so that each group fits the
 // budget, and each group is gathered by another pass over the index (by
 // then in the page cache), sorted and written at its own place in the file
@@ -46,7 +47,6 @@ constexpr size_t MOST_RANGE_BYTES = 4 << 20;    // and at most
 constexpr int RANGES_PER_JOB = 2;          // ranges of the index and pieces of a group, per worker
 constexpr size_t MOST_PIECE_LINES = 64 << 10;  // lines a piece of a group aims at, at most
 constexpr size_t KEY_BYTES = 2 * DOTTED_FIELD_WIDTH;  // a line's bytes before its CR LF
-constexpr size_t FIRST_DEPTH = 2;          // bytes the first count goes by
 
 // What a line holds while its group is gathered, at most: its entry's
 // size, bytes and count of parts, its part's place and size, and its place
@@ -186,17 +186,16 @@ struct bucket {
 };
 
 // One count over the index: the lines of each bucket that is a child of
-// one of the OPEN buckets (all of DEPTH bytes, in order) by the STEP bytes
-// that follow.
+// one of the OPEN buckets (all of DEPTH bytes, in order) by the byte that
+// follows.
 struct bucket_count {
   size_t depth = 0;
-  size_t step = 0;
   std::vector<std::string> open;
-  std::vector<uint64_t> lines;  // per child: open bucket << 8 * STEP | its bytes
+  std::vector<uint64_t> lines;  // per child: open bucket << 8 | its byte
   std::vector<uint64_t> held;
   std::mutex mutex;             // over LINES and HELD, which every range adds to
 
-  size_t children() const { return open.size() << (8 * step); }
+  size_t children() const { return open.size() << 8; }
 
   // The child KEY falls into; false when it is in none of the open buckets.
   bool child_of(const line_key &key, size_t &child) const {
@@ -207,9 +206,7 @@ struct bucket_count {
       if (found == open.end() || key.against(*found) != 0) return false;
       parent = static_cast<size_t>(found - open.begin());
     }
-    child = parent;
-    for (size_t b = 0; b < step; ++b)
-      child = child << 8 | key.byte(depth + b);
+    child = parent << 8 | key.byte(depth);
     return true;
   }
 };
@@ -426,18 +423,17 @@ std::vector<bucket> count_buckets(index_passes &index, const std::string &separa
   std::vector<bucket> done;
   bucket_count count;
   count.open.emplace_back();
-  count.step = FIRST_DEPTH;
   while (!count.open.empty()) {
     count.lines.assign(count.children(), 0);
     count.held.assign(count.children(), 0);
     index.pass([&](int fd, index_range &range, size_t) { count_range(fd, separator, range, count); });
-    deepest = count.depth + count.step;
+    deepest = count.depth + 1;
     std::vector<std::string> open;
     for (size_t c = 0; c < count.children(); ++c) {
       if (count.lines[c] == 0) continue;
       bucket found;
-      found.prefix = count.open[c >> (8 * count.step)];
-      for (size_t b = count.step; b-- > 0;) found.prefix.push_back(static_cast<char>(c >> (8 * b) & 0xff));
+      found.prefix = count.open[c >> 8];
+      found.prefix.push_back(static_cast<char>(c & 0xff));
       found.lines = count.lines[c];
       found.held = count.held[c];
       if (found.held > held && deepest < KEY_BYTES)
@@ -448,7 +444,6 @@ std::vector<bucket> count_buckets(index_passes &index, const std::string &separa
     // children are counted in the order of their parents: still in order
     count.open = std::move(open);
     count.depth = deepest;
-    count.step = 1;
   }
   std::sort(done.begin(), done.end(), [](const bucket &a, const bucket &b) { return a.prefix < b.prefix; });
   return done;

@@ -82,7 +82,7 @@ TEST_F(dotted_parts_test, same_bytes_as_sorted_lines_on_one_worker_and_on_severa
     size_t fewest_groups;
     size_t least_depth;  // of the deepest bucket
   } cases[] = {
-      {1, DOTTED_PARTS_HELD, 1, 2},  {3, DOTTED_PARTS_HELD, 1, 2},  {8, DOTTED_PARTS_HELD, 1, 2},
+      {1, DOTTED_PARTS_HELD, 1, 1},  {3, DOTTED_PARTS_HELD, 1, 1},  {8, DOTTED_PARTS_HELD, 1, 1},
       {1, 256 << 10, 16, DOTTED_FIELD_WIDTH + 1}, {3, 256 << 10, 16, DOTTED_FIELD_WIDTH + 1},
       {8, 256 << 10, 16, DOTTED_FIELD_WIDTH + 1},
   };
