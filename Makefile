@@ -60,7 +60,7 @@ sanitize:
 # The tests of wordcat's workers (the -j builds against the sequential one)
 # on a clang build with ThreadSanitizer; any report fails the run.
 TSAN_BUILD ?= build-tsan
-TSAN_TESTS ?= jobs|ordered_work|parallel_for|thread_guard
+TSAN_TESTS ?= jobs|ordered_work|parallel_for|thread_guard|dotted_parts
 .PHONY: tsan
 tsan:
 	@$(NEED_PACKAGES)
