@@ -257,9 +257,22 @@ std::vector<uint32_t> combine_terms(const std::vector<std::vector<uint32_t>> &te
 
 // The matched entries into RESULT (words, entries, the documents holding
 // each) and their postings in the SELECTED documents as hits, each
-// document's in ascending order.
+// document's in ascending order. The hits are first counted and laid out
+// per document as 8-byte keys (position, then entry), sorted there, and
+// each document's list is made once at its size: no list grows hit by hit,
+// and the sort moves keys, not whole hits.
 void gather_hits(const matched_entries &matched, const std::vector<uint32_t> &selected,
                  lookup_result &result, const std::function<bool()> &stop, size_t &asked) {
+  // A run of one document's postings of one entry that a selected
+  // document holds: postings [FROM, TO) of LIST, to document DOCUMENT.
+  struct run {
+    const std::vector<uint32_t> *list;
+    size_t from, to;
+    size_t document;
+    uint32_t word;
+  };
+  std::vector<run> runs;
+  std::vector<size_t> start(selected.size() + 1, 0);  // hits per document, then where each begins
   uint32_t word_number = 0;
   bool in_order = true;  // every entry's postings ascend
   for (const auto &[word, list] : matched.postings) {
@@ -273,8 +286,7 @@ void gather_hits(const matched_entries &matched, const std::vector<uint32_t> &se
     }
     result.word_documents.push_back(holding);
     // Both ascend (the postings unless damaged): each run of one document's
-    // postings is met with a cursor over the selected documents, and goes
-    // to its hits at once.
+    // postings is met with a cursor over the selected documents.
     bool ascending = std::is_sorted(list.begin(), list.end());
     in_order = in_order && ascending;
     auto at = selected.begin();
@@ -284,18 +296,38 @@ void gather_hits(const matched_entries &matched, const std::vector<uint32_t> &se
       while (end < list.size() && index_posting_document(list[end]) == document) end++;
       at = std::lower_bound(ascending ? at : selected.begin(), selected.end(), document);
       if (at != selected.end() && *at == document) {
-        std::vector<lookup_hit> &hits = result.documents[at - selected.begin()].hits;
-        if (hits.empty()) hits.reserve(end - p);
-        for (; p < end; p++) hits.push_back({index_posting_position(list[p]), word_number});
+        auto d = static_cast<size_t>(at - selected.begin());
+        runs.push_back({&list, p, end, d, word_number});
+        start[d + 1] += end - p;
       }
       p = end;
     }
     word_number++;
   }
+  for (size_t d = 0; d < selected.size(); d++) start[d + 1] += start[d];
+  // Each document's keys in the order of the entries, every entry's in the
+  // order of its postings.
+  std::vector<uint64_t> keys(start.back());
+  {
+    std::vector<size_t> filled(start.begin(), start.end() - 1);
+    for (const run &r : runs) {
+      for (size_t p = r.from; p < r.to; p++) {
+        uint64_t position = index_posting_position((*r.list)[p]);
+        keys[filled[r.document]++] = position << 32 | r.word;
+      }
+    }
+  }
   // One entry's postings of a document ascend by position already.
-  if (word_number < 2 && in_order) return;
-  for (lookup_document &document : result.documents) {
-    std::sort(document.hits.begin(), document.hits.end());
+  bool sort = !(word_number < 2 && in_order);
+  for (size_t d = 0; d < selected.size(); d++) {
+    auto first = keys.begin() + static_cast<ptrdiff_t>(start[d]);
+    auto last = keys.begin() + static_cast<ptrdiff_t>(start[d + 1]);
+    if (sort) std::sort(first, last);
+    std::vector<lookup_hit> &hits = result.documents[d].hits;
+    hits.reserve(static_cast<size_t>(last - first));
+    for (; first != last; ++first) {
+      hits.push_back({static_cast<uint32_t>(*first >> 32), static_cast<uint32_t>(*first)});
+    }
   }
 }
 
