@@ -65,6 +65,18 @@ lookup_result look_up(index_set &index, const std::vector<lookup_term> &terms, l
   return result;
 }
 
+// Names RESULT's documents (their held hits numbered too) as a named
+// lookup_run_terms does, asking SETTING's stop test between parts.
+void name_documents(index_set &index, lookup_result &result, const query_setting &setting) {
+  constexpr size_t part = 256;
+  doc_start_walk walk(index);
+  lookup_namer namer(index, result.words, walk, &result.entries);
+  for (size_t from = 0; from < result.documents.size(); from += part) {
+    if (setting.stop && setting.stop()) throw lookup_stopped{};
+    namer.name(result.documents, from, std::min(result.documents.size(), from + part));
+  }
+}
+
 class evaluator {
  public:
   evaluator(index_set &index, const query_setting &setting, query_answer &answer)
@@ -378,11 +390,11 @@ query_answer query_evaluate(index_set &index, const query_node &tree, const quer
   e.positives(top, plain, all, placed, bases);
   std::vector<lookup_term> terms;
   for (const lookup_query &q : all) terms.push_back({q});
-  // Unnamed, over every document (quarry's list): one look-up of all the
-  // positive words gives their documents and, kept to those selected, the
-  // result; else each word is looked up for itself and the result once the
-  // documents are known.
-  bool shared = setting.naming == lookup_naming::none && setting.within == nullptr;
+  // Over every document: one look-up of all the positive words gives
+  // their documents and, kept to those selected (and named when asked),
+  // the result; within some documents each word is looked up for itself
+  // and the result once the documents are known.
+  bool shared = setting.within == nullptr;
   lookup_result result;
   if (shared) {
     result = lookup_run_terms(index, terms, lookup_mode::any, lookup_naming::none, setting.stop);
@@ -399,6 +411,7 @@ query_answer query_evaluate(index_set &index, const query_node &tree, const quer
       }
       result.documents = std::move(kept);
     }
+    if (setting.naming != lookup_naming::none) name_documents(index, result, setting);
   } else {
     query_setting final_setting = setting;
     final_setting.within = &selected;
