@@ -231,11 +231,19 @@ class evaluator {
       piece_look look;
       look.alternatives = alternatives_of(q);
       std::vector<bool> mine(shared.words.size(), false);
+      auto take = [&](std::string_view word) {
+        auto w = std::lower_bound(shared.words.begin(), shared.words.end(), word);
+        if (w != shared.words.end() && *w == word) mine[static_cast<size_t>(w - shared.words.begin())] = true;
+      };
       for (const lookup_query &alt : look.alternatives) {
-        for (const index_entry &entry : lookup_entries(index_, alt)) {
-          auto w = std::lower_bound(shared.words.begin(), shared.words.end(), entry.word);
-          if (w != shared.words.end() && *w == entry.word) mine[static_cast<size_t>(w - shared.words.begin())] = true;
+        // A whole word matches the one entry it is filed under, which the
+        // shared look-up holds when it has postings: the index need not be
+        // searched again for it (a prefix's dotted entries are hundreds).
+        if (!alt.prefix) {
+          take(index_entry_of_word(alt.key));
+          continue;
         }
+        for (const index_entry &entry : lookup_entries(index_, alt)) take(entry.word);
       }
       for (const lookup_document &d : shared.documents) {
         if (!placed) {
